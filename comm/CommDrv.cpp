@@ -1,0 +1,268 @@
+#include "CommDrv.h"
+
+#include "NativeLine.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
+namespace {
+
+// How much the port may read ahead of the polls. A poll drains up to
+// ComPortInBufSize bytes, far faster than any serial line delivers, so this
+// only matters for a runaway sender, which is then held back by the kernel
+// instead of filling memory.
+constexpr qint64 kReadAheadLimit = 1 << 20;
+
+// A command line is handed to the kernel at once unless its buffer is full;
+// past this the line is taken as stuck and the write fails.
+constexpr int kWriteTimeoutMs = 2000;
+
+QSerialPort::DataBits ToDataBits(TComPortDataBits bits)
+{
+    switch (bits) {
+    case db5BITS: return QSerialPort::Data5;
+    case db6BITS: return QSerialPort::Data6;
+    case db7BITS: return QSerialPort::Data7;
+    case db8BITS: break;
+    }
+    return QSerialPort::Data8;
+}
+
+QSerialPort::StopBits ToStopBits(TComPortStopBits bits)
+{
+    switch (bits) {
+    case sb1HALFBITS: return QSerialPort::OneAndHalfStop;
+    case sb2BITS: return QSerialPort::TwoStop;
+    case sb1BITS: break;
+    }
+    return QSerialPort::OneStop;
+}
+
+QSerialPort::Parity ToParity(TComPortParity parity)
+{
+    switch (parity) {
+    case ptODD: return QSerialPort::OddParity;
+    case ptEVEN: return QSerialPort::EvenParity;
+    case ptMARK: return QSerialPort::MarkParity;
+    case ptSPACE: return QSerialPort::SpaceParity;
+    case ptNONE: break;
+    }
+    return QSerialPort::NoParity;
+}
+
+qint32 SpeedOf(TComPortBaudRate speed)
+{
+    return qint32(ComPortSpeedTable[std::min<std::size_t>(speed, ComPortSpeedTable.size() - 1)]);
+}
+
+// A zero period would poll on every pass of the event loop.
+int TimerPeriod(std::uint16_t delay)
+{
+    return std::max<int>(delay, 1);
+}
+
+} // namespace
+
+TCommPortDriver::TCommPortDriver(QObject* owner)
+    : QObject(owner)
+    , m_receiveBuffer(std::make_unique<char[]>(m_inBufSize))
+{
+    connect(&m_pollTimer, &QTimer::timeout, this, &TCommPortDriver::HandlePollTimer);
+}
+
+TCommPortDriver::~TCommPortDriver()
+{
+    ClosePort();
+}
+
+void TCommPortDriver::setComPort(TComPortNumber index)
+{
+    if (!IsOpen())
+        m_comPort = index;
+}
+
+void TCommPortDriver::setComPortSpeed(TComPortBaudRate value)
+{
+    m_speed = value;
+    ApplyPortSettings();
+}
+
+void TCommPortDriver::setComPortDataBits(TComPortDataBits value)
+{
+    m_dataBits = value;
+    ApplyPortSettings();
+}
+
+void TCommPortDriver::setComPortStopBits(TComPortStopBits value)
+{
+    m_stopBits = value;
+    ApplyPortSettings();
+}
+
+void TCommPortDriver::setComPortParity(TComPortParity value)
+{
+    m_parity = value;
+    ApplyPortSettings();
+}
+
+void TCommPortDriver::setComPortHwHandshaking(TComPortHwHandshaking value)
+{
+    m_hwHandshaking = value;
+    ApplyPortSettings();
+}
+
+void TCommPortDriver::setComPortSwHandshaking(TComPortSwHandshaking value)
+{
+    m_swHandshaking = value;
+    ApplyPortSettings();
+}
+
+void TCommPortDriver::setComPortInBufSize(std::uint16_t bytes)
+{
+    m_receiveBuffer.reset();
+    m_inBufSize = bytes;
+    m_receiveBuffer = std::make_unique<char[]>(m_inBufSize);
+    ApplyPortSettings();
+}
+
+void TCommPortDriver::setComPortOutBufSize(std::uint16_t bytes)
+{
+    m_outBufSize = bytes;
+    ApplyPortSettings();
+}
+
+void TCommPortDriver::setComPortPollingDelay(std::uint16_t milliseconds)
+{
+    if (milliseconds == m_pollingDelay)
+        return;
+    if (IsOpen())
+        m_pollTimer.stop();
+    m_pollingDelay = milliseconds;
+    if (IsOpen())
+        m_pollTimer.start(TimerPeriod(m_pollingDelay));
+}
+
+void TCommPortDriver::setOnReceiveData(TComPortReceiveDataEvent handler)
+{
+    m_onReceiveData = std::move(handler);
+}
+
+void TCommPortDriver::setDeviceLister(SerialDeviceLister lister)
+{
+    m_deviceLister = std::move(lister);
+}
+
+QString TCommPortDriver::PortDevice() const
+{
+    return PortDeviceFor(m_comPort, m_deviceLister);
+}
+
+bool TCommPortDriver::OpenPort()
+{
+    if (IsOpen())
+        return true;
+    const QString device = PortDevice();
+    if (device.isEmpty())
+        return false;
+
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(device);
+    // Settings made before the open are taken by every kind of device; some
+    // (a pseudo-terminal) refuse data bits and parity once open.
+    ConfigureLine(*port);
+    port->setReadBufferSize(kReadAheadLimit);
+    if (!port->open(QIODevice::ReadWrite))
+        return false;
+
+    m_port = std::move(port);
+    connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::HandlePortError);
+    m_open = true;
+    m_port->setDataTerminalReady(true);
+    ApplyNativeLineExtras(*m_port, {m_hwHandshaking == hhRTSCTS, m_swHandshaking == shXONXOFF,
+                                    m_inBufSize, m_outBufSize});
+    m_pollTimer.start(TimerPeriod(m_pollingDelay));
+    return true;
+}
+
+void TCommPortDriver::ClosePort()
+{
+    if (!IsOpen())
+        return;
+    m_pollTimer.stop();
+    m_port.reset();
+    m_open = false;
+}
+
+bool TCommPortDriver::IsOpen() const
+{
+    return m_open;
+}
+
+void TCommPortDriver::ConfigureLine(QSerialPort& port) const
+{
+    port.setBaudRate(SpeedOf(m_speed));
+    port.setDataBits(ToDataBits(m_dataBits));
+    port.setParity(ToParity(m_parity));
+    port.setStopBits(ToStopBits(m_stopBits));
+    if (m_hwHandshaking == hhRTSCTS)
+        port.setFlowControl(QSerialPort::HardwareControl);
+    else if (m_swHandshaking == shXONXOFF)
+        port.setFlowControl(QSerialPort::SoftwareControl);
+    else
+        port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+void TCommPortDriver::ApplyPortSettings()
+{
+    if (!IsOpen() || !m_port->isOpen())
+        return;
+    ConfigureLine(*m_port);
+    ApplyNativeLineExtras(*m_port, {m_hwHandshaking == hhRTSCTS, m_swHandshaking == shXONXOFF,
+                                    m_inBufSize, m_outBufSize});
+}
+
+bool TCommPortDriver::SendBytes(const char* data, std::int64_t size)
+{
+    if (!m_port || !m_port->isOpen() || size < 0)
+        return false;
+    if (size == 0)
+        return true;
+
+    m_writing = true;
+    bool written = m_port->write(data, size) == size;
+    const QDeadlineTimer deadline(kWriteTimeoutMs);
+    while (written && m_port->bytesToWrite() > 0)
+        written = m_port->waitForBytesWritten(int(deadline.remainingTime()));
+    // A port that went away while writing is closed by the error handler.
+    if (!written && m_port && m_port->isOpen())
+        m_port->clear(QSerialPort::Output);
+    m_writing = false;
+    return written;
+}
+
+bool TCommPortDriver::SendText(const QByteArray& text)
+{
+    return SendBytes(text.constData(), text.size());
+}
+
+void TCommPortDriver::HandlePollTimer()
+{
+    if (!IsOpen() || !m_port->isOpen())
+        return;
+    const qint64 count = m_port->read(m_receiveBuffer.get(), m_inBufSize);
+    if (count > 0 && m_onReceiveData)
+        m_onReceiveData(this, m_receiveBuffer.get(), std::int32_t(count));
+}
+
+void TCommPortDriver::HandlePortError(QSerialPort::SerialPortError error)
+{
+    // A device that went away shows as a failing read, and the port would
+    // keep reporting it as fast as it can. Closing it stops that; the driver
+    // stays open, reading nothing, until ClosePort. A full output buffer
+    // during a write is a ResourceError too, but not a lost device.
+    const bool lost = error == QSerialPort::ReadError
+        || (error == QSerialPort::ResourceError && !m_writing);
+    if (lost && m_port && m_port->isOpen())
+        m_port->close();
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "PortNaming.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+enum TComPortNumber : std::uint8_t { pnCOM1, pnCOM2, pnCOM3, pnCOM4, pnCOM5, pnCOM6, pnCOM7, pnCOM8 };
+
+enum TComPortBaudRate : std::uint8_t {
+    br110, br300, br600, br1200, br2400, br4800, br9600,
+    br14400, br19200, br38400, br56000, br57600, br115200
+};
+
+enum TComPortDataBits : std::uint8_t { db5BITS, db6BITS, db7BITS, db8BITS };
+
+enum TComPortStopBits : std::uint8_t { sb1BITS, sb1HALFBITS, sb2BITS };
+
+enum TComPortParity : std::uint8_t { ptNONE, ptODD, ptEVEN, ptMARK, ptSPACE };
+
+enum TComPortHwHandshaking : std::uint8_t { hhNONE, hhRTSCTS };
+
+enum TComPortSwHandshaking : std::uint8_t { shNONE, shXONXOFF };
+
+// Bits per second, indexed by TComPortBaudRate.
+inline constexpr std::array<std::uint32_t, 13> ComPortSpeedTable = {
+    110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
+
+class TCommPortDriver;
+
+// Called once for every non-empty chunk a poll reads; `DataPtr` is valid only
+// during the call and `DataSize` is at least 1.
+using TComPortReceiveDataEvent =
+    std::function<void(TCommPortDriver* Sender, const char* DataPtr, std::int32_t DataSize)>;
+
+// One serial port, opened by index, written synchronously and polled on a
+// timer of the thread it lives on. Every setting takes effect as soon as it
+// is written; no operation raises or reports anything beyond its result.
+class TCommPortDriver : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TCommPortDriver(QObject* owner = nullptr);
+    ~TCommPortDriver() override;
+
+    TComPortNumber ComPort() const { return m_comPort; }
+    // Any byte value is accepted, not only the named ports; ignored while open.
+    void setComPort(TComPortNumber index);
+
+    TComPortBaudRate ComPortSpeed() const { return m_speed; }
+    void setComPortSpeed(TComPortBaudRate value);
+
+    TComPortDataBits ComPortDataBits() const { return m_dataBits; }
+    void setComPortDataBits(TComPortDataBits value);
+
+    TComPortStopBits ComPortStopBits() const { return m_stopBits; }
+    void setComPortStopBits(TComPortStopBits value);
+
+    TComPortParity ComPortParity() const { return m_parity; }
+    void setComPortParity(TComPortParity value);
+
+    TComPortHwHandshaking ComPortHwHandshaking() const { return m_hwHandshaking; }
+    void setComPortHwHandshaking(TComPortHwHandshaking value);
+
+    TComPortSwHandshaking ComPortSwHandshaking() const { return m_swHandshaking; }
+    void setComPortSwHandshaking(TComPortSwHandshaking value);
+
+    std::uint16_t ComPortInBufSize() const { return m_inBufSize; }
+    void setComPortInBufSize(std::uint16_t bytes);
+
+    std::uint16_t ComPortOutBufSize() const { return m_outBufSize; }
+    void setComPortOutBufSize(std::uint16_t bytes);
+
+    std::uint16_t ComPortPollingDelay() const { return m_pollingDelay; }
+    void setComPortPollingDelay(std::uint16_t milliseconds);
+
+    const TComPortReceiveDataEvent& OnReceiveData() const { return m_onReceiveData; }
+    void setOnReceiveData(TComPortReceiveDataEvent handler);
+
+    // True when a port is open afterwards; an open driver is left as it is.
+    bool OpenPort();
+    void ClosePort();
+    bool IsOpen() const;
+    void ApplyPortSettings();
+    // True only when all `size` bytes were handed to the device.
+    bool SendBytes(const char* data, std::int64_t size);
+    bool SendText(const QByteArray& text);
+
+    // The device the current ComPort names on this machine (empty: none).
+    QString PortDevice() const;
+
+    // Replaces the list of present serial devices that unpinned indexes
+    // count; without one the system is asked.
+    void setDeviceLister(SerialDeviceLister lister);
+
+private:
+    void HandlePollTimer();
+    void HandlePortError(QSerialPort::SerialPortError error);
+    void ConfigureLine(QSerialPort& port) const;
+    void RestartPollTimer();
+
+    TComPortNumber m_comPort = pnCOM2;
+    TComPortBaudRate m_speed = br9600;
+    TComPortDataBits m_dataBits = db8BITS;
+    TComPortStopBits m_stopBits = sb1BITS;
+    TComPortParity m_parity = ptNONE;
+    TComPortHwHandshaking m_hwHandshaking = hhNONE;
+    TComPortSwHandshaking m_swHandshaking = shNONE;
+    std::uint16_t m_inBufSize = 2048;
+    std::uint16_t m_outBufSize = 2048;
+    std::uint16_t m_pollingDelay = 100;
+    TComPortReceiveDataEvent m_onReceiveData;
+
+    // Open in the driver's sense: the device was opened and not yet closed
+    // by ClosePort, even if it has since gone away underneath.
+    bool m_open = false;
+    bool m_writing = false;
+    std::unique_ptr<QSerialPort> m_port;
+    std::unique_ptr<char[]> m_receiveBuffer;
+    QTimer m_pollTimer;
+    SerialDeviceLister m_deviceLister;
+};

@@ -1,0 +1,9 @@
+#include "SettingsFile.h"
+
+#include <QStandardPaths>
+
+QString SettingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/ketrandil.ini");
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <termios.h>
+
+// A pseudo-terminal standing in for the instrument's end of a serial line:
+// the program opens `devicePath()`, the test talks through the master.
+class Pty {
+public:
+    Pty();
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    QString devicePath() const { return m_path; }
+
+    // Reads what the program wrote until `count` bytes came or `timeoutMs`
+    // passed; returns what arrived.
+    QByteArray readExactly(qsizetype count, int timeoutMs = 2000);
+    // Everything the program wrote that can be read within `quietMs`.
+    QByteArray readAvailable(int quietMs = 50);
+    bool write(const QByteArray& bytes);
+
+    // The line settings the kernel kept for the line.
+    termios lineSettings() const;
+
+    // Hangs up the line as an unplugged adapter would.
+    void closeMaster();
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+};

@@ -1,0 +1,39 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QSettings>
+
+TestEnv::TestEnv()
+    : m_oldCwd(QDir::currentPath())
+    , m_oldConfigHome(qgetenv("XDG_CONFIG_HOME"))
+{
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    QDir::setCurrent(m_work.path());
+    QLocale::setDefault(QLocale::c());
+}
+
+TestEnv::~TestEnv()
+{
+    QDir::setCurrent(m_oldCwd);
+    if (m_oldConfigHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+}
+
+QString TestEnv::settingsFile() const
+{
+    return m_config.path() + QStringLiteral("/ketrandil.ini");
+}
+
+void TestEnv::pinPorts(const QMap<QString, QString>& ports)
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.remove(QStringLiteral("Ports"));
+    settings.beginGroup(QStringLiteral("Ports"));
+    for (auto it = ports.constBegin(); it != ports.constEnd(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.endGroup();
+    settings.sync();
+}
