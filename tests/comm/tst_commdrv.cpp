@@ -2,13 +2,372 @@
 #include "Pty.h"
 #include "TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <memory>
+
+namespace {
+
+// A driver whose COM1 is a fresh pseudo-terminal, recording every chunk.
+struct Line {
+    TestEnv env;
+    Pty pty;
+    TCommPortDriver driver;
+    QByteArray received;
+    QList<int> chunks;
+
+    Line()
+    {
+        env.pinPorts({{"COM1", pty.devicePath()}});
+        driver.setComPort(pnCOM1);
+        driver.setComPortPollingDelay(10);
+        driver.setDeviceLister([] { return QStringList{}; });
+        driver.setOnReceiveData([this](TCommPortDriver* sender, const char* data, std::int32_t size) {
+            QVERIFY(sender == &driver);
+            QVERIFY(size >= 1);
+            received.append(data, size);
+            chunks << size;
+        });
+    }
+};
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+QByteArray Burst(int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(char(i * 7 + 1));
+    return bytes;
+}
+
+} // namespace
 
 class TestCommDrv : public QObject {
     Q_OBJECT
+
 private slots:
-    void placeholder() {}
+    void enumerationsAreOneByte();
+    void defaults();
+    void openCloseAndExclusive();
+    void comPortIgnoredWhileOpen();
+    void openTwiceKeepsThePort();
+    void indexWithoutDevice();
+    void sendText_data();
+    void sendText();
+    void sendFailsWhenTheLineTakesNothing();
+    void lineSettings_data();
+    void lineSettings();
+    void settingsReappliedWhileOpen();
+    void settingsTheLineCannotKeepStillOpen_data();
+    void settingsTheLineCannotKeepStillOpen();
+    void chunksCappedByInBufSize();
+    void inBufSizeChangedWhileOpen();
+    void pollingDelayChangedWhileOpen();
+    void nothingDeliveredWhileClosed();
+    void vanishedDevice();
 };
+
+void TestCommDrv::enumerationsAreOneByte()
+{
+    static_assert(sizeof(TComPortNumber) == 1 && sizeof(TComPortBaudRate) == 1
+                  && sizeof(TComPortDataBits) == 1 && sizeof(TComPortStopBits) == 1
+                  && sizeof(TComPortParity) == 1 && sizeof(TComPortHwHandshaking) == 1
+                  && sizeof(TComPortSwHandshaking) == 1);
+    static_assert(br115200 == 12 && ComPortSpeedTable.size() == 13);
+    static_assert(ComPortSpeedTable[br14400] == 14400 && ComPortSpeedTable[br56000] == 56000);
+    static_assert(sb2BITS == 2 && ptSPACE == 4 && db8BITS == 3 && pnCOM8 == 7);
+}
+
+void TestCommDrv::defaults()
+{
+    const TCommPortDriver driver;
+    QCOMPARE(driver.ComPort(), pnCOM2);
+    QCOMPARE(driver.ComPortSpeed(), br9600);
+    QCOMPARE(driver.ComPortDataBits(), db8BITS);
+    QCOMPARE(driver.ComPortStopBits(), sb1BITS);
+    QCOMPARE(driver.ComPortParity(), ptNONE);
+    QCOMPARE(driver.ComPortHwHandshaking(), hhNONE);
+    QCOMPARE(driver.ComPortSwHandshaking(), shNONE);
+    QCOMPARE(driver.ComPortInBufSize(), 2048);
+    QCOMPARE(driver.ComPortOutBufSize(), 2048);
+    QCOMPARE(driver.ComPortPollingDelay(), 100);
+    QVERIFY(!driver.OnReceiveData());
+    QVERIFY(!driver.IsOpen());
+}
+
+void TestCommDrv::openCloseAndExclusive()
+{
+    Line line;
+    QVERIFY(line.driver.OpenPort());
+    QVERIFY(line.driver.IsOpen());
+
+    TCommPortDriver second;
+    second.setComPort(pnCOM1);
+    QVERIFY2(!second.OpenPort(), "a line held by one driver must not open twice");
+    QVERIFY(!second.IsOpen());
+
+    line.driver.ClosePort();
+    QVERIFY(!line.driver.IsOpen());
+    line.driver.ClosePort();
+    QVERIFY(!line.driver.IsOpen());
+
+    QVERIFY(second.OpenPort());
+    second.ClosePort();
+    QVERIFY(line.driver.OpenPort());
+    QVERIFY(line.driver.SendText("again"));
+    QCOMPARE(line.pty.readExactly(5), QByteArray("again"));
+}
+
+void TestCommDrv::comPortIgnoredWhileOpen()
+{
+    Line line;
+    QVERIFY(line.driver.OpenPort());
+    line.driver.setComPort(pnCOM4);
+    QCOMPARE(line.driver.ComPort(), pnCOM1);
+    line.driver.ClosePort();
+    line.driver.setComPort(TComPortNumber(200));
+    QCOMPARE(int(line.driver.ComPort()), 200);
+}
+
+void TestCommDrv::openTwiceKeepsThePort()
+{
+    Line line;
+    QVERIFY(line.driver.OpenPort());
+    Pty other;
+    line.env.pinPorts({{"COM1", other.devicePath()}});
+    QVERIFY(line.driver.OpenPort());
+    QVERIFY(line.driver.SendText("x"));
+    QCOMPARE(line.pty.readExactly(1), QByteArray("x"));
+    QCOMPARE(other.readAvailable(), QByteArray());
+}
+
+void TestCommDrv::indexWithoutDevice()
+{
+    Line line;
+    line.driver.setComPort(pnCOM2);
+    QVERIFY(!line.driver.OpenPort());
+    QVERIFY(!line.driver.IsOpen());
+    line.driver.setComPort(TComPortNumber(255));
+    QVERIFY(!line.driver.OpenPort());
+}
+
+void TestCommDrv::sendText_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("empty, open") << true << QByteArray() << true;
+    QTest::newRow("empty, closed") << false << QByteArray() << false;
+    QTest::newRow("line, open") << true << QByteArray("*idn?\n") << true;
+    QTest::newRow("line, closed") << false << QByteArray("*idn?\n") << false;
+    QTest::newRow("every byte value") << true << Burst(256) << true;
+}
+
+void TestCommDrv::sendText()
+{
+    QFETCH(bool, open);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, result);
+    Line line;
+    if (open)
+        QVERIFY(line.driver.OpenPort());
+    QCOMPARE(line.driver.SendText(text), result);
+    // Sent means handed to the device: the other end reads it without the
+    // sender's event loop running again.
+    const QByteArray expected = result ? text : QByteArray();
+    QCOMPARE(line.pty.readExactly(expected.size(), 1000), expected);
+}
+
+void TestCommDrv::sendFailsWhenTheLineTakesNothing()
+{
+    Line line;
+    QVERIFY(line.driver.OpenPort());
+    // Far more than the kernel buffers while nobody reads the other end.
+    QVERIFY(!line.driver.SendBytes(Burst(1 << 20).constData(), 1 << 20));
+    line.pty.readAvailable();
+    QVERIFY(line.driver.SendText("ok"));
+    QCOMPARE(line.pty.readExactly(2), QByteArray("ok"));
+}
+
+void TestCommDrv::lineSettings_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("hw");
+    QTest::addColumn<int>("sw");
+
+    for (int speed = br110; speed <= br115200; ++speed)
+        QTest::addRow("%u bit/s", ComPortSpeedTable[speed]) << speed << int(sb1BITS) << 0 << 0;
+    QTest::newRow("two stop bits") << int(br300) << int(sb2BITS) << 0 << 0;
+    QTest::newRow("one and a half stop bits") << int(br300) << int(sb1HALFBITS) << 0 << 0;
+    QTest::newRow("rts/cts") << int(br300) << int(sb1BITS) << 1 << 0;
+    QTest::newRow("xon/xoff") << int(br300) << int(sb1BITS) << 0 << 1;
+    QTest::newRow("both handshakes") << int(br300) << int(sb1BITS) << 1 << 1;
+}
+
+void TestCommDrv::lineSettings()
+{
+    QFETCH(int, speed);
+    QFETCH(int, stopBits);
+    QFETCH(int, hw);
+    QFETCH(int, sw);
+    Line line;
+    line.driver.setComPortSpeed(TComPortBaudRate(speed));
+    line.driver.setComPortStopBits(TComPortStopBits(stopBits));
+    line.driver.setComPortHwHandshaking(TComPortHwHandshaking(hw));
+    line.driver.setComPortSwHandshaking(TComPortSwHandshaking(sw));
+    QVERIFY(line.driver.OpenPort());
+
+    const PtyLine kept = line.pty.lineSettings();
+    QCOMPARE(kept.speed, ComPortSpeedTable[speed]);
+    // Linux has no 1.5 stop bits; the line then runs with one.
+    QCOMPARE(bool(kept.cflag & CSTOPB), stopBits == sb2BITS);
+    QCOMPARE(bool(kept.cflag & CRTSCTS), hw == hhRTSCTS);
+    QCOMPARE(bool(kept.iflag & IXON), sw == shXONXOFF);
+    QCOMPARE(bool(kept.iflag & IXOFF), sw == shXONXOFF);
+    QVERIFY(!(kept.iflag & IXANY));
+    QCOMPARE(kept.startChar, 0x11);
+    QCOMPARE(kept.stopChar, 0x13);
+    QCOMPARE(kept.cflag & CSIZE, tcflag_t(CS8));
+    QVERIFY(!(kept.cflag & PARENB));
+}
+
+void TestCommDrv::settingsReappliedWhileOpen()
+{
+    Line line;
+    line.driver.setComPortSpeed(br300);
+    QVERIFY(line.driver.OpenPort());
+    QCOMPARE(line.pty.lineSettings().speed, 300u);
+    line.driver.setComPortSpeed(br56000);
+    QCOMPARE(line.pty.lineSettings().speed, 56000u);
+    line.driver.setComPortStopBits(sb2BITS);
+    QVERIFY(line.pty.lineSettings().cflag & CSTOPB);
+    line.driver.setComPortHwHandshaking(hhRTSCTS);
+    QVERIFY(line.pty.lineSettings().cflag & CRTSCTS);
+    line.driver.setComPortSwHandshaking(shXONXOFF);
+    QVERIFY(line.pty.lineSettings().iflag & IXON);
+    line.driver.setComPortHwHandshaking(hhNONE);
+    QVERIFY(!(line.pty.lineSettings().cflag & CRTSCTS));
+    QVERIFY2(line.pty.lineSettings().iflag & IXON, "dropping one handshake keeps the other");
+}
+
+void TestCommDrv::settingsTheLineCannotKeepStillOpen_data()
+{
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("parity");
+    QTest::newRow("5 bits") << int(db5BITS) << int(ptNONE);
+    QTest::newRow("7 bits, even") << int(db7BITS) << int(ptEVEN);
+    QTest::newRow("odd") << int(db8BITS) << int(ptODD);
+    QTest::newRow("mark") << int(db8BITS) << int(ptMARK);
+    QTest::newRow("space") << int(db8BITS) << int(ptSPACE);
+}
+
+void TestCommDrv::settingsTheLineCannotKeepStillOpen()
+{
+    // A pseudo-terminal is always 8 bits without parity; what matters is
+    // that the port opens and carries data, before and after a change.
+    QFETCH(int, dataBits);
+    QFETCH(int, parity);
+    Line line;
+    line.driver.setComPortDataBits(TComPortDataBits(dataBits));
+    line.driver.setComPortParity(TComPortParity(parity));
+    QVERIFY(line.driver.OpenPort());
+    QVERIFY(line.driver.SendText("a"));
+    line.driver.setComPortDataBits(db6BITS);
+    line.driver.setComPortParity(ptODD);
+    QVERIFY(line.driver.SendText("b"));
+    QCOMPARE(line.pty.readExactly(2), QByteArray("ab"));
+    QVERIFY(line.pty.write("c"));
+    QTRY_COMPARE(line.received, QByteArray("c"));
+}
+
+void TestCommDrv::chunksCappedByInBufSize()
+{
+    Line line;
+    line.driver.setComPortInBufSize(16);
+    QVERIFY(line.driver.OpenPort());
+    const QByteArray burst = Burst(100);
+    QVERIFY(line.pty.write(burst));
+    QTRY_COMPARE(line.received.size(), burst.size());
+    QCOMPARE(line.received, burst);
+    QVERIFY(line.chunks.size() >= 7);
+    for (int size : std::as_const(line.chunks))
+        QVERIFY(size <= 16);
+}
+
+void TestCommDrv::inBufSizeChangedWhileOpen()
+{
+    Line line;
+    QVERIFY(line.driver.OpenPort());
+    line.driver.setComPortInBufSize(4);
+    QCOMPARE(line.driver.ComPortInBufSize(), 4);
+    const QByteArray burst = Burst(40);
+    QVERIFY(line.pty.write(burst));
+    QTRY_COMPARE(line.received, burst);
+    QVERIFY(line.chunks.size() >= 10);
+    for (int size : std::as_const(line.chunks))
+        QVERIFY(size <= 4);
+}
+
+void TestCommDrv::pollingDelayChangedWhileOpen()
+{
+    Line line;
+    QVERIFY(line.driver.OpenPort());
+    line.driver.setComPortPollingDelay(60000);
+    QVERIFY(line.pty.write("late"));
+    // No signal marks a poll that did not happen: give a 10 ms poll many
+    // chances, then show the bytes were waiting for the slower one.
+    QTest::qWait(300);
+    QCOMPARE(line.received, QByteArray());
+    line.driver.setComPortPollingDelay(10);
+    QTRY_COMPARE(line.received, QByteArray("late"));
+}
+
+void TestCommDrv::nothingDeliveredWhileClosed()
+{
+    Line line;
+    QVERIFY(line.driver.OpenPort());
+    line.driver.ClosePort();
+    QVERIFY(line.pty.write("while closed"));
+    QTest::qWait(200);
+    QCOMPARE(line.chunks.size(), 0);
+}
+
+void TestCommDrv::vanishedDevice()
+{
+    auto line = std::make_unique<Line>();
+    QVERIFY(line->driver.OpenPort());
+    line->pty.closeMaster();
+
+    const double cpuBefore = ProcessCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(1000);
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    // A port spinning on the hang-up burns the whole second.
+    QVERIFY2(cpu < 0.3 * double(wall.elapsed()) / 1000.0, qPrintable(QString::number(cpu)));
+    QVERIFY(line->driver.IsOpen());
+    QVERIFY(!line->driver.SendText("gone"));
+    QCOMPARE(line->chunks.size(), 0);
+
+    line->driver.ClosePort();
+    Pty back;
+    line->env.pinPorts({{"COM1", back.devicePath()}});
+    QVERIFY(line->driver.OpenPort());
+    QVERIFY(back.write("back"));
+    QTRY_COMPARE(line->received, QByteArray("back"));
+}
 
 QTEST_GUILESS_MAIN(TestCommDrv)
 #include "tst_commdrv.moc"

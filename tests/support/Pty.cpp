@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <termios.h>
 
 Pty::Pty()
 {
@@ -87,11 +88,11 @@ bool Pty::write(const QByteArray& bytes)
     return done == bytes.size();
 }
 
-termios Pty::lineSettings() const
+PtyLine ReadPtyLine(int fd); // PtyLine.cpp: the kernel's own termios
+
+PtyLine Pty::lineSettings() const
 {
-    termios tio{};
-    ::tcgetattr(m_master, &tio);
-    return tio;
+    return ReadPtyLine(m_master);
 }
 
 void Pty::closeMaster()

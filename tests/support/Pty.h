@@ -3,7 +3,16 @@
 #include <QByteArray>
 #include <QString>
 
-#include <termios.h>
+#include <cstdint>
+
+// What the kernel kept of the line settings, read from the master side.
+struct PtyLine {
+    std::uint32_t cflag = 0;
+    std::uint32_t iflag = 0;
+    std::uint32_t speed = 0; // bits per second, also for rates without a constant
+    unsigned char startChar = 0;
+    unsigned char stopChar = 0;
+};
 
 // A pseudo-terminal standing in for the instrument's end of a serial line:
 // the program opens `devicePath()`, the test talks through the master.
@@ -25,7 +34,7 @@ public:
     bool write(const QByteArray& bytes);
 
     // The line settings the kernel kept for the line.
-    termios lineSettings() const;
+    PtyLine lineSettings() const;
 
     // Hangs up the line as an unplugged adapter would.
     void closeMaster();
