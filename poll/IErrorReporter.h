@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Shows a failure of a file or settings operation to the user; the message
+// comes without its closing period.
+class IErrorReporter {
+public:
+    virtual ~IErrorReporter() = default;
+    virtual void ReportError(const QString& message) = 0;
+};

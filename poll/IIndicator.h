@@ -1,0 +1,10 @@
+#pragma once
+
+// The activity indicator: a red circle while a reply comes in, a green
+// square otherwise.
+class IIndicator {
+public:
+    enum class Look { Idle, Receiving };
+    virtual ~IIndicator() = default;
+    virtual void SetLook(Look look) = 0;
+};

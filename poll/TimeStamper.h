@@ -1,0 +1,33 @@
+#pragma once
+
+#include "LogForms.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QStringView>
+
+#include <functional>
+
+using Clock = std::function<QDateTime()>;
+
+// The separator a locale's date or time format puts between its first two
+// fields, when that is one character; "/" and ":" otherwise.
+DateTimeSeparators SeparatorsFromFormats(QStringView dateFormat, QStringView timeFormat);
+
+// Makes the time-stamp lines of the log from the local clock and the
+// separators of the system's locale as last read.
+class TimeStamper {
+public:
+    explicit TimeStamper(Clock clock = {});
+
+    QByteArray Line() const;
+
+    // Reads the separators from the system's locale again.
+    void ReadSystemSeparators();
+    void SetSeparators(DateTimeSeparators separators) { m_separators = separators; }
+    DateTimeSeparators Separators() const { return m_separators; }
+
+private:
+    Clock m_clock;
+    DateTimeSeparators m_separators;
+};

@@ -1,0 +1,196 @@
+#include "PollRig.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+int Completions(const FakeLog& log)
+{
+    return int(log.text.count(kRigStampLine));
+}
+
+} // namespace
+
+class TestCapture : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captureLimit_data();
+    void captureLimit();
+    void byteCountAndHeader_data();
+    void byteCountAndHeader();
+    void countdown();
+    void chunkRestartsTheCountdown();
+    void idleTickChangesNothing();
+    void lateBytesCompleteAgain();
+    void realTimers_data();
+    void realTimers();
+};
+
+void TestCapture::captureLimit_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("after");
+    QTest::newRow("fills to the limit") << 9990 << 10 << 10000;
+    QTest::newRow("one past the limit, dropped whole") << 9990 << 11 << 9990;
+    QTest::newRow("whole limit at once") << 0 << 10000 << 10000;
+    QTest::newRow("too big at once") << 0 << 10001 << 0;
+}
+
+void TestCapture::captureLimit()
+{
+    QFETCH(int, before);
+    QFETCH(int, chunk);
+    QFETCH(int, after);
+    PollRig rig;
+    rig.capture.rxCount = before;
+    rig.capture.rxBuffer.fill('s');
+    rig.Chunk(QByteArray(chunk, 'n'));
+
+    QCOMPARE(rig.capture.rxCount, after);
+    const bool appended = after != before;
+    QCOMPARE(rig.capture.rxBuffer[before], appended ? 'n' : 's');
+    QCOMPARE(rig.capture.rxBuffer[CaptureState::kBufferSize - 1], 's');
+    // A dropped chunk still counts as activity on the line.
+    QCOMPARE(rig.capture.quietTicks, 3);
+    QCOMPARE(rig.indicator.look, IIndicator::Look::Receiving);
+    QVERIFY(rig.status.label3.startsWith(QByteArray::number(after) + ' '));
+}
+
+void TestCapture::byteCountAndHeader_data()
+{
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QByteArray>("label3");
+    const QByteArray block = WaveformBlock(0x3A83126F, 1, {0, 0, 0}, std::vector<std::int16_t>(4000));
+    QTest::newRow("start of a waveform") << QByteArray() << block.left(20) << QByteArray("20 48008");
+    QTest::newRow("zero among the header bytes") << QByteArray() << QByteArray("#4\0" "8008abc", 10)
+                                                 << QByteArray("10 4");
+    QTest::newRow("short text reply") << QByteArray() << QByteArray("OK\n") << QByteArray("3 K\n");
+    QTest::newRow("earlier reply shows through") << QByteArray("#48008") << QByteArray("ab")
+                                                 << QByteArray("2 b8008");
+}
+
+void TestCapture::byteCountAndHeader()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, chunk);
+    QFETCH(QByteArray, label3);
+    PollRig rig;
+    if (!earlier.isEmpty())
+        rig.Chunk(earlier);
+    rig.Sent("*idn?");
+    rig.Chunk(chunk);
+    QCOMPARE(rig.status.label3, label3);
+}
+
+void TestCapture::countdown()
+{
+    PollRig rig;
+    rig.Sent("*idn?");
+    rig.Chunk("OK\n");
+    QCOMPARE(rig.capture.quietTicks, 3);
+
+    rig.receiver.TickQuietTimer();
+    QCOMPARE(rig.status.label4, QByteArray("line: 2:"));
+    rig.receiver.TickQuietTimer();
+    QCOMPARE(rig.status.label4, QByteArray("line: 1:"));
+    QCOMPARE(Completions(rig.log), 0);
+    QCOMPARE(rig.indicator.look, IIndicator::Look::Receiving);
+
+    rig.receiver.TickQuietTimer();
+    QCOMPARE(Completions(rig.log), 1);
+    QCOMPARE(rig.capture.quietTicks, 0);
+    QCOMPARE(rig.indicator.look, IIndicator::Look::Idle);
+    QCOMPARE(rig.status.label4, QByteArray("3 OK"));
+}
+
+void TestCapture::chunkRestartsTheCountdown()
+{
+    PollRig rig;
+    rig.Sent("*idn?");
+    rig.Chunk("O");
+    rig.receiver.TickQuietTimer();
+    rig.receiver.TickQuietTimer();
+    rig.Chunk("K\n");
+    QCOMPARE(rig.capture.quietTicks, 3);
+    QCOMPARE(rig.TicksToCompletion(), 3);
+    QCOMPARE(Completions(rig.log), 1);
+    QVERIFY(rig.log.text.endsWith("*idn?\r\nOK\r\n"));
+}
+
+void TestCapture::idleTickChangesNothing()
+{
+    PollRig rig;
+    rig.Exchange("*idn?", "OK\n");
+    const QByteArray log = rig.log.text;
+    const QByteArray label4 = rig.status.label4;
+    const int writes = rig.status.label4Writes;
+    for (int i = 0; i < 5; ++i)
+        rig.receiver.TickQuietTimer();
+    QCOMPARE(rig.log.text, log);
+    QCOMPARE(rig.status.label4, label4);
+    QCOMPARE(rig.status.label4Writes, writes);
+    QCOMPARE(rig.capture.quietTicks, 0);
+}
+
+void TestCapture::lateBytesCompleteAgain()
+{
+    PollRig rig;
+    rig.Exchange("*idn?", "OK\n");
+    // Bytes after the completion and before a new command join the reply;
+    // its text still ends where the first completion cut it.
+    rig.Chunk("late\n");
+    QCOMPARE(rig.capture.rxCount, 8);
+    rig.TicksToCompletion();
+    QCOMPARE(Completions(rig.log), 2);
+    QCOMPARE(rig.status.label4, QByteArray("8 OK"));
+    QVERIFY(rig.log.text.endsWith("*idn?\r\nOK\r\n"));
+}
+
+void TestCapture::realTimers_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("eachCompletes");
+    QTest::newRow("150 ms apart: one reply") << 150 << false;
+    QTest::newRow("350 ms apart: a reply each") << 350 << true;
+}
+
+void TestCapture::realTimers()
+{
+    QFETCH(int, gapMs);
+    QFETCH(bool, eachCompletes);
+    PollRig rig;
+    rig.Sent("*idn?");
+
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&rig] { rig.receiver.TickQuietTimer(); });
+    ticks.start(100);
+
+    // One chunk now and four more at the gap.
+    constexpr int kChunks = 4;
+    int completedEarly = 0;
+    QTimer chunks;
+    chunks.setTimerType(Qt::PreciseTimer);
+    int sent = 0;
+    QObject::connect(&chunks, &QTimer::timeout, [&] {
+        if (!eachCompletes)
+            completedEarly += Completions(rig.log);
+        rig.Chunk("x");
+        if (++sent == kChunks)
+            chunks.stop();
+    });
+    rig.Chunk("x");
+    chunks.start(gapMs);
+
+    const int expected = eachCompletes ? kChunks + 1 : 1;
+    QTRY_COMPARE_WITH_TIMEOUT(Completions(rig.log), expected, 5000);
+    QCOMPARE(completedEarly, 0);
+    QCOMPARE(rig.capture.rxCount, kChunks + 1);
+}
+
+QTEST_GUILESS_MAIN(TestCapture)
+#include "tst_capture.moc"

@@ -1,0 +1,193 @@
+#include "LogForms.h"
+#include "TimeStamper.h"
+
+#include <QTest>
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+// The interval text by another road: the exact decimal expansion that the
+// standard library prints for the widened value, rounded half up by digit
+// arithmetic on that string.
+QByteArray ReferenceIntervalText(std::uint32_t bits)
+{
+    const float single = std::bit_cast<float>(bits);
+    const bool negative = std::signbit(single);
+    if (std::isnan(single))
+        return QByteArray(20, ' ') + "Nan";
+    if (std::isinf(single))
+        return QByteArray(19, ' ') + (negative ? "-Inf" : "+Inf");
+
+    char text[256];
+    // 120 digits hold every single's expansion exactly.
+    const auto result = std::to_chars(text, text + sizeof text, std::fabs(double(single)),
+                                      std::chars_format::scientific, 120);
+    const std::string printed(text, result.ptr);
+    const std::size_t e = printed.find('e');
+    std::string digits = printed.substr(0, 1) + printed.substr(2, e - 2);
+    int exponent = std::stoi(printed.substr(e + 1));
+
+    // Keep 15 digits and add one in the 15th place when the 16th is 5 or more.
+    const bool up = digits[15] >= '5';
+    digits.resize(15);
+    if (up) {
+        std::string sum;
+        int carry = 1;
+        for (int i = 14; i >= 0; --i) {
+            const int d = digits[i] - '0' + carry;
+            sum.insert(sum.begin(), char('0' + d % 10));
+            carry = d / 10;
+        }
+        if (carry) {
+            sum.insert(sum.begin(), '1');
+            sum.pop_back();
+            ++exponent;
+        }
+        digits = sum;
+    }
+    if (single == 0.0f)
+        exponent = 0;
+    QByteArray expected(negative ? "-" : " ");
+    expected += digits[0];
+    expected += '.';
+    expected += QByteArray::fromStdString(digits.substr(1));
+    expected += exponent < 0 ? "E-" : "E+";
+    expected += QByteArray::number(std::abs(exponent)).rightJustified(4, '0');
+    return expected;
+}
+
+} // namespace
+
+class TestLogForms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void banners();
+    void timeStamp_data();
+    void timeStamp();
+    void separatorsFromLocaleFormats_data();
+    void separatorsFromLocaleFormats();
+    void stamperUsesItsClock();
+    void intervalExamples_data();
+    void intervalExamples();
+    void intervalSweep();
+};
+
+void TestLogForms::banners()
+{
+    QCOMPARE(LongBanner(), QByteArray(51, '='));
+    QCOMPARE(ShortBanner(), QByteArray(28, '='));
+}
+
+void TestLogForms::timeStamp_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<char>("dateSeparator");
+    QTest::addColumn<char>("timeSeparator");
+    QTest::addColumn<QByteArray>("line");
+
+    QTest::newRow("defaults, padded") << QDateTime(QDate(2026, 3, 4), QTime(5, 6, 59, 999)) << '/' << ':'
+                                      << QByteArray("Polled At: 04/03/2026 05:06 ");
+    QTest::newRow("late evening") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 0)) << '/' << ':'
+                                  << QByteArray("Polled At: 31/12/1999 23:59 ");
+    QTest::newRow("midnight, locale separators") << QDateTime(QDate(2026, 12, 15), QTime(0, 0)) << '.' << '.'
+                                                 << QByteArray("Polled At: 15.12.2026 00.00 ");
+}
+
+void TestLogForms::timeStamp()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(char, dateSeparator);
+    QFETCH(char, timeSeparator);
+    QFETCH(QByteArray, line);
+    QCOMPARE(TimeStampLine(when.date(), when.time(), {dateSeparator, timeSeparator}), line);
+    QCOMPARE(line.size() - qsizetype(strlen("Polled At:")), 18);
+}
+
+void TestLogForms::separatorsFromLocaleFormats_data()
+{
+    QTest::addColumn<QString>("dateFormat");
+    QTest::addColumn<QString>("timeFormat");
+    QTest::addColumn<char>("date");
+    QTest::addColumn<char>("time");
+    QTest::newRow("English (UK)") << "dd/MM/yyyy" << "HH:mm" << '/' << ':';
+    QTest::newRow("German") << "dd.MM.yy" << "HH:mm" << '.' << ':';
+    QTest::newRow("ISO") << "yyyy-MM-dd" << "HH:mm" << '-' << ':';
+    QTest::newRow("Finnish time") << "d.M.yyyy" << "H.mm" << '.' << '.';
+    QTest::newRow("US, marker after") << "M/d/yy" << "h:mm AP" << '/' << ':';
+    QTest::newRow("marker before") << "yy/M/d" << "APh:mm" << '/' << ':';
+    QTest::newRow("two-character separator") << "d. M. yyyy" << "HH:mm" << '/' << ':';
+    QTest::newRow("no separator") << "yyyyMMdd" << "HHmm" << '/' << ':';
+    QTest::newRow("quoted separator") << "d'.'M" << "H'h'mm" << '/' << ':';
+    QTest::newRow("separator beyond 8 bits") << QString::fromUtf8("d\u2215M") << "HH:mm" << '/' << ':';
+    QTest::newRow("empty formats") << "" << "" << '/' << ':';
+}
+
+void TestLogForms::separatorsFromLocaleFormats()
+{
+    QFETCH(QString, dateFormat);
+    QFETCH(QString, timeFormat);
+    QFETCH(char, date);
+    QFETCH(char, time);
+    const DateTimeSeparators got = SeparatorsFromFormats(dateFormat, timeFormat);
+    QCOMPARE(got.date, date);
+    QCOMPARE(got.time, time);
+}
+
+void TestLogForms::stamperUsesItsClock()
+{
+    TimeStamper stamper([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4)); });
+    stamper.SetSeparators({'-', '.'});
+    QCOMPARE(stamper.Line(), QByteArray("Polled At: 02-01-2026 03.04 "));
+}
+
+void TestLogForms::intervalExamples_data()
+{
+    QTest::addColumn<quint32>("bits");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("zero") << 0x00000000u << QByteArray(" 0.00000000000000E+0000");
+    QTest::newRow("negative zero") << 0x80000000u << QByteArray("-0.00000000000000E+0000");
+    QTest::newRow("0.001") << 0x3A83126Fu << QByteArray(" 1.00000004749745E-0003");
+    QTest::newRow("one") << 0x3F800000u << QByteArray(" 1.00000000000000E+0000");
+    QTest::newRow("minus 2.5") << 0xC0200000u << QByteArray("-2.50000000000000E+0000");
+    QTest::newRow("largest") << 0x7F7FFFFFu << QByteArray(" 3.40282346638529E+0038");
+    QTest::newRow("smallest subnormal") << 0x00000001u << QByteArray(" 1.40129846432482E-0045");
+    QTest::newRow("largest subnormal") << 0x007FFFFFu << QByteArray(" 1.17549421069244E-0038");
+    QTest::newRow("plus infinity") << 0x7F800000u << QByteArray(19, ' ') + "+Inf";
+    QTest::newRow("minus infinity") << 0xFF800000u << QByteArray(19, ' ') + "-Inf";
+    QTest::newRow("quiet NaN") << 0x7FC00000u << QByteArray(20, ' ') + "Nan";
+    QTest::newRow("negative NaN") << 0xFFC00001u << QByteArray(20, ' ') + "Nan";
+    QTest::newRow("signalling NaN") << 0x7F800001u << QByteArray(20, ' ') + "Nan";
+}
+
+void TestLogForms::intervalExamples()
+{
+    QFETCH(quint32, bits);
+    QFETCH(QByteArray, text);
+    QCOMPARE(IntervalText(bits), text);
+    QCOMPARE(text.size(), kIntervalTextWidth);
+}
+
+void TestLogForms::intervalSweep()
+{
+    // Every exponent with an even spread of fractions, plus random patterns.
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<std::uint32_t> any;
+    for (std::uint64_t n = 0; n < 300000; ++n) {
+        const std::uint32_t bits = n < 200000 ? std::uint32_t(n * 21475u) : any(random);
+        const QByteArray got = IntervalText(bits);
+        const QByteArray expected = ReferenceIntervalText(bits);
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("bits %1: got \"%2\", expected \"%3\"")
+                                 .arg(bits, 8, 16, QLatin1Char('0'))
+                                 .arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLogForms)
+#include "tst_logforms.moc"

@@ -1,0 +1,256 @@
+#include "LogForms.h"
+#include "PollRig.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+const QByteArray kLong(51, '=');
+const QByteArray kShort(28, '=');
+const QByteArray kCrLf("\r\n");
+
+QByteArray Joined(const QList<QByteArray>& lines)
+{
+    QByteArray text;
+    for (const QByteArray& line : lines)
+        text += line + kCrLf;
+    return text;
+}
+
+QByteArray Head()
+{
+    return Joined({kLong, kRigStampLine, kShort});
+}
+
+// Samples that put every awkward byte where the decoder reads: negative
+// values, line feeds, zero bytes in either half.
+std::vector<std::int16_t> AwkwardSamples(std::int16_t first)
+{
+    std::vector<std::int16_t> samples(ReplyRenderer::kSampleCount);
+    for (int i = 0; i < ReplyRenderer::kSampleCount; ++i)
+        samples[i] = std::int16_t(int(1000 * std::sin(i / 40.0)) - 3);
+    samples[0] = first;
+    samples[1] = 0x0A0A;
+    samples[2] = 0x00FF;
+    samples[3] = std::int16_t(0xFF00);
+    samples[4] = 0;
+    samples[5] = -32768;
+    samples[6] = 32767;
+    samples[3999] = std::int16_t(0x8001);
+    return samples;
+}
+
+QList<QByteArray> DataLines(const std::vector<std::int16_t>& samples)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < int(samples.size()); ++i)
+        lines << ' ' + QByteArray::number(i) + ',' + QByteArray::number(samples[i]);
+    return lines;
+}
+
+std::int16_t Swapped(std::int16_t value)
+{
+    const auto bits = std::uint16_t(value);
+    return std::int16_t(std::uint16_t(bits << 8 | bits >> 8));
+}
+
+} // namespace
+
+class TestRender : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textReply();
+    void commandCaseMatters();
+    void settings_data();
+    void settings();
+    void waveform();
+    void waveformWithZeroInTheCharacterLine();
+    void waveformIntervals_data();
+    void waveformIntervals();
+    void secondCompletionKeepsTheInterval();
+    void shortWaveformReplyReadsEarlierBytes();
+    void waveformReplyStartingWithZero();
+    void completionWithNothingCaptured();
+};
+
+void TestRender::textReply()
+{
+    PollRig rig;
+    rig.Exchange("*idn?", "OK,12345\n");
+    QCOMPARE(rig.log.text, Head() + Joined({"*idn?", "OK,12345"}));
+    QCOMPARE(rig.status.label4, QByteArray("9 OK,12345"));
+    QCOMPARE(rig.indicator.look, IIndicator::Look::Idle);
+    QCOMPARE(rig.capture.quietTicks, 0);
+    QCOMPARE(rig.capture.rxCount, 9);
+}
+
+void TestRender::commandCaseMatters()
+{
+    PollRig rig;
+    rig.Exchange("*LRN?", ":CHAN1:DISP ON;:CHAN1:COUP DC\n");
+    QCOMPARE(rig.log.text, Head() + Joined({"*LRN?", ":CHAN1:DISP ON;:CHAN1:COUP DC"}));
+}
+
+void TestRender::settings_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("remainder");
+    QTest::newRow("pieces and a rest") << QByteArray("ab;cd; ef\n") << QList<QByteArray>{"ab;", "cd;", "ef"}
+                                       << QByteArray(" ef");
+    QTest::newRow("empty piece") << QByteArray("a;;b\n") << QList<QByteArray>{"a;", ";", "b"} << QByteArray("b");
+    QTest::newRow("no separator") << QByteArray("\t just one \r\n") << QList<QByteArray>{"just one"}
+                                  << QByteArray("\t just one \r");
+    QTest::newRow("ends with a separator") << QByteArray(":a 1;\n") << QList<QByteArray>{":a 1;", ""}
+                                           << QByteArray();
+    QTest::newRow("high bytes are not blanks") << QByteArray("\xb5s;\xa0\n") << QList<QByteArray>{"\xb5s;", "\xa0"}
+                                               << QByteArray("\xa0");
+}
+
+void TestRender::settings()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, remainder);
+    PollRig rig;
+    rig.Exchange("*lrn?", reply);
+    QCOMPARE(rig.log.text, Head() + Joined(lines));
+    QCOMPARE(rig.renderer.LrnRemainder(), remainder);
+}
+
+void TestRender::waveform()
+{
+    PollRig rig;
+    const auto samples = AwkwardSamples(-24);
+    const QByteArray block = WaveformBlock(0x3A83126F, 1, {7, 200, 33}, samples);
+    QCOMPARE(block.size(), 8015);
+    rig.Sent(":acq1:mem");
+    for (qsizetype at = 0; at < block.size(); at += 2048)
+        rig.Chunk(block.mid(at, 2048));
+    rig.TicksToCompletion();
+
+    const QByteArray interval(" 1.00000004749745E-0003");
+    QCOMPARE(rig.status.label3, interval);
+    // -24 is FF E8: its high byte ends the numeric header line.
+    const QByteArray header = "# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(Swapped(-24))
+        + ' ' + QByteArray::number(Swapped(samples[3999]));
+    QList<QByteArray> lines{":acq1:mem", kLong, "7200" "33" "255", QByteArray("\x07\xc8\x21\xff"), header};
+    lines << DataLines(samples) << QByteArray();
+    QCOMPARE(rig.log.text, Head() + Joined(lines));
+    QCOMPARE(rig.log.suspendedAppends, ReplyRenderer::kSampleCount);
+    QCOMPARE(rig.log.updatesSuspended, 0);
+    // Label4 shows the buffer text, which ends at the first zero byte.
+    QCOMPARE(rig.status.label4, "8015 " + block.left(block.indexOf('\0')));
+}
+
+void TestRender::waveformWithZeroInTheCharacterLine()
+{
+    // A first sample below 256 puts a zero in the character line: the line
+    // stays open, every later line is preceded by its break, and the empty
+    // line at the end only closes the last data line.
+    PollRig rig;
+    const auto samples = AwkwardSamples(0x0041);
+    rig.Exchange(":acq2:mem", WaveformBlock(0x3F800000, 2, {1, 2, 3}, samples));
+    const QByteArray header = "# 48008 dt:  1.00000000000000E+0000 ch: 2 8015 " + QByteArray::number(Swapped(0x41))
+        + ' ' + QByteArray::number(Swapped(samples[3999]));
+    QByteArray expected = Head() + Joined({":acq2:mem", kLong, "1230"}) + "\x01\x02\x03";
+    expected += kCrLf + header;
+    for (const QByteArray& line : DataLines(samples))
+        expected += kCrLf + line;
+    expected += kCrLf;
+    QCOMPARE(rig.log.text, expected);
+}
+
+void TestRender::waveformIntervals_data()
+{
+    QTest::addColumn<quint32>("bits");
+    QTest::addColumn<QByteArray>("interval");
+    QTest::newRow("+Inf") << 0x7F800000u << QByteArray(19, ' ') + "+Inf";
+    QTest::newRow("-Inf") << 0xFF800000u << QByteArray(19, ' ') + "-Inf";
+    QTest::newRow("quiet NaN") << 0x7FC00000u << QByteArray(20, ' ') + "Nan";
+    QTest::newRow("signalling NaN") << 0x7FA00001u << QByteArray(20, ' ') + "Nan";
+    QTest::newRow("negative zero") << 0x80000000u << QByteArray("-0.00000000000000E+0000");
+}
+
+void TestRender::waveformIntervals()
+{
+    QFETCH(quint32, bits);
+    QFETCH(QByteArray, interval);
+    PollRig rig;
+    rig.Exchange(":acq1:mem", WaveformBlock(bits, 1, {1, 1, 1}, AwkwardSamples(300)));
+    QCOMPARE(rig.status.label3, interval);
+    const QList<QByteArray> lines = rig.log.Lines();
+    QVERIFY(lines.contains("# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(Swapped(300)) + ' '
+                           + QByteArray::number(Swapped(std::int16_t(0x8001)))));
+    // Every sample is logged whatever the interval.
+    QCOMPARE(lines.last(), QByteArray());
+    QVERIFY(lines.at(lines.size() - 2).startsWith(" 3999,"));
+}
+
+void TestRender::secondCompletionKeepsTheInterval()
+{
+    PollRig rig;
+    const QByteArray block = WaveformBlock(0x3A83126F, 1, {1, 1, 1}, AwkwardSamples(300));
+    rig.Exchange(":acq1:mem", block);
+    const QByteArray firstInterval = rig.status.label3;
+    const std::array<char, CaptureState::kBufferSize> buffer = rig.capture.rxBuffer;
+
+    rig.Chunk("\r\n");
+    rig.TicksToCompletion();
+    QCOMPARE(rig.status.label3, firstInterval);
+    QVERIFY(std::equal(buffer.begin() + 6, buffer.begin() + 10, rig.capture.rxBuffer.begin() + 6));
+}
+
+void TestRender::shortWaveformReplyReadsEarlierBytes()
+{
+    PollRig rig;
+    const auto samples = AwkwardSamples(300);
+    rig.Exchange(":acq1:mem", WaveformBlock(0x3A83126F, 1, {1, 1, 1}, samples));
+    rig.log.Clear();
+
+    rig.Exchange(":acq2:mem", "ERR\n");
+    const QList<QByteArray> lines = rig.log.Lines();
+    // The error text cut the header after two characters; the rest of the
+    // block is the earlier reply's.
+    const QByteArray header = "E RR dt:  1.00000004749745E-0003 ch: 1 4 " + QByteArray::number(Swapped(300)) + ' '
+        + QByteArray::number(Swapped(samples[3999]));
+    QCOMPARE(lines.mid(3, 5), (QList<QByteArray>{":acq2:mem", kLong, "1111", QByteArray("\x01\x01\x01\x01"), header}));
+    QCOMPARE(lines.mid(8, ReplyRenderer::kSampleCount), DataLines(samples));
+    QCOMPARE(rig.status.label4, QByteArray("4 ERR"));
+}
+
+void TestRender::waveformReplyStartingWithZero()
+{
+    PollRig rig;
+    QByteArray reply(20, '\0');
+    reply[5] = 'x';
+    reply[19] = '\n';
+    rig.Exchange(":acq1:mem", reply);
+    const QList<QByteArray> lines = rig.log.Lines();
+    // The numeric line, then straight to the samples: no character line and
+    // no header line.
+    QCOMPARE(lines.mid(3, 4), (QList<QByteArray>{":acq1:mem", kLong, "0000", " 0,0"}));
+    QCOMPARE(lines.size(), 3 + 3 + ReplyRenderer::kSampleCount + 1);
+}
+
+void TestRender::completionWithNothingCaptured()
+{
+    PollRig rig;
+    rig.Exchange("*idn?", "abc\n");
+    const std::array<char, CaptureState::kBufferSize> buffer = rig.capture.rxBuffer;
+    rig.log.Clear();
+    // A chunk too big to keep still ends in a completion, with nothing held.
+    rig.Sent("*idn?");
+    rig.Chunk(QByteArray(CaptureState::kCaptureLimit + 1, 'z'));
+    rig.TicksToCompletion();
+    QCOMPARE(rig.capture.rxCount, 0);
+    QCOMPARE(rig.capture.rxBuffer, buffer);
+    QCOMPARE(rig.status.label4, QByteArray("0 abc"));
+    QCOMPARE(rig.log.text, Head() + Joined({"*idn?", "abc"}));
+}
+
+QTEST_GUILESS_MAIN(TestRender)
+#include "tst_render.moc"

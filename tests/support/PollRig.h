@@ -1,0 +1,81 @@
+#pragma once
+
+// The capture and rendering logic wired to in-memory window parts, with a
+// clock that stands still.
+
+#include "CaptureState.h"
+#include "PollFakes.h"
+#include "ReplyCapture.h"
+#include "ReplyRenderer.h"
+#include "TimeStamper.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+inline const QDateTime kRigTime(QDate(2026, 12, 15), QTime(9, 41, 30));
+inline const QByteArray kRigStampLine = "Polled At: 15/12/2026 09:41 ";
+
+struct PollRig {
+    CaptureState capture;
+    FakeLog log;
+    FakeStatus status;
+    FakeIndicator indicator;
+    TimeStamper stamper{[] { return kRigTime; }};
+    ReplyRenderer renderer{capture, log, status, indicator, stamper};
+    ReplyCapture receiver{capture, renderer, status, indicator};
+
+    PollRig() { stamper.SetSeparators({'/', ':'}); }
+
+    // What a command send does to the capture.
+    void Sent(const QByteArray& command)
+    {
+        capture.rxCount = 0;
+        capture.lastCommand = command;
+    }
+
+    void Chunk(const QByteArray& bytes) { receiver.CaptureResponse(bytes.constData(), std::int32_t(bytes.size())); }
+
+    // Ticks until the quiet period ends; returns the ticks it took.
+    int TicksToCompletion()
+    {
+        int ticks = 0;
+        while (capture.quietTicks > 0) {
+            receiver.TickQuietTimer();
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    // A whole exchange: the command, the reply in one chunk, the quiet period.
+    void Exchange(const QByteArray& command, const QByteArray& reply)
+    {
+        Sent(command);
+        Chunk(reply);
+        TicksToCompletion();
+    }
+};
+
+// A waveform block as the instrument sends it: "#48008", the interval as a
+// big-endian single, the channel, three more header bytes, the samples as
+// big-endian 16-bit numbers, and the closing line feed.
+inline QByteArray WaveformBlock(std::uint32_t intervalBits, std::uint8_t channel,
+                                const std::vector<std::uint8_t>& extra,
+                                const std::vector<std::int16_t>& samples)
+{
+    QByteArray block("#48008");
+    for (int shift = 24; shift >= 0; shift -= 8)
+        block.append(char(intervalBits >> shift));
+    block.append(char(channel));
+    for (std::uint8_t byte : extra)
+        block.append(char(byte));
+    for (std::int16_t sample : samples) {
+        block.append(char(std::uint16_t(sample) >> 8));
+        block.append(char(std::uint16_t(sample) & 0xFF));
+    }
+    block.append('\n');
+    return block;
+}
