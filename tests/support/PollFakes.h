@@ -3,8 +3,10 @@
 // In-memory stand-ins for the window's parts, for testing the logic alone.
 
 #include "IErrorReporter.h"
+#include "ICommandList.h"
 #include "IIndicator.h"
 #include "ILog.h"
+#include "IPortEdit.h"
 #include "IStatusTexts.h"
 #include "LogText.h"
 
@@ -12,6 +14,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class FakeLog : public ILog {
 public:
@@ -71,4 +75,43 @@ class FakeErrors : public IErrorReporter {
 public:
     void ReportError(const QString& message) override { messages << message; }
     QStringList messages;
+};
+
+class FakeCommandList : public ICommandList {
+public:
+    void Clear() override
+    {
+        items.clear();
+        index = -1;
+    }
+    void Add(QByteArrayView item) override { items << item.toByteArray(); }
+    int Count() const override { return int(items.size()); }
+    QByteArray Item(int i) const override { return items.value(i); }
+    int ItemIndex() const override { return index; }
+    void SetItemIndex(int i) override { index = i >= 0 && i < Count() ? i : -1; }
+    QByteArray EditText() const override { return editText; }
+    void SetEditText(QByteArrayView text) override { editText = text.toByteArray(); }
+
+    QList<QByteArray> items;
+    int index = -1;
+    QByteArray editText;
+};
+
+// Runs its change handler on every change of text, as the window's field does.
+class FakePortEdit : public IPortEdit {
+public:
+    QString Text() const override { return text; }
+    void SetText(const QString& newText) override
+    {
+        if (newText == text)
+            return;
+        text = newText;
+        history << newText;
+        if (onChange)
+            onChange();
+    }
+
+    QString text = QStringLiteral("255");
+    QStringList history;
+    std::function<void()> onChange;
 };

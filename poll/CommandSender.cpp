@@ -1,0 +1,99 @@
+#include "CommandSender.h"
+
+#include "CaptureState.h"
+#include "CommDrv.h"
+#include "CommandListFile.h"
+#include "ICommandList.h"
+#include "IErrorReporter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int kFirstShownItem = 1;
+
+QString FileMessage(const char* what)
+{
+    return QString::fromLatin1(what) + QLatin1String(kCommandListFileName);
+}
+
+} // namespace
+
+CommandSender::CommandSender(CaptureState& capture, ICommandList& list, TCommPortDriver& driver,
+                             IErrorReporter& errors)
+    : m_capture(capture)
+    , m_list(list)
+    , m_driver(driver)
+    , m_errors(errors)
+{
+}
+
+void CommandSender::LoadCommandList()
+{
+    const bool present = QFileInfo(QString::fromLatin1(kCommandListFileName)).isFile();
+    if (!(present ? ReadListFile() : WriteListFile()))
+        return;
+    m_list.SetItemIndex(kFirstShownItem);
+    m_list.SetEditText(m_list.SelectedItem());
+}
+
+bool CommandSender::ReadListFile()
+{
+    QFile file(QString::fromLatin1(kCommandListFileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_errors.ReportError(FileMessage("Cannot open file "));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_errors.ReportError(FileMessage("Cannot open file "));
+        return false;
+    }
+    m_list.Clear();
+    for (const QByteArray& item : ParseCommandList(bytes))
+        m_list.Add(item);
+    return true;
+}
+
+bool CommandSender::WriteListFile()
+{
+    QList<QByteArray> items;
+    for (int i = 0; i < m_list.Count(); ++i)
+        items << m_list.Item(i);
+    // Written whole or not at all, so a failed start leaves no half list
+    // to be loaded next time.
+    QSaveFile file(QString::fromLatin1(kCommandListFileName));
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_errors.ReportError(FileMessage("Cannot create file "));
+        return false;
+    }
+    const QByteArray bytes = FormatCommandList(items);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        m_errors.ReportError(QStringLiteral("Stream write error"));
+        return false;
+    }
+    return true;
+}
+
+void CommandSender::SendCurrentCommand()
+{
+    m_capture.rxCount = 0;
+    m_capture.lastCommand = m_list.EditText();
+    // Nothing is shown when it fails: with no port open there is nobody to
+    // send to.
+    m_driver.SendText(m_capture.lastCommand + '\n');
+}
+
+void CommandSender::StepCommand()
+{
+    SendCurrentCommand();
+    m_list.SetItemIndex(m_list.ItemIndex() + 1);
+    m_list.SetEditText(m_list.SelectedItem());
+}
+
+void CommandSender::ShowSelectedCommand()
+{
+    m_list.SetEditText(m_list.SelectedItem());
+}

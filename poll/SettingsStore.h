@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ISettingsStore.h"
+
+#include <QSettings>
+
+#include <memory>
+
+// The settings store in the user's own settings: the registry key
+// "ketrandil.ini" on Windows, the file ketrandil.ini in the configuration
+// folder elsewhere (the file that also pins the ports).
+class SettingsStore : public ISettingsStore {
+public:
+    // The user's store.
+    SettingsStore();
+    // A store in the given file, as plain INI.
+    explicit SettingsStore(const QString& iniFile);
+
+    SettingsRead ReadString(const QString& section, const QString& name,
+                            const QString& fallback) override;
+    SettingsError WriteString(const QString& section, const QString& name,
+                              const QString& value) override;
+    SettingsError WriteDefault(const QString& section, const QString& value) override;
+
+private:
+    std::unique_ptr<QSettings> Open() const;
+    SettingsError Write(const QString& section, const QString& key, const QString& name,
+                        const QString& value);
+
+    QString m_location;
+    QSettings::Format m_format;
+};

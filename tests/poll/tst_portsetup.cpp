@@ -1,0 +1,217 @@
+#include "CommDrv.h"
+#include "FileAccess.h"
+#include "PollRig.h"
+#include "PortSetup.h"
+#include "Pty.h"
+#include "SettingsStore.h"
+#include "TestEnv.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+QByteArray Unused(int count)
+{
+    QByteArray entries;
+    for (int i = 0; i < count; ++i)
+        entries += "_,";
+    return entries;
+}
+
+const QByteArray kHeader = QByteArray(28, '=') + "\r\n" + kRigStampLine + "\r\n" + QByteArray(28, '=') + "\r\n";
+
+// The set action with ptys as COM1 and COM3 and nothing else on the machine.
+struct Setup {
+    TestEnv env;
+    Pty com1;
+    Pty com3;
+    PollRig rig;
+    TCommPortDriver driver;
+    FakePortEdit edit;
+    FakeErrors errors;
+    PortSetup setup{driver, edit, rig.log, rig.status, rig.renderer, rig.stamper, errors,
+                    [this] { return std::make_unique<SettingsStore>(env.settingsFile()); }};
+
+    Setup()
+    {
+        env.pinPorts({{"COM1", com1.devicePath()}, {"COM3", com3.devicePath()}});
+        driver.setDeviceLister([] { return QStringList{}; });
+        edit.onChange = [this] { setup.Edit1Change(); };
+    }
+
+    QVariant Stored(const QString& key = "ComPort/lastComPort") const
+    {
+        return QSettings(env.settingsFile(), QSettings::IniFormat).value(key);
+    }
+
+    void Store(const QByteArray& iniLine)
+    {
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n[ComPort]\n" + iniLine + "\n");
+    }
+
+    // Which of the two lines the driver is connected to, by what arrives.
+    int ConnectedTo()
+    {
+        com1.readAvailable(0);
+        com3.readAvailable(0);
+        if (!driver.SendText("?"))
+            return 0;
+        if (com1.readExactly(1, 500) == "?")
+            return 1;
+        if (com3.readExactly(1, 500) == "?")
+            return 3;
+        return -1;
+    }
+};
+
+} // namespace
+
+class TestPortSetup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startupWithNothingStored();
+    void noPortsAtAll();
+    void portNumbers_data();
+    void portNumbers();
+    void setWhileConnectedReconnects();
+    void settingsFailures_data();
+    void settingsFailures();
+};
+
+void TestPortSetup::startupWithNothingStored()
+{
+    Setup s;
+    s.setup.Button1Click();
+    QCOMPARE(s.edit.text, "1");
+    QCOMPARE(s.rig.status.label3, "ports: 1,_,3," + Unused(18));
+    // The probe says one line feed to each line that opens, and nothing else.
+    QCOMPARE(s.com1.readAvailable(), QByteArray("\n"));
+    QCOMPARE(s.com3.readAvailable(), QByteArray("\n"));
+    QCOMPARE(s.rig.status.label2, QByteArray("connected"));
+    QCOMPARE(s.rig.log.text, kHeader);
+    QCOMPARE(s.Stored().toString(), "1");
+    QCOMPARE(s.Stored("ComPort/Default").toString(), "wemb");
+    QCOMPARE(s.ConnectedTo(), 1);
+    QCOMPARE(s.errors.messages, QStringList());
+}
+
+void TestPortSetup::noPortsAtAll()
+{
+    Setup s;
+    s.env.pinPorts({});
+    s.rig.log.AppendLine("old");
+    s.setup.Button1Click();
+    QCOMPARE(s.rig.status.label3, "ports: " + Unused(21));
+    QCOMPARE(s.rig.status.label2, QByteArray("failed to connect"));
+    QCOMPARE(s.rig.log.text, QByteArray());
+    QVERIFY(!s.driver.IsOpen());
+}
+
+void TestPortSetup::portNumbers_data()
+{
+    QTest::addColumn<QByteArray>("storedLine");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("storedWhenTyped");
+    QTest::addColumn<QString>("fieldAfterSet");
+    QTest::addColumn<QString>("storedAfterSet");
+    QTest::addColumn<int>("connectedTo");
+
+    QTest::newRow("hex typed, stored as typed") << QByteArray() << "$3" << "$3" << "$3" << "3" << 3;
+    QTest::newRow("leading space accepted") << QByteArray() << " 3" << " 3" << " 3" << "3" << 3;
+    QTest::newRow("trailing space replaced") << QByteArray() << "3 " << "1" << "1" << "1" << 1;
+    QTest::newRow("300 replaced") << QByteArray() << "300" << "1" << "1" << "1" << 1;
+    QTest::newRow("0 replaced") << QByteArray() << "0" << "1" << "1" << "1" << 1;
+    QTest::newRow("no device at 12") << QByteArray() << "12" << "12" << "12" << "12" << 0;
+    QTest::newRow("cleared field") << QByteArray() << "" << "" << "1" << "1" << 1;
+    QTest::newRow("stored 3") << QByteArray("lastComPort=3") << QString() << QString() << "3" << "3" << 3;
+    QTest::newRow("stored 300") << QByteArray("lastComPort=300") << QString() << QString() << "1" << "1" << 1;
+    QTest::newRow("stored empty") << QByteArray("lastComPort=") << QString() << QString() << "1" << "1" << 1;
+}
+
+void TestPortSetup::portNumbers()
+{
+    QFETCH(QByteArray, storedLine);
+    QFETCH(QString, typed);
+    QFETCH(QString, storedWhenTyped);
+    QFETCH(QString, fieldAfterSet);
+    QFETCH(QString, storedAfterSet);
+    QFETCH(int, connectedTo);
+    Setup s;
+    if (!storedLine.isEmpty())
+        s.Store(storedLine);
+    s.setup.Button1Click();
+    if (!typed.isNull()) {
+        s.edit.SetText(typed);
+        QCOMPARE(s.Stored().toString(), storedWhenTyped);
+        QCOMPARE(s.edit.text, storedWhenTyped);
+        s.setup.Button1Click();
+    }
+    QCOMPARE(s.edit.text, fieldAfterSet);
+    QCOMPARE(s.Stored().toString(), storedAfterSet);
+    QCOMPARE(s.rig.status.label2, QByteArray(connectedTo ? "connected" : "failed to connect"));
+    QCOMPARE(s.rig.log.text, connectedTo ? kHeader : QByteArray());
+    QCOMPARE(s.ConnectedTo(), connectedTo);
+    QCOMPARE(s.errors.messages, QStringList());
+}
+
+void TestPortSetup::setWhileConnectedReconnects()
+{
+    Setup s;
+    s.setup.Button1Click();
+    QCOMPARE(s.ConnectedTo(), 1);
+    s.rig.Exchange("*lrn?", "a;b\n");
+    QVERIFY(!s.rig.renderer.LrnRemainder().isEmpty());
+
+    s.edit.SetText("3");
+    s.setup.Button1Click();
+    // The open line is closed for the probe, which reaches it again.
+    QCOMPARE(s.com1.readAvailable(), QByteArray("\n"));
+    QCOMPARE(s.rig.log.text, kHeader);
+    QCOMPARE(s.rig.renderer.LrnRemainder(), QByteArray());
+    QCOMPARE(s.ConnectedTo(), 3);
+}
+
+void TestPortSetup::settingsFailures_data()
+{
+    QTest::addColumn<QByteArray>("storedLine");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unwritable folder, no section") << QByteArray() << true << "Failed to create key ComPort";
+    QTest::newRow("unwritable file") << QByteArray("Default=wemb") << true << "Failed to set data for 'lastComPort'";
+    QTest::newRow("not a string") << QByteArray("lastComPort=@ByteArray(3)") << false
+                                  << "Invalid data type for 'lastComPort'";
+}
+
+void TestPortSetup::settingsFailures()
+{
+    QFETCH(QByteArray, storedLine);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, message);
+    Setup s;
+    if (!storedLine.isEmpty())
+        s.Store(storedLine);
+    s.rig.log.AppendLine("kept");
+    if (readOnly) {
+        QFile::setPermissions(s.env.settingsFile(), QFile::ReadOwner);
+        QFile::setPermissions(s.env.configDir(), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    {
+        EnforceFilePermissions enforce;
+        s.setup.Button1Click();
+    }
+    QFile::setPermissions(s.env.configDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The failure ends the action where it happened: no probe, no connection.
+    QCOMPARE(s.errors.messages, QStringList{message});
+    QCOMPARE(s.rig.log.text, QByteArray("kept\r\n"));
+    QCOMPARE(s.rig.status.label3, QByteArray("Label3"));
+    QVERIFY(!s.driver.IsOpen());
+    QCOMPARE(s.com1.readAvailable(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestPortSetup)
+#include "tst_portsetup.moc"

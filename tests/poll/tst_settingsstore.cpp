@@ -1,0 +1,134 @@
+#include "FileAccess.h"
+#include "SettingsStore.h"
+#include "TestEnv.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void read_data();
+    void read();
+    void writeIsPlainIniOnDisk();
+    void writeKeepsThePortPins();
+    void unwritable_data();
+    void unwritable();
+    void unreadable();
+};
+
+void TestSettingsStore::read_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no file") << QByteArray() << "1" << "";
+    QTest::newRow("no section") << QByteArray("[Ports]\nCOM1=/dev/x\n") << "1" << "";
+    QTest::newRow("no value") << QByteArray("[ComPort]\nDefault=wemb\n") << "1" << "";
+    QTest::newRow("stored") << QByteArray("[ComPort]\nlastComPort=$3\n") << "$3" << "";
+    QTest::newRow("stored empty") << QByteArray("[ComPort]\nlastComPort=\n") << "" << "";
+    QTest::newRow("a list") << QByteArray("[ComPort]\nlastComPort=1, 2\n") << ""
+                            << "Invalid data type for 'lastComPort'";
+    QTest::newRow("bytes") << QByteArray("[ComPort]\nlastComPort=@ByteArray(3)\n") << ""
+                           << "Invalid data type for 'lastComPort'";
+    QTest::newRow("a variant") << QByteArray("[ComPort]\nlastComPort=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x3)\n")
+                               << "" << "Invalid data type for 'lastComPort'";
+}
+
+void TestSettingsStore::read()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    TestEnv env;
+    if (!file.isEmpty())
+        WriteFile(env.settingsFile(), file);
+    SettingsStore store(env.settingsFile());
+    const SettingsRead got = store.ReadString("ComPort", "lastComPort", "1");
+    QCOMPARE(got.error, error);
+    QCOMPARE(got.value, value);
+}
+
+void TestSettingsStore::writeIsPlainIniOnDisk()
+{
+    TestEnv env;
+    SettingsStore store(env.settingsFile());
+    QCOMPARE(store.WriteString("ComPort", "lastComPort", "$3"), QString());
+    QCOMPARE(store.WriteDefault("ComPort", "wemb"), QString());
+    // Another program reads the file as it is on disk now.
+    const QByteArray text = ReadFile(env.settingsFile());
+    QVERIFY2(text.contains("[ComPort]\n") || text.contains("[ComPort]\r\n"), text.constData());
+    QVERIFY(text.contains("lastComPort=$3"));
+    QVERIFY(text.contains("Default=wemb"));
+    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, "$3");
+
+    QCOMPARE(store.WriteString("ComPort", "lastComPort", ""), QString());
+    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, "");
+}
+
+void TestSettingsStore::writeKeepsThePortPins()
+{
+    TestEnv env;
+    env.pinPorts({{"COM1", "/dev/serial/by-id/usb-x"}});
+    SettingsStore store(env.settingsFile());
+    QCOMPARE(store.WriteString("ComPort", "lastComPort", "2"), QString());
+    QVERIFY(ReadFile(env.settingsFile()).contains("COM1=/dev/serial/by-id/usb-x"));
+}
+
+void TestSettingsStore::unwritable_data()
+{
+    QTest::addColumn<bool>("sectionExists");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("new section") << false << "Failed to create key ComPort";
+    QTest::newRow("existing section") << true << "Failed to set data for 'lastComPort'";
+}
+
+void TestSettingsStore::unwritable()
+{
+    QFETCH(bool, sectionExists);
+    QFETCH(QString, error);
+    TestEnv env;
+    WriteFile(env.settingsFile(), sectionExists ? "[ComPort]\nlastComPort=4\n" : "[Ports]\n");
+    const QByteArray before = ReadFile(env.settingsFile());
+    QFile::setPermissions(env.settingsFile(), QFile::ReadOwner);
+    QFile::setPermissions(env.configDir(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        EnforceFilePermissions enforce;
+        SettingsStore store(env.settingsFile());
+        QCOMPARE(store.WriteString("ComPort", "lastComPort", "7"), error);
+        QCOMPARE(store.WriteDefault("ComPort", "wemb").isEmpty(), false);
+    }
+    QFile::setPermissions(env.configDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(ReadFile(env.settingsFile()), before);
+}
+
+void TestSettingsStore::unreadable()
+{
+    TestEnv env;
+    WriteFile(env.settingsFile(), "[ComPort]\nlastComPort=4\n");
+    QFile::setPermissions(env.settingsFile(), QFile::WriteOwner);
+    EnforceFilePermissions enforce;
+    SettingsStore store(env.settingsFile());
+    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").error, "Failed to get data for 'lastComPort'");
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
