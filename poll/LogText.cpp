@@ -4,6 +4,23 @@ namespace {
 constexpr QByteArrayView kLineBreak("\r\n");
 } // namespace
 
+QByteArray LogAppendBytes(bool atLineStart, QByteArrayView line)
+{
+    const qsizetype zero = line.indexOf('\0');
+    const QByteArrayView cut = zero < 0 ? line : line.first(zero);
+    QByteArray added;
+    added.reserve(cut.size() + kLineBreak.size());
+    if (atLineStart) {
+        added.append(cut);
+        if (zero < 0)
+            added.append(kLineBreak);
+    } else {
+        added.append(kLineBreak);
+        added.append(cut);
+    }
+    return added;
+}
+
 bool LogAtLineStart(QByteArrayView text)
 {
     return text.isEmpty() || text.endsWith(kLineBreak);
@@ -11,14 +28,5 @@ bool LogAtLineStart(QByteArrayView text)
 
 void AppendLogLine(QByteArray& text, QByteArrayView line)
 {
-    const qsizetype zero = line.indexOf('\0');
-    const QByteArrayView cut = zero < 0 ? line : line.first(zero);
-    if (LogAtLineStart(text)) {
-        text.append(cut);
-        if (zero < 0)
-            text.append(kLineBreak);
-    } else {
-        text.append(kLineBreak);
-        text.append(cut);
-    }
+    text.append(LogAppendBytes(LogAtLineStart(text), line));
 }

@@ -3,12 +3,18 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-// Appends `line` to the log text `text`. The line counts up to its first
-// zero byte. A log that is empty or ends with CR LF gets the line and CR LF
-// (no CR LF when the line held a zero byte); otherwise the last line has
-// characters, and CR LF goes before the line instead. Only the end of the
-// text is looked at, so the cost does not grow with the log.
-void AppendLogLine(QByteArray& text, QByteArrayView line);
+// The log's append rule. A line counts up to its first zero byte. A log
+// that is empty or ends with CR LF gets the line and CR LF (no CR LF when
+// the line held a zero byte); otherwise its last line has characters, and
+// CR LF goes before the line instead. Only the end of the log decides, so
+// the cost does not grow with the log.
 
-// True when the next line starts a fresh line of its own.
+// The bytes that appending `line` adds; `atLineStart` tells whether the log
+// is empty or ends with CR LF.
+QByteArray LogAppendBytes(bool atLineStart, QByteArrayView line);
+
+// True when the log text is empty or ends with CR LF.
 bool LogAtLineStart(QByteArrayView text);
+
+// Appends `line` to the log text `text` by the rule.
+void AppendLogLine(QByteArray& text, QByteArrayView line);

@@ -1,12 +1,260 @@
 #include "Unit1.h"
 
-#include "CommDrv.h"
+#include "AppIcon.h"
+#include "CaptionLabel.h"
+#include "CommandCombo.h"
+#include "CommandListFile.h"
+#include "LogFile.h"
+#include "LogMemo.h"
+#include "MessageBoxReporter.h"
+#include "PortEdit.h"
+#include "SettingsStore.h"
+#include "ShapeIndicator.h"
 
-TForm1::TForm1(QWidget* parent)
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+constexpr int kLeft = 795;
+constexpr int kTop = 120;
+constexpr int kDesignWidth = 465;
+constexpr int kDesignHeight = 392;
+constexpr int kTallHeight = 843;
+constexpr int kMemoDesignHeight = 153;
+constexpr int kMemoTallHeight = 593;
+constexpr int kTallThreshold = 400;
+
+double ScreenDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : FormScale::kDesignDpi;
+}
+
+QFont PixelFont(const QString& family, int pixelSize, QFont::StyleHint hint)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setStyleHint(hint);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     : QWidget(parent)
-    , CommPortDriver1(new TCommPortDriver(this))
+    , m_scale(ScreenDpi())
+    , Label1(new CaptionLabel(this))
+    , Edit1(new PortEdit(this))
+    , Button1(new QPushButton(this))
+    , Label6(new CaptionLabel(this))
+    , Shape1(new ShapeIndicator(this))
+    , Label7(new CaptionLabel(this))
+    , ComboBox1(new CommandCombo(this))
+    , Button2(new QPushButton(this))
+    , save(new QPushButton(this))
+    , Label2(new CaptionLabel(this))
+    , Label3(new CaptionLabel(this))
+    , Label4(new CaptionLabel(this))
+    , Button3(new QPushButton(this))
+    , Label5(new CaptionLabel(this))
+    , Memo1(new LogMemo(this))
+    , m_ownReporter(errors ? nullptr : std::make_unique<MessageBoxReporter>(this, kApplicationTitle))
+    , m_errors(errors ? *errors : *m_ownReporter)
+    , m_status(*Label2, *Label3, *Label4)
+    , m_renderer(m_capture, *Memo1, m_status, *Shape1, m_stamper)
+    , m_receiver(m_capture, m_renderer, m_status, *Shape1)
+    , m_sender(m_capture, *ComboBox1, CommPortDriver1, m_errors)
+    , m_portSetup(CommPortDriver1, *Edit1, *Memo1, m_status, m_renderer, m_stamper, m_errors,
+                  [] { return std::make_unique<SettingsStore>(); })
+{
+    BuildControls();
+    ConfigureComponents();
+    Wire();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velmorit - sends commands and captures output"));
-    resize(465, 392);
+    setWindowIcon(AppIcon());
+    setFont(PixelFont(QStringLiteral("MS Sans Serif"), m_scale(11), QFont::SansSerif));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    move(kLeft, kTop);
+    SetOuterSize(m_scale(kDesignWidth), m_scale(kDesignHeight));
+
+    struct Place {
+        QWidget* widget;
+        const char* name;
+        int left, top, width, height;
+    };
+    const Place places[] = {
+        {Label1, "Label1", 8, 8, 43, 13},      {Edit1, "Edit1", 56, 8, 33, 21},
+        {Button1, "Button1", 96, 8, 41, 25},   {Label6, "Label6", 144, 8, 195, 13},
+        {Shape1, "Shape1", 400, 0, 25, 25},    {Label7, "Label7", 8, 48, 143, 13},
+        {ComboBox1, "ComboBox1", 8, 64, 177, 21}, {Button2, "Button2", 192, 64, 41, 25},
+        {save, "save", 240, 64, 137, 25},      {Label2, "Label2", 8, 96, 249, 17},
+        {Label3, "Label3", 8, 112, 361, 17},   {Label4, "Label4", 8, 128, 249, 17},
+        {Button3, "Button3", 320, 160, 75, 25}, {Label5, "Label5", 8, 168, 311, 13},
+        {Memo1, "Memo1", 16, 192, 425, kMemoDesignHeight},
+    };
+    for (const Place& place : places) {
+        place.widget->setObjectName(QLatin1String(place.name));
+        place.widget->setGeometry(m_scale(place.left), m_scale(place.top), m_scale(place.width),
+                                  m_scale(place.height));
+    }
+
+    // Labels size themselves to their captions from their top-left corner.
+    Label1->SetCaption("Com Port");
+    Label6->SetCaption("Single step through the scope commands");
+    Label7->SetCaption("loaded from: 'scopeCmdLst.txt'");
+    Label2->SetCaption("Label2");
+    Label3->SetCaption("Label3");
+    Label4->SetCaption("Label4");
+    Label5->SetCaption("connects to CommPort, polls device, appends to memo to log.txt.  ");
+
+    Edit1->setText(QStringLiteral("255"));
+    Button1->setText(QStringLiteral("set"));
+    Button2->setText(QStringLiteral("step.."));
+    save->setText(QStringLiteral("save to 'scope.csv'"));
+    Button3->setText(QStringLiteral("memoSize"));
+
+    for (const QByteArray& item : BuiltInCommands())
+        ComboBox1->Add(item);
+    ComboBox1->SetEditText("*idn?");
+
+    Memo1->setFont(PixelFont(QStringLiteral("Lucida Console"), m_scale(11), QFont::TypeWriter));
+    QPalette memoColours = Memo1->palette();
+    memoColours.setColor(QPalette::Text, Qt::black);
+    Memo1->setPalette(memoColours);
+
+    setTabOrder(Memo1, Edit1);
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, ComboBox1);
+    setTabOrder(ComboBox1, save);
+    setTabOrder(save, Button3);
+    Memo1->setFocus();
+}
+
+void TForm1::ConfigureComponents()
+{
+    CommPortDriver1.setComPort(pnCOM4);
+    CommPortDriver1.setComPortSpeed(br300);
+    CommPortDriver1.setComPortPollingDelay(10);
+    Timer1.setInterval(100);
+}
+
+void TForm1::Wire()
+{
+    CommPortDriver1.setOnReceiveData(
+        [this](TCommPortDriver* sender, const char* data, std::int32_t size) {
+            CommPortDriver1ReceiveData(sender, data, size);
+        });
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(save, &QPushButton::clicked, this, &TForm1::saveClick);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ComboBox1, &CommandCombo::editDoubleClicked, this, &TForm1::ComboBox1DblClick);
+    connect(ComboBox1, &CommandCombo::dropDown, this, &TForm1::ComboBox1DropDown);
+    connect(ComboBox1, &CommandCombo::exited, this, &TForm1::ComboBox1Exit);
+    // Armed now; its ticks arrive once the event loop runs.
+    Timer1.start();
+}
+
+void TForm1::FormCreate()
+{
+    m_capture.quietTicks = 0;
+    Button1Click();
+    m_sender.LoadCommandList();
+}
+
+void TForm1::Button1Click()
+{
+    m_portSetup.Button1Click();
+}
+
+void TForm1::Edit1Change()
+{
+    m_portSetup.Edit1Change();
+}
+
+void TForm1::Button2Click()
+{
+    m_sender.StepCommand();
+}
+
+void TForm1::ComboBox1DblClick()
+{
+    m_sender.SendCurrentCommand();
+}
+
+void TForm1::ComboBox1Exit()
+{
+    m_sender.SendCurrentCommand();
+}
+
+void TForm1::ComboBox1DropDown()
+{
+    m_sender.ShowSelectedCommand();
+}
+
+void TForm1::Timer1Timer()
+{
+    m_receiver.TickQuietTimer();
+}
+
+void TForm1::CommPortDriver1ReceiveData(TCommPortDriver*, const char* DataPtr, std::int32_t DataSize)
+{
+    m_receiver.CaptureResponse(DataPtr, DataSize);
+}
+
+void TForm1::saveClick()
+{
+    SaveLog(*Memo1, QString::fromLatin1(kLogFileName), m_errors);
+}
+
+void TForm1::Button3Click()
+{
+    // Tests the height the window has now, so a window the user resized
+    // lands on one of the two sizes.
+    if (frameGeometry().height() >= kTallThreshold) {
+        SetOuterSize(frameGeometry().width(), kDesignHeight);
+        Memo1->resize(Memo1->width(), kMemoDesignHeight);
+    } else {
+        SetOuterSize(frameGeometry().width(), kTallHeight);
+        Memo1->resize(Memo1->width(), kMemoTallHeight);
+    }
+}
+
+void TForm1::SetOuterSize(int width, int height)
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The frame is known only once the window is on the screen.
+    QTimer::singleShot(0, this, [this] { SetOuterSize(m_scale(kDesignWidth), m_scale(kDesignHeight)); });
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        m_stamper.ReadSystemSeparators();
+    QWidget::changeEvent(event);
 }

@@ -1,3 +1,4 @@
+#include "AppIcon.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -5,7 +6,11 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    TForm1 form;
-    form.show();
+    // The name, not the display name: Qt would append a display name to
+    // every window caption.
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QApplication::setWindowIcon(AppIcon());
+    TForm1 Form1;
+    Form1.show();
     return app.exec();
 }

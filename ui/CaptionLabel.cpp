@@ -1,0 +1,66 @@
+#include "CaptionLabel.h"
+
+#include "LogCodec.h"
+
+namespace {
+
+void AppendEscaped(QString& markup, QChar c)
+{
+    if (c == u'<')
+        markup += QLatin1String("&lt;");
+    else if (c == u'>')
+        markup += QLatin1String("&gt;");
+    else if (c == u'&')
+        markup += QLatin1String("&amp;");
+    else
+        markup += c;
+}
+
+} // namespace
+
+QString CaptionMarkup(QByteArrayView caption)
+{
+    QByteArray text(caption.data(), caption.size());
+    text.replace("\r\n", "\n").replace('\r', '\n');
+    // Control bytes show as the log shows them; line feeds break lines.
+    const QString shown = LogBytesToDisplay(text).replace(QChar(0x240A), QChar(u'\n'));
+
+    QString markup = QStringLiteral("<span style=\"white-space:pre\">");
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown[i];
+        if (c == u'\n') {
+            markup += QLatin1String("<br>");
+        } else if (c == u'&' && i + 1 < shown.size()) {
+            const QChar next = shown[++i];
+            if (next == u'&') {
+                markup += QLatin1String("&amp;");
+            } else if (next == u'\n') {
+                markup += QLatin1String("<br>");
+            } else {
+                markup += QLatin1String("<u>");
+                AppendEscaped(markup, next);
+                markup += QLatin1String("</u>");
+            }
+        } else if (c != u'&') {
+            AppendEscaped(markup, c);
+        }
+    }
+    markup += QLatin1String("</span>");
+    return markup;
+}
+
+CaptionLabel::CaptionLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::RichText);
+    setWordWrap(false);
+}
+
+void CaptionLabel::SetCaption(QByteArrayView caption)
+{
+    if (caption == m_caption && !text().isEmpty())
+        return;
+    m_caption = caption.toByteArray();
+    setText(CaptionMarkup(caption));
+    adjustSize();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QLabel>
+#include <QString>
+
+// Rich text that shows an 8-bit caption as a label of the old kind does:
+// "&" marks the next character as the accelerator (underlined) and "&&"
+// shows one "&"; CR LF, CR and LF start new lines; spaces are kept.
+QString CaptionMarkup(QByteArrayView caption);
+
+// A label that takes an 8-bit caption and sizes itself to it.
+class CaptionLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit CaptionLabel(QWidget* parent = nullptr);
+
+    void SetCaption(QByteArrayView caption);
+    QByteArray Caption() const { return m_caption; }
+
+private:
+    QByteArray m_caption;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ICommandList.h"
+
+#include <QComboBox>
+
+// The editable command list. Besides the list itself it tells when its list
+// is about to open, when its edit field is double-clicked, and when the
+// focus leaves it for another control of the same window.
+class CommandCombo : public QComboBox, public ICommandList {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxVisibleItems = 8;
+    static constexpr int kMaxTypedLength = 255;
+
+    explicit CommandCombo(QWidget* parent = nullptr);
+
+    void Clear() override;
+    void Add(QByteArrayView item) override;
+    int Count() const override;
+    QByteArray Item(int index) const override;
+    int ItemIndex() const override;
+    void SetItemIndex(int index) override;
+    QByteArray EditText() const override;
+    void SetEditText(QByteArrayView text) override;
+
+    void showPopup() override;
+
+signals:
+    void dropDown();
+    void editDoubleClicked();
+    void exited();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};

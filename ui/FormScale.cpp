@@ -1,0 +1,25 @@
+#include "FormScale.h"
+
+#include <cmath>
+
+namespace {
+
+// a * b / c, rounded to the nearest whole number.
+int MulDiv(int a, int b, int c)
+{
+    return int(std::lround(double(a) * b / c));
+}
+
+} // namespace
+
+FormScale::FormScale(double logicalDpi)
+    : m_textHeight(int(std::lround(kDesignTextHeight * logicalDpi / kDesignDpi)))
+{
+    if (m_textHeight <= 0)
+        m_textHeight = kDesignTextHeight;
+}
+
+int FormScale::operator()(int designPixels) const
+{
+    return MulDiv(designPixels, m_textHeight, kDesignTextHeight);
+}

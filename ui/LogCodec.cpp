@@ -1,0 +1,64 @@
+#include "LogCodec.h"
+
+namespace {
+
+constexpr char16_t kControlPictures = 0x2400;
+constexpr char16_t kDeletePicture = 0x2421;
+constexpr char16_t kHighControls = 0xE000;
+
+QChar DisplayOf(unsigned char byte)
+{
+    if (byte == '\t')
+        return QChar(u'\t');
+    if (byte < 0x20)
+        return QChar(char16_t(kControlPictures + byte));
+    if (byte == 0x7F)
+        return QChar(kDeletePicture);
+    if (byte >= 0x80 && byte < 0xA0)
+        return QChar(char16_t(kHighControls + byte));
+    return QChar(char16_t(byte));
+}
+
+} // namespace
+
+bool IsLogLineBreak(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n';
+}
+
+QString LogBytesToDisplay(QByteArrayView bytes, QChar lineBreak)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            text += lineBreak;
+            ++i;
+        } else {
+            text += DisplayOf(static_cast<unsigned char>(bytes[i]));
+        }
+    }
+    return text;
+}
+
+QByteArray LogDisplayToBytes(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (IsLogLineBreak(c))
+            bytes.append("\r\n", 2);
+        else if (u < 0x100)
+            bytes.append(char(u));
+        else if (u >= kControlPictures && u < kControlPictures + 0x20)
+            bytes.append(char(u - kControlPictures));
+        else if (u == kDeletePicture)
+            bytes.append(char(0x7F));
+        else if (u >= kHighControls + 0x80 && u < kHighControls + 0xA0)
+            bytes.append(char(u - kHighControls));
+        else
+            bytes.append('?');
+    }
+    return bytes;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ILog.h"
+
+#include <QPlainTextEdit>
+
+// The on-screen log. The user may edit it like any text; the program's
+// lines go in byte for byte, and Text() gives back the exact bytes.
+class LogMemo : public QPlainTextEdit, public ILog {
+    Q_OBJECT
+
+public:
+    explicit LogMemo(QWidget* parent = nullptr);
+
+    void Clear() override;
+    void AppendLine(QByteArrayView line) override;
+    // Lines appended in between are inserted in one go at the end, as one
+    // block of the document: one layout and one repaint for a waveform.
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    QByteArray Text() const override;
+
+private:
+    bool AtLineStart() const;
+    void InsertAtEnd(const QString& text);
+
+    int m_suspended = 0;
+    QString m_pending;
+};

@@ -1,0 +1,17 @@
+#include "MessageBoxReporter.h"
+
+#include <QMessageBox>
+
+MessageBoxReporter::MessageBoxReporter(QWidget* owner, const QString& caption)
+    : m_owner(owner)
+    , m_caption(caption)
+{
+}
+
+void MessageBoxReporter::ReportError(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, m_caption,
+                    message + QLatin1Char('.'), QMessageBox::Ok, m_owner);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}

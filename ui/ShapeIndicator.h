@@ -1,0 +1,23 @@
+#pragma once
+
+#include "IIndicator.h"
+
+#include <QWidget>
+
+// The activity indicator: a green square when idle, a red circle while a
+// reply comes in, both with a thin black outline.
+class ShapeIndicator : public QWidget, public IIndicator {
+    Q_OBJECT
+
+public:
+    explicit ShapeIndicator(QWidget* parent = nullptr);
+
+    void SetLook(Look look) override;
+    Look CurrentLook() const { return m_look; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Look m_look = Look::Idle;
+};

@@ -1,0 +1,25 @@
+#include "StatusLabels.h"
+
+#include "CaptionLabel.h"
+
+StatusLabels::StatusLabels(CaptionLabel& label2, CaptionLabel& label3, CaptionLabel& label4)
+    : m_label2(label2)
+    , m_label3(label3)
+    , m_label4(label4)
+{
+}
+
+void StatusLabels::SetLabel2(QByteArrayView text)
+{
+    m_label2.SetCaption(text);
+}
+
+void StatusLabels::SetLabel3(QByteArrayView text)
+{
+    m_label3.SetCaption(text);
+}
+
+void StatusLabels::SetLabel4(QByteArrayView text)
+{
+    m_label4.SetCaption(text);
+}
