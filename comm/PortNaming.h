@@ -30,8 +30,8 @@ QString ComPortName(std::uint8_t index);
 QStringList OrderSerialDevices(QStringList devices);
 
 // The device the index names, or an empty string when it names none.
-// `pinned` maps port names ("COM3") to devices; `present` is the result of
-// a lister (any order).
+// `pinned` maps port names ("COM3") to devices, an empty device meaning
+// none; `present` is the result of a lister (any order).
 QString ResolvePortDevice(std::uint8_t index, const QMap<QString, QString>& pinned,
                           const QStringList& present);
 

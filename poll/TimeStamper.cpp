@@ -17,7 +17,7 @@ char SeparatorOf(QStringView format, QStringView fieldLetters, char fallback)
     if (at - start != 1 || at == format.size())
         return fallback;
     const QChar separator = format[start];
-    if (separator.unicode() > 0xFF || separator == QLatin1Char('\''))
+    if (separator.unicode() > 0xFF || separator == QLatin1Char('\'') || separator.isSpace())
         return fallback;
     return char(separator.unicode());
 }
@@ -32,11 +32,14 @@ DateTimeSeparators SeparatorsFromFormats(QStringView dateFormat, QStringView tim
 }
 
 TimeStamper::TimeStamper(Clock clock)
-    : m_clock(std::move(clock))
 {
-    if (!m_clock)
-        m_clock = [] { return QDateTime::currentDateTime(); };
+    SetClock(std::move(clock));
     ReadSystemSeparators();
+}
+
+void TimeStamper::SetClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
 }
 
 QByteArray TimeStamper::Line() const

@@ -11,7 +11,8 @@
 using Clock = std::function<QDateTime()>;
 
 // The separator a locale's date or time format puts between its first two
-// fields, when that is one character; "/" and ":" otherwise.
+// fields, when that is one character other than a space; "/" and ":"
+// otherwise.
 DateTimeSeparators SeparatorsFromFormats(QStringView dateFormat, QStringView timeFormat);
 
 // Makes the time-stamp lines of the log from the local clock and the
@@ -21,6 +22,7 @@ public:
     explicit TimeStamper(Clock clock = {});
 
     QByteArray Line() const;
+    void SetClock(Clock clock);
 
     // Reads the separators from the system's locale again.
     void ReadSystemSeparators();

@@ -6,6 +6,8 @@ VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 
 # What a fresh Debian 12 machine lacks to build and test the program.
 VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev)
+# Fonts close to the ones the window was designed with.
+VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 
 # Installs the packages that are missing, with one `apt-get update` first,
 # and nothing at all when everything is there already.

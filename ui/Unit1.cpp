@@ -34,6 +34,18 @@ double ScreenDpi()
     return screen ? screen->logicalDotsPerInchY() : FormScale::kDesignDpi;
 }
 
+// The fonts the window was drawn with are rarely installed outside
+// Windows; these have close metrics, so the labels keep their widths.
+void RegisterFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+    QFont::insertSubstitutions(QStringLiteral("Lucida Console"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
+                                QStringLiteral("DejaVu Sans Mono")});
+}
+
 QFont PixelFont(const QString& family, int pixelSize, QFont::StyleHint hint)
 {
     QFont font(family);
@@ -81,6 +93,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::BuildControls()
 {
+    RegisterFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velmorit - sends commands and captures output"));
     setWindowIcon(AppIcon());

@@ -56,6 +56,7 @@ void TestPortNaming::resolve_data()
     QTest::newRow("first present is a modem") << 0 << Pins{} << two << "/dev/ttyACM0";
     QTest::newRow("second present") << 1 << Pins{} << two << "/dev/ttyUSB0";
     QTest::newRow("pin of another index ignored") << 1 << Pins{{"COM1", "/dev/pts/7"}} << two << "/dev/ttyUSB0";
+    QTest::newRow("pinned to nothing") << 0 << Pins{{"COM1", ""}} << two << "";
     QTest::newRow("beyond present") << 2 << Pins{} << two << "";
     QTest::newRow("nothing present") << 0 << Pins{} << QStringList{} << "";
     QTest::newRow("last index pinned") << 255 << Pins{{"COM256", "/dev/x"}} << two << "/dev/x";

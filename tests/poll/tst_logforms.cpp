@@ -122,6 +122,7 @@ void TestLogForms::separatorsFromLocaleFormats_data()
     QTest::newRow("US, marker after") << "M/d/yy" << "h:mm AP" << '/' << ':';
     QTest::newRow("marker before") << "yy/M/d" << "APh:mm" << '/' << ':';
     QTest::newRow("two-character separator") << "d. M. yyyy" << "HH:mm" << '/' << ':';
+    QTest::newRow("month name") << "d MMM yyyy" << "HH:mm:ss" << '/' << ':';
     QTest::newRow("no separator") << "yyyyMMdd" << "HHmm" << '/' << ':';
     QTest::newRow("quoted separator") << "d'.'M" << "H'h'mm" << '/' << ':';
     QTest::newRow("separator beyond 8 bits") << QString::fromUtf8("d\u2215M") << "HH:mm" << '/' << ':';

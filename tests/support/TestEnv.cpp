@@ -37,3 +37,14 @@ void TestEnv::pinPorts(const QMap<QString, QString>& ports)
     settings.endGroup();
     settings.sync();
 }
+
+void TestEnv::pinOnly(QMap<QString, QString> ports)
+{
+    constexpr int kProbedPorts = 21;
+    for (int n = 1; n <= kProbedPorts; ++n) {
+        const QString name = QStringLiteral("COM%1").arg(n);
+        if (!ports.contains(name))
+            ports.insert(name, QString());
+    }
+    pinPorts(ports);
+}

@@ -19,6 +19,9 @@ public:
 
     // Writes the [Ports] map, replacing the previous one.
     void pinPorts(const QMap<QString, QString>& ports);
+    // Pins `ports` and leaves every other probed port without a device, so
+    // that nothing on the machine running the tests is touched.
+    void pinOnly(QMap<QString, QString> ports);
 
 private:
     QTemporaryDir m_config;

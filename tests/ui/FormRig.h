@@ -1,0 +1,52 @@
+#pragma once
+
+// The whole window against a pseudo-terminal as COM1, in a scratch
+// configuration and working folder, with failures collected instead of
+// shown in boxes.
+
+#include "LogMemo.h"
+#include "PollFakes.h"
+#include "Pty.h"
+#include "TestEnv.h"
+#include "Unit1.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+inline const QDateTime kFormTime(QDate(2026, 12, 15), QTime(14, 5));
+inline const QByteArray kFormStamp = "Polled At: 15/12/2026 14:05 ";
+
+struct FormRig {
+    TestEnv env;
+    Pty com1;
+    FakeErrors errors;
+    std::unique_ptr<TForm1> form;
+
+    explicit FormRig(bool withPort = true, bool injectErrors = true)
+    {
+        env.pinOnly({{"COM1", withPort ? com1.devicePath() : QString()}});
+        form = std::make_unique<TForm1>(injectErrors ? &errors : nullptr);
+        form->Stamper().SetSeparators({'/', ':'});
+        form->Stamper().SetClock([] { return kFormTime; });
+    }
+
+    template <typename Widget = QWidget>
+    Widget* Child(const char* name) const
+    {
+        return form->findChild<Widget*>(QLatin1String(name));
+    }
+
+    bool Show()
+    {
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
+    }
+
+    QByteArray ReadFile(const QString& name) const
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};

@@ -1,0 +1,433 @@
+#include "CaptionLabel.h"
+#include "CommandCombo.h"
+#include "FileAccess.h"
+#include "FormRig.h"
+#include "LogForms.h"
+#include "ShapeIndicator.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const QByteArray kCrLf = "\r\n";
+const QByteArray kHeader = QByteArray(28, '=') + kCrLf + kFormStamp + kCrLf + QByteArray(28, '=') + kCrLf;
+
+QByteArray ReplyHead()
+{
+    return QByteArray(51, '=') + kCrLf + kFormStamp + kCrLf + QByteArray(28, '=') + kCrLf;
+}
+
+QByteArray Block(const std::vector<std::int16_t>& samples)
+{
+    QByteArray block("#48008");
+    block.append("\x3a\x83\x12\x6f", 4);
+    block.append('\x01');
+    block.append("\x00\x00\x00", 3);
+    for (const std::int16_t sample : samples) {
+        block.append(char(std::uint16_t(sample) >> 8));
+        block.append(char(sample & 0xFF));
+    }
+    return block + '\n';
+}
+
+QString Text(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const CaptionLabel*>(widget))
+        return QString::fromLatin1(label->Caption());
+    if (auto* button = qobject_cast<const QPushButton*>(widget))
+        return button->text();
+    if (auto* combo = qobject_cast<const CommandCombo*>(widget))
+        return combo->currentText();
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->text();
+    if (auto* memo = qobject_cast<const LogMemo*>(widget))
+        return QString::fromLatin1(memo->Text());
+    return QString();
+}
+
+// Runs `check` on the modal box the window is about to show, then closes it.
+void AnswerNextBox(std::function<void(QMessageBox*)> check)
+{
+    auto poll = std::make_shared<QTimer>();
+    poll->setInterval(10);
+    QObject::connect(poll.get(), &QTimer::timeout, [poll, check] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        check(box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window();
+    void controls_data();
+    void controls();
+    void tabOrder();
+    void startupState();
+    void stepSendsAndAdvances();
+    void leavingTheListSends();
+    void doubleClickSends();
+    void openingTheListRestoresTheItem();
+    void saveTwiceOverwrites();
+    void saveRightAfterStartWithoutAPort();
+    void saveOntoAFolderFails();
+    void failedSaveKeepsTheOldFile();
+    void everyByteValueIsSaved();
+    void errorBoxWhileCaptureGoesOn();
+    void memoSize_data();
+    void memoSize();
+    void wholeSession();
+    void closingClosesThePort();
+};
+
+void TestForm::window()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    QCOMPARE(rig.form->objectName(), "Form1");
+    QCOMPARE(rig.form->windowTitle(), "Velmorit - sends commands and captures output");
+    QTRY_COMPARE(rig.form->frameGeometry().size(), QSize(465, 392));
+    QCOMPARE(rig.form->frameGeometry().topLeft(), QPoint(795, 120));
+    QVERIFY(!rig.form->windowIcon().isNull());
+    QCOMPARE(rig.form->font().family(), "MS Sans Serif");
+    QCOMPARE(rig.form->font().pixelSize(), 11);
+    QCOMPARE(rig.Child<LogMemo>("Memo1")->font().family(), "Lucida Console");
+    QCOMPARE(rig.Child<LogMemo>("Memo1")->font().pixelSize(), 11);
+    QCOMPARE(rig.form->backgroundRole(), QPalette::Button);
+}
+
+void TestForm::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    // Labels size themselves, so only their corner is fixed.
+    QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(8, 8, -1, -1) << "Com Port";
+    QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << QRect(56, 8, 33, 21) << "1";
+    QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(96, 8, 41, 25) << "set";
+    QTest::newRow("Label6") << "Label6" << "QLabel" << QRect(144, 8, -1, -1) << "Single step through the scope commands";
+    QTest::newRow("Shape1") << "Shape1" << "ShapeIndicator" << QRect(400, 0, 25, 25) << "";
+    QTest::newRow("Label7") << "Label7" << "QLabel" << QRect(8, 48, -1, -1) << "loaded from: 'scopeCmdLst.txt'";
+    QTest::newRow("ComboBox1") << "ComboBox1" << "QComboBox" << QRect(8, 64, 177, 21) << "*lrn?";
+    QTest::newRow("Button2") << "Button2" << "QPushButton" << QRect(192, 64, 41, 25) << "step..";
+    QTest::newRow("save") << "save" << "QPushButton" << QRect(240, 64, 137, 25) << "save to 'scope.csv'";
+    QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(8, 96, -1, -1) << "failed to connect";
+    QTest::newRow("Label3") << "Label3" << "QLabel" << QRect(8, 112, -1, -1)
+                            << "ports: " + QString("_,").repeated(21);
+    QTest::newRow("Label4") << "Label4" << "QLabel" << QRect(8, 128, -1, -1) << "Label4";
+    QTest::newRow("Button3") << "Button3" << "QPushButton" << QRect(320, 160, 75, 25) << "memoSize";
+    QTest::newRow("Label5") << "Label5" << "QLabel" << QRect(8, 168, -1, -1)
+                            << "connects to CommPort, polls device, appends to memo to log.txt.  ";
+    QTest::newRow("Memo1") << "Memo1" << "QPlainTextEdit" << QRect(16, 192, 425, 153) << "";
+}
+
+void TestForm::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    FormRig rig(false);
+    QVERIFY(rig.Show());
+    QWidget* widget = rig.Child(name.toLatin1().constData());
+    QVERIFY(widget);
+    QVERIFY2(widget->inherits(kind.toLatin1().constData()), widget->metaObject()->className());
+    QVERIFY(widget->isVisible());
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    if (geometry.width() < 0)
+        QCOMPARE(widget->size(), widget->sizeHint());
+    else
+        QCOMPARE(widget->size(), geometry.size());
+    QCOMPARE(Text(widget), text);
+}
+
+void TestForm::tabOrder()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    QStringList order;
+    QWidget* start = rig.Child("Memo1");
+    QWidget* at = start;
+    do {
+        if (at->focusPolicy() & Qt::TabFocus && at->isVisible() && at->window() == rig.form.get()
+            && !at->objectName().isEmpty())
+            order << at->objectName();
+        at = at->nextInFocusChain();
+    } while (at != start);
+    QCOMPARE(order, (QStringList{"Memo1", "Edit1", "Button1", "Button2", "ComboBox1", "save", "Button3"}));
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+}
+
+void TestForm::startupState()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    // The probe's line feed, and the settings kept.
+    QCOMPARE(rig.com1.readAvailable(), QByteArray("\n"));
+    QCOMPARE(rig.Child<CaptionLabel>("Label2")->Caption(), QByteArray("connected"));
+    QCOMPARE(rig.Child<CaptionLabel>("Label3")->Caption(), "ports: 1," + QByteArray("_,").repeated(20));
+    QVERIFY(rig.form->Log().Text().startsWith(QByteArray(28, '=') + kCrLf + "Polled At: "));
+    QCOMPARE(rig.form->Capture().quietTicks, 0);
+    QVERIFY(rig.form->Driver().IsOpen());
+    QCOMPARE(rig.form->Driver().ComPortSpeed(), br300);
+    QCOMPARE(rig.form->Driver().ComPortPollingDelay(), 10);
+    QCOMPARE(rig.Child<ShapeIndicator>("Shape1")->CurrentLook(), IIndicator::Look::Idle);
+    QVERIFY(QFile::exists("scopeCmdLst.txt"));
+    QCOMPARE(rig.errors.messages, QStringList());
+}
+
+void TestForm::stepSendsAndAdvances()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    rig.com1.readAvailable();
+    QTest::mouseClick(rig.Child("Button2"), Qt::LeftButton);
+    QCOMPARE(rig.com1.readExactly(6), QByteArray("*lrn?\n"));
+    QCOMPARE(rig.Child<CommandCombo>("ComboBox1")->currentText(), ":acq1:mem");
+
+    // A reply on the line is captured and logged by the window's own timers.
+    QVERIFY(rig.com1.write("a;b\n"));
+    QTRY_VERIFY(rig.form->Log().Text().endsWith("a;" + kCrLf + "b" + kCrLf));
+}
+
+void TestForm::leavingTheListSends()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    rig.com1.readAvailable();
+    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    combo->setEditText("typed?");
+    QTest::keyClick(combo, Qt::Key_Tab);
+    QCOMPARE(rig.com1.readExactly(7), QByteArray("typed?\n"));
+
+    // Clicking "step.." from the list sends on leaving and again on the click.
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    QTest::mouseClick(rig.Child("Button2"), Qt::LeftButton);
+    QCOMPARE(rig.com1.readExactly(14), QByteArray("typed?\ntyped?\n"));
+}
+
+void TestForm::doubleClickSends()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    rig.com1.readAvailable();
+    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
+    QCOMPARE(rig.com1.readExactly(6), QByteArray("*lrn?\n"));
+}
+
+void TestForm::openingTheListRestoresTheItem()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    combo->setEditText("typed");
+    combo->showPopup();
+    QCOMPARE(combo->currentText(), "*lrn?");
+    combo->hidePopup();
+}
+
+void TestForm::saveTwiceOverwrites()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QCOMPARE(rig.ReadFile("scope.csv"), rig.form->Log().Text());
+    QVERIFY(rig.ReadFile("scope.csv").startsWith(QByteArray(28, '=')));
+    QCOMPARE(rig.errors.messages, QStringList());
+}
+
+void TestForm::saveRightAfterStartWithoutAPort()
+{
+    FormRig rig(false);
+    QVERIFY(rig.Show());
+    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QCOMPARE(rig.ReadFile("scope.csv"), QByteArray());
+}
+
+void TestForm::saveOntoAFolderFails()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    QVERIFY(QDir().mkdir("scope.csv"));
+    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QCOMPARE(rig.errors.messages, QStringList{"Cannot create file scope.csv"});
+    QVERIFY(QFileInfo("scope.csv").isDir());
+    QCOMPARE(QDir("scope.csv").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestForm::failedSaveKeepsTheOldFile()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    {
+        QFile old("scope.csv");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier session\r\n");
+    }
+    QFile::setPermissions(".", QFile::ReadOwner | QFile::ExeOwner);
+    {
+        EnforceFilePermissions enforce;
+        QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    }
+    QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(rig.errors.messages.size(), 1);
+    QCOMPARE(rig.ReadFile("scope.csv"), QByteArray("earlier session\r\n"));
+}
+
+void TestForm::everyByteValueIsSaved()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    rig.form->Log().Clear();
+    QByteArray reply;
+    for (int b = 1; b < 256; ++b)
+        reply.append(char(b));
+    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    combo->setEditText("*idn?");
+    QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
+    QVERIFY(rig.com1.write(reply + '\n'));
+    QTRY_VERIFY(rig.form->Log().Text().endsWith(reply + kCrLf));
+    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QCOMPARE(rig.ReadFile("scope.csv"), ReplyHead() + "*idn?" + kCrLf + reply + kCrLf);
+}
+
+void TestForm::errorBoxWhileCaptureGoesOn()
+{
+    FormRig rig(true, false);
+    QVERIFY(rig.Show());
+    QVERIFY(QDir().mkdir("scope.csv"));
+    rig.com1.readAvailable();
+    QTest::mouseDClick(rig.Child<CommandCombo>("ComboBox1")->lineEdit(), Qt::LeftButton);
+    QVERIFY(rig.com1.write("under the box\n"));
+
+    bool checked = false;
+    AnswerNextBox([&](QMessageBox* box) {
+        QCOMPARE(box->windowTitle(), "GDS-1062 Velmorit");
+        QCOMPARE(box->text(), "Cannot create file scope.csv.");
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+        QCOMPARE(box->parentWidget(), rig.form.get());
+        // The reply completes while the box waits for its answer.
+        QTRY_VERIFY(rig.form->Log().Text().endsWith("under the box" + kCrLf));
+        checked = true;
+    });
+    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QVERIFY(checked);
+}
+
+void TestForm::memoSize_data()
+{
+    QTest::addColumn<int>("startHeight");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("memoHeight");
+    QTest::addColumn<int>("heightAgain");
+    QTest::addColumn<int>("memoHeightAgain");
+    QTest::newRow("design size") << 392 << 843 << 593 << 392 << 153;
+    QTest::newRow("resized to 500") << 500 << 392 << 153 << 843 << 593;
+    QTest::newRow("resized to 300") << 300 << 843 << 593 << 392 << 153;
+    QTest::newRow("resized to 400") << 400 << 392 << 153 << 843 << 593;
+}
+
+void TestForm::memoSize()
+{
+    QFETCH(int, startHeight);
+    QFETCH(int, height);
+    QFETCH(int, memoHeight);
+    QFETCH(int, heightAgain);
+    QFETCH(int, memoHeightAgain);
+    FormRig rig(false);
+    QVERIFY(rig.Show());
+    QTRY_COMPARE(rig.form->frameGeometry().height(), 392);
+    const int frame = rig.form->frameGeometry().height() - rig.form->height();
+    rig.form->resize(rig.form->width(), startHeight - frame);
+    QTRY_COMPARE(rig.form->frameGeometry().height(), startHeight);
+
+    auto* memo = rig.Child("Memo1");
+    QTest::mouseClick(rig.Child("Button3"), Qt::LeftButton);
+    QTRY_COMPARE(rig.form->frameGeometry().height(), height);
+    QCOMPARE(memo->height(), memoHeight);
+    QTest::mouseClick(rig.Child("Button3"), Qt::LeftButton);
+    QTRY_COMPARE(rig.form->frameGeometry().height(), heightAgain);
+    QCOMPARE(memo->height(), memoHeightAgain);
+}
+
+void TestForm::wholeSession()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    // Reconnect with the clock pinned, for a header of known text.
+    QTest::mouseClick(rig.Child("Button1"), Qt::LeftButton);
+    rig.com1.readAvailable();
+    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    auto* step = rig.Child("Button2");
+    QCOMPARE(combo->currentText(), "*lrn?");
+
+    const QByteArray settings = ":ACQ:MOD SAMP;:CHAN1:DISP ON;:TIM:SCAL 1.000E-03\n";
+    QTest::mouseClick(step, Qt::LeftButton);
+    QCOMPARE(rig.com1.readExactly(6), QByteArray("*lrn?\n"));
+    QVERIFY(rig.com1.write(settings));
+    QTRY_VERIFY(rig.form->Log().Text().endsWith("1.000E-03" + kCrLf));
+
+    std::vector<std::int16_t> samples(4000);
+    for (int i = 0; i < 4000; ++i)
+        samples[i] = std::int16_t(std::lround(2000 * std::sin(i * 0.01)) - 10);
+    QCOMPARE(combo->currentText(), ":acq1:mem");
+    QTest::mouseClick(step, Qt::LeftButton);
+    QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq1:mem\n"));
+    QVERIFY(rig.com1.write(Block(samples)));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.form->Log().Text().endsWith(" 3999," + QByteArray::number(samples[3999]) + kCrLf + kCrLf), 10000);
+    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+
+    QByteArray expected = kHeader;
+    expected += ReplyHead() + ":ACQ:MOD SAMP;" + kCrLf + ":CHAN1:DISP ON;" + kCrLf + ":TIM:SCAL 1.000E-03" + kCrLf;
+    expected += ReplyHead() + ":acq1:mem" + kCrLf + QByteArray(51, '=') + kCrLf;
+    const auto high = std::uint8_t(std::uint16_t(samples[0]) >> 8);
+    expected += "000" + QByteArray::number(high) + kCrLf;
+    // Bytes 11 to 13 are zero: the character line adds nothing.
+    auto lowFirst = [](std::int16_t v) { return std::int16_t(std::uint16_t(v) << 8 | std::uint16_t(v) >> 8); };
+    expected += "# 48008 dt:  1.00000004749745E-0003 ch: 1 8015 " + QByteArray::number(lowFirst(samples[0])) + ' '
+        + QByteArray::number(lowFirst(samples[3999])) + kCrLf;
+    for (int i = 0; i < 4000; ++i)
+        expected += ' ' + QByteArray::number(i) + ',' + QByteArray::number(samples[i]) + kCrLf;
+    expected += kCrLf;
+    QCOMPARE(rig.ReadFile("scope.csv"), expected);
+    QCOMPARE(rig.errors.messages, QStringList());
+}
+
+void TestForm::closingClosesThePort()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    QVERIFY(rig.form->Driver().IsOpen());
+    rig.form.reset();
+    // The line is free again for another program.
+    TCommPortDriver other;
+    other.setComPort(pnCOM1);
+    QVERIFY(other.OpenPort());
+}
+
+QTEST_MAIN(TestForm)
+#include "tst_form.moc"
