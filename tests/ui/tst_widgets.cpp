@@ -1,6 +1,7 @@
 #include "AppIcon.h"
 #include "CaptionLabel.h"
 #include "CommandCombo.h"
+#include "FormScale.h"
 #include "ShapeIndicator.h"
 
 #include <QAbstractItemView>
@@ -49,6 +50,8 @@ private slots:
     void comboExit_data();
     void comboExit();
     void comboLimits();
+    void scaling_data();
+    void scaling();
 };
 
 void TestWidgets::captions_data()
@@ -218,6 +221,31 @@ void TestWidgets::comboLimits()
     QTest::keyClick(w.combo->lineEdit(), Qt::Key_Return);
     QCOMPARE(w.combo->count(), items);
     QCOMPARE(w.combo->EditText().size(), 255);
+}
+
+void TestWidgets::scaling_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("textHeight");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("font");
+    QTest::newRow("designed at 96") << 96.0 << 13 << 465 << 11;
+    QTest::newRow("close to 96 stays") << 99.0 << 13 << 465 << 11;
+    QTest::newRow("120") << 120.0 << 16 << 572 << 14;
+    QTest::newRow("144") << 144.0 << 20 << 715 << 17;
+    QTest::newRow("192") << 192.0 << 26 << 930 << 22;
+}
+
+void TestWidgets::scaling()
+{
+    QFETCH(double, dpi);
+    QFETCH(int, textHeight);
+    QFETCH(int, width);
+    QFETCH(int, font);
+    const FormScale scale(dpi);
+    QCOMPARE(scale.TextHeight(), textHeight);
+    QCOMPARE(scale(465), width);
+    QCOMPARE(scale(11), font);
 }
 
 QTEST_MAIN(TestWidgets)
