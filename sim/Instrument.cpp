@@ -1,0 +1,139 @@
+#include "Instrument.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+
+namespace sim {
+
+namespace {
+
+constexpr int kBlockHeaderSize = 14;
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return lower;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A small fixed-seed generator, so the noise is the same on every run.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : m_state(seed) {}
+    int Next(int amplitude)
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return int((m_state >> 16) % std::uint32_t(2 * amplitude + 1)) - amplitude;
+    }
+
+private:
+    std::uint32_t m_state;
+};
+
+const char* const kSettings[] = {
+    ":ACQuire:MODe SAMPle",     ":ACQuire:AVERage 2",       ":ACQuire:LENGth 4000",
+    ":CHANnel1:BWLimit 0",      ":CHANnel1:COUPling DC",    ":CHANnel1:DISPlay 1",
+    ":CHANnel1:INVert 0",       ":CHANnel1:OFFSet 0.000E+00", ":CHANnel1:PROBe 1",
+    ":CHANnel1:SCALe 1.000E+00", ":CHANnel2:BWLimit 0",     ":CHANnel2:COUPling DC",
+    ":CHANnel2:DISPlay 1",      ":CHANnel2:INVert 0",       ":CHANnel2:OFFSet 0.000E+00",
+    ":CHANnel2:PROBe 10",       ":CHANnel2:SCALe 2.000E+00", ":DISPlay:ACCumulate 0",
+    ":DISPlay:CONTrast 5",      ":DISPlay:GRATicule 0",     ":DISPlay:WAVeform 1",
+    ":TIMebase:MODe MAIN",      ":TIMebase:SCALe 1.000E-03", ":TIMebase:SWEep 0",
+    ":TIMebase:DELay 0.000E+00", ":TRIGger:COUPle DC",      ":TRIGger:LEVel 0.000E+00",
+    ":TRIGger:MODe AUTO",       ":TRIGger:SLOP RISE",       ":TRIGger:SOURce CH1",
+    ":TRIGger:TYPe EDGE",
+};
+
+} // namespace
+
+std::vector<std::int16_t> ChannelSamples(int channel)
+{
+    std::vector<std::int16_t> samples(kSampleCount);
+    Noise noise(std::uint32_t(channel) * 7919u);
+    for (int i = 0; i < kSampleCount; ++i) {
+        const double phase = 2.0 * std::numbers::pi * i / 800.0;
+        const double clean = channel == 1 ? 6000.0 * std::sin(phase) : (std::sin(phase * 2) >= 0 ? 4000.0 : -4000.0);
+        samples[i] = std::int16_t(std::lround(clean) + noise.Next(40));
+    }
+    return samples;
+}
+
+std::string WaveformBlock(int channel)
+{
+    std::string block = "#48008";
+    const std::uint32_t interval = std::bit_cast<std::uint32_t>(kSampleInterval);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        block += char(interval >> shift);
+    block += char(channel);
+    // Three more header bytes, which the instrument leaves at zero.
+    block.append(3, '\0');
+    for (const std::int16_t sample : ChannelSamples(channel)) {
+        block += char(std::uint16_t(sample) >> 8);
+        block += char(std::uint16_t(sample) & 0xFF);
+    }
+    block += '\n';
+    static_assert(kBlockHeaderSize + 2 * kSampleCount + 1 == 8015);
+    return block;
+}
+
+std::optional<std::string> ReplyTo(std::string_view command)
+{
+    const std::string c = Lower(Trimmed(command));
+    if (c == "*idn?")
+        return "Tessaline Instruments,GDS-1062,TS0012345,V2.04\n";
+    if (c == "*lrn?") {
+        std::string settings;
+        for (const char* setting : kSettings) {
+            if (!settings.empty())
+                settings += ';';
+            settings += setting;
+        }
+        return settings + '\n';
+    }
+    if (c == ":acq1:mem")
+        return WaveformBlock(1);
+    if (c == ":acq2:mem")
+        return WaveformBlock(2);
+    if (c == ":system:error?")
+        return "+0, \"No error.\"\n";
+    if (c == ":system:version?")
+        return "1999.0\n";
+    if (c == ":meas:sour 1;:meas:vamp?")
+        return "1.200E+01\n";
+    if (c == ":meas:sour 1;:meas:pwid?")
+        return "1.000E-03\n";
+    return std::nullopt;
+}
+
+std::vector<std::string> CommandSplitter::Feed(std::string_view bytes)
+{
+    std::vector<std::string> commands;
+    for (const char c : bytes) {
+        const bool lfOfCrLf = c == '\n' && m_afterCr;
+        m_afterCr = c == '\r';
+        if (lfOfCrLf)
+            continue;
+        if (c == '\r' || c == '\n') {
+            commands.push_back(m_partial);
+            m_partial.clear();
+        } else {
+            m_partial += c;
+        }
+    }
+    return commands;
+}
+
+} // namespace sim

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the simulated GDS-1062 answers. The replies are made up but shaped
+// like the real instrument's: text lines, a settings string, and binary
+// waveform blocks.
+namespace sim {
+
+inline constexpr int kSampleCount = 4000;
+// The interval between samples of a waveform block, in seconds.
+inline constexpr float kSampleInterval = 2.5e-6f;
+
+// The reply to one command line (without its line end), or nothing for
+// commands the instrument answers with silence.
+std::optional<std::string> ReplyTo(std::string_view command);
+
+// The samples of a channel's waveform: a sine on channel 1, a square on
+// channel 2, each with a little noise. The same every time.
+std::vector<std::int16_t> ChannelSamples(int channel);
+
+// A whole waveform block: "#48008", the interval as a big-endian single,
+// the channel, three more header bytes, the samples big-endian, and a
+// closing line feed.
+std::string WaveformBlock(int channel);
+
+// Splits a stream of bytes into command lines: LF, CR and CR LF each end
+// one. Keeps what is left of an unfinished line between calls.
+class CommandSplitter {
+public:
+    std::vector<std::string> Feed(std::string_view bytes);
+
+private:
+    std::string m_partial;
+    bool m_afterCr = false;
+};
+
+} // namespace sim

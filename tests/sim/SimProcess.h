@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The simulator started as its own process; the device it made is the
+// first line it prints.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList& arguments = {})
+    {
+        m_process.start(QStringLiteral(VELMORIT_SIM_BINARY), arguments);
+        if (!m_process.waitForStarted(5000))
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_process.canReadLine() && waited.elapsed() < 5000)
+            m_process.waitForReadyRead(100);
+        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+
+    ~SimProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString device() const { return m_device; }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QString m_device;
+};

@@ -1,0 +1,92 @@
+#include "CommandCombo.h"
+#include "FormRig.h"
+#include "Instrument.h"
+#include "SimProcess.h"
+
+#include <QPushButton>
+
+namespace {
+
+// The 4000 samples logged after the waveform command `command`.
+std::vector<std::int16_t> LoggedSamples(const QList<QByteArray>& lines, const QByteArray& command)
+{
+    std::vector<std::int16_t> samples;
+    const qsizetype at = lines.indexOf(command);
+    if (at < 0)
+        return samples;
+    // After the command's banner and header lines, from sample 0 on.
+    qsizetype first = at + 1;
+    while (first < lines.size() && !lines[first].startsWith(" 0,"))
+        ++first;
+    for (qsizetype i = first; i < lines.size() && lines[i].startsWith(' '); ++i) {
+        const QList<QByteArray> fields = lines[i].trimmed().split(',');
+        if (fields.size() != 2 || fields[0].toInt() != int(samples.size()))
+            break;
+        samples.push_back(std::int16_t(fields[1].toInt()));
+    }
+    return samples;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sessionAgainstTheSimulator();
+};
+
+void TestEndToEnd::sessionAgainstTheSimulator()
+{
+    SimProcess sim;
+    QVERIFY(!sim.device().isEmpty());
+    TestEnv env;
+    env.pinOnly({{"COM1", sim.device()}});
+    FakeErrors errors;
+    TForm1 form(&errors);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto* combo = form.findChild<CommandCombo*>("ComboBox1");
+    auto* step = form.findChild<QPushButton*>("Button2");
+    combo->setCurrentIndex(0);
+    QCOMPARE(combo->currentText(), "*idn?");
+
+    const QList<QByteArray> commands = {"*idn?", "*lrn?", ":acq1:mem", ":acq2:mem"};
+    for (const QByteArray& command : commands) {
+        const qsizetype replySize = qsizetype(sim::ReplyTo(command.toStdString())->size());
+        QCOMPARE(combo->currentText().toLatin1(), command);
+        const qsizetype before = form.Log().Text().size();
+        QTest::mouseClick(step, Qt::LeftButton);
+        // Complete: every byte in, the quiet period over, the reply logged.
+        QTRY_VERIFY_WITH_TIMEOUT(form.Capture().rxCount == replySize && form.Capture().quietTicks == 0
+                                     && form.Log().Text().size() > before,
+                                 10000);
+    }
+    QTest::mouseClick(form.findChild<QPushButton*>("save"), Qt::LeftButton);
+    QCOMPARE(errors.messages, QStringList());
+
+    QFile saved("scope.csv");
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QCOMPARE(bytes, form.Log().Text());
+    const QList<QByteArray> lines = bytes.split('\n');
+    QList<QByteArray> trimmed;
+    for (const QByteArray& line : lines)
+        trimmed << (line.endsWith('\r') ? line.chopped(1) : line);
+
+    const qsizetype idn = trimmed.indexOf("*idn?");
+    QVERIFY(idn >= 0);
+    QCOMPARE(trimmed[idn + 1], QByteArray::fromStdString(*sim::ReplyTo("*idn?")).trimmed());
+    QVERIFY(trimmed.contains(":TIMebase:SCALe 1.000E-03;"));
+    QCOMPARE(LoggedSamples(trimmed, ":acq1:mem"), sim::ChannelSamples(1));
+    QCOMPARE(LoggedSamples(trimmed, ":acq2:mem"), sim::ChannelSamples(2));
+    // The header line reads the first and last samples low byte first.
+    const std::vector<std::int16_t> channel2 = sim::ChannelSamples(2);
+    auto lowFirst = [](std::int16_t v) { return std::int16_t(std::uint16_t(v) << 8 | std::uint16_t(v) >> 8); };
+    QVERIFY(trimmed.contains("# 48008 dt:  2.49999993684469E-0006 ch: 2 8015 " + QByteArray::number(lowFirst(channel2[0]))
+                             + ' ' + QByteArray::number(lowFirst(channel2[3999]))));
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
