@@ -14,6 +14,9 @@ namespace {
 // instead of filling memory.
 constexpr qint64 kReadAheadLimit = 1 << 20;
 
+// How long a look at the machine's serial devices stays good for.
+constexpr int kDeviceListMaxAgeMs = 1000;
+
 // A command line is handed to the kernel at once unless its buffer is full;
 // past this the line is taken as stuck and the write fails.
 constexpr int kWriteTimeoutMs = 2000;
@@ -67,6 +70,7 @@ int TimerPeriod(std::uint16_t delay)
 TCommPortDriver::TCommPortDriver(QObject* owner)
     : QObject(owner)
     , m_receiveBuffer(std::make_unique<char[]>(m_inBufSize))
+    , m_deviceLister(RecentDevices(&SystemSerialDevices, kDeviceListMaxAgeMs))
 {
     connect(&m_pollTimer, &QTimer::timeout, this, &TCommPortDriver::HandlePollTimer);
 }

@@ -97,7 +97,7 @@ public:
     QString PortDevice() const;
 
     // Replaces the list of present serial devices that unpinned indexes
-    // count; without one the system is asked.
+    // count; by default the system is asked, at most once a second.
     void setDeviceLister(SerialDeviceLister lister);
 
 private:

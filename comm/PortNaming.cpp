@@ -2,10 +2,22 @@
 
 #include "SettingsFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSettings>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include <QDeadlineTimer>
+
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -48,6 +60,46 @@ QString AsDevicePath(const QString& device)
 
 } // namespace
 
+#ifdef Q_OS_LINUX
+
+namespace {
+
+// Standard serial ports (ttyS*) exist in the kernel whether or not there is
+// hardware behind them; only a port of a known type is a device.
+bool IsRealStandardPort(const QString& name)
+{
+    const int fd = ::open(QFile::encodeName(QStringLiteral("/dev/") + name).constData(),
+                          O_RDWR | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    serial_struct info{};
+    const bool known = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return known;
+}
+
+} // namespace
+
+// The kernel's own list: much faster than asking the device manager, which
+// matters because a probe of 21 ports asks up to 21 times.
+QStringList SystemSerialDevices()
+{
+    const QString sysTty = QStringLiteral("/sys/class/tty/");
+    QStringList names;
+    const QStringList entries = QDir(sysTty).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        // Consoles and pseudo-terminals have no device behind them.
+        if (!QFileInfo::exists(sysTty + name + QStringLiteral("/device/driver")))
+            continue;
+        if (name.startsWith(QLatin1String("ttyS")) && !IsRealStandardPort(name))
+            continue;
+        names << name;
+    }
+    return names;
+}
+
+#else
+
 QStringList SystemSerialDevices()
 {
     QStringList names;
@@ -55,6 +107,24 @@ QStringList SystemSerialDevices()
     for (const QSerialPortInfo& info : ports)
         names << info.portName();
     return names;
+}
+
+#endif
+
+SerialDeviceLister RecentDevices(SerialDeviceLister source, int maxAgeMs)
+{
+    struct Recent {
+        QStringList devices;
+        QDeadlineTimer fresh{0};
+    };
+    auto recent = std::make_shared<Recent>();
+    return [source = std::move(source), recent, maxAgeMs] {
+        if (recent->fresh.hasExpired()) {
+            recent->devices = source();
+            recent->fresh.setRemainingTime(maxAgeMs);
+        }
+        return recent->devices;
+    };
 }
 
 QString ComPortName(std::uint8_t index)

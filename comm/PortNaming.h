@@ -21,6 +21,10 @@ using SerialDeviceLister = std::function<QStringList()>;
 // The devices the system reports, as short names.
 QStringList SystemSerialDevices();
 
+// A lister that asks `source` again only when its last answer is older
+// than `maxAgeMs`: a port probe opens many indexes within milliseconds.
+SerialDeviceLister RecentDevices(SerialDeviceLister source, int maxAgeMs);
+
 // The user-facing port name of an index: "COM1" for 0, ..., "COM256" for 255.
 QString ComPortName(std::uint8_t index);
 

@@ -43,22 +43,27 @@ QString LogBytesToDisplay(QByteArrayView bytes, QChar lineBreak)
 
 QByteArray LogDisplayToBytes(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() + text.size() / 16);
+    // At most two bytes a character (a line break); filled through a plain
+    // pointer, since a saved log runs to millions of characters.
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    char* out = bytes.data();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (IsLogLineBreak(c))
-            bytes.append("\r\n", 2);
-        else if (u < 0x100)
-            bytes.append(char(u));
-        else if (u >= kControlPictures && u < kControlPictures + 0x20)
-            bytes.append(char(u - kControlPictures));
-        else if (u == kDeletePicture)
-            bytes.append(char(0x7F));
-        else if (u >= kHighControls + 0x80 && u < kHighControls + 0xA0)
-            bytes.append(char(u - kHighControls));
-        else
-            bytes.append('?');
+        if (u < 0x100 && u != u'\n') {
+            *out++ = char(u);
+        } else if (IsLogLineBreak(c)) {
+            *out++ = '\r';
+            *out++ = '\n';
+        } else if (u >= kControlPictures && u < kControlPictures + 0x20) {
+            *out++ = char(u - kControlPictures);
+        } else if (u == kDeletePicture) {
+            *out++ = char(0x7F);
+        } else if (u >= kHighControls + 0x80 && u < kHighControls + 0xA0) {
+            *out++ = char(u - kHighControls);
+        } else {
+            *out++ = '?';
+        }
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }

@@ -8,6 +8,16 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+namespace {
+
+// A bulk append goes in as paragraphs of this many lines, joined inside by
+// line separators. One paragraph a line would cost several times the text
+// in memory; one paragraph a waveform would be laid out whole whenever any
+// of it shows. Paragraphs are laid out only when they come into view.
+constexpr int kLinesPerParagraph = 32;
+
+} // namespace
+
 LogMemo::LogMemo(QWidget* parent)
     : QPlainTextEdit(parent)
 {
@@ -23,6 +33,7 @@ LogMemo::LogMemo(QWidget* parent)
 void LogMemo::Clear()
 {
     m_pending.clear();
+    m_pendingBreaks = 0;
     clear();
 }
 
@@ -39,10 +50,16 @@ bool LogMemo::AtLineStart() const
 void LogMemo::AppendLine(QByteArrayView line)
 {
     const QByteArray added = LogAppendBytes(AtLineStart(), line);
-    if (m_suspended > 0)
-        m_pending += LogBytesToDisplay(added, QChar::LineSeparator);
-    else
+    if (m_suspended == 0) {
         InsertAtEnd(LogBytesToDisplay(added));
+        return;
+    }
+    const qsizetype from = m_pending.size();
+    m_pending += LogBytesToDisplay(added, QChar::LineSeparator);
+    for (qsizetype i = from; i < m_pending.size(); ++i) {
+        if (m_pending[i] == QChar::LineSeparator && ++m_pendingBreaks % kLinesPerParagraph == 0)
+            m_pending[i] = QChar::ParagraphSeparator;
+    }
 }
 
 void LogMemo::BeginUpdate()
@@ -56,6 +73,7 @@ void LogMemo::EndUpdate()
         return;
     QString pending;
     pending.swap(m_pending);
+    m_pendingBreaks = 0;
     InsertAtEnd(pending);
 }
 

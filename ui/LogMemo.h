@@ -14,8 +14,8 @@ public:
 
     void Clear() override;
     void AppendLine(QByteArrayView line) override;
-    // Lines appended in between are inserted in one go at the end, as one
-    // block of the document: one layout and one repaint for a waveform.
+    // Lines appended in between are inserted in one go at the end: one
+    // change of the document and one repaint for a waveform.
     void BeginUpdate() override;
     void EndUpdate() override;
     QByteArray Text() const override;
@@ -26,4 +26,5 @@ private:
 
     int m_suspended = 0;
     QString m_pending;
+    int m_pendingBreaks = 0;
 };

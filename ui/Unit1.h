@@ -38,6 +38,8 @@ public:
     LogMemo& Log() const { return *Memo1; }
     TCommPortDriver& Driver() { return CommPortDriver1; }
     const CaptureState& Capture() const { return m_capture; }
+    ReplyCapture& Receiver() { return m_receiver; }
+    CommandSender& Sender() { return m_sender; }
     TimeStamper& Stamper() { return m_stamper; }
 
 protected:

@@ -14,6 +14,7 @@ private slots:
     void resolve();
     void settingsFileAndLister_data();
     void settingsFileAndLister();
+    void recentDevicesAskOnce();
 };
 
 void TestPortNaming::comPortName_data()
@@ -100,6 +101,23 @@ void TestPortNaming::settingsFileAndLister()
     QCOMPARE(PortDeviceFor(std::uint8_t(index), lister), device);
     // A pinned port must not wait for a scan of the system's devices.
     QCOMPARE(listed > 0, device != "/dev/pts/42");
+}
+
+void TestPortNaming::recentDevicesAskOnce()
+{
+    int asked = 0;
+    QStringList present{"ttyUSB0"};
+    const SerialDeviceLister recent = RecentDevices([&] {
+        ++asked;
+        return present;
+    }, 200);
+    QCOMPARE(recent(), QStringList{"ttyUSB0"});
+    present << "ttyUSB1";
+    QCOMPARE(recent(), QStringList{"ttyUSB0"});
+    QCOMPARE(asked, 1);
+    // A device plugged in is seen once the answer has aged.
+    QTRY_COMPARE(recent(), (QStringList{"ttyUSB0", "ttyUSB1"}));
+    QCOMPARE(asked, 2);
 }
 
 QTEST_GUILESS_MAIN(TestPortNaming)

@@ -1,0 +1,126 @@
+// A long session on the real window, offscreen: saving the log of 100
+// waveforms against copying a file of the same size, and the CPU a quiet
+// connected line costs.
+
+#include "BenchSupport.h"
+#include "CommandCombo.h"
+#include "Instrument.h"
+#include "LogFile.h"
+#include "LogMemo.h"
+#include "PollFakes.h"
+#include "Pty.h"
+#include "TestEnv.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void FillWithWaveforms(TForm1& form, int count)
+{
+    form.findChild<CommandCombo*>("ComboBox1")->SetEditText(":acq1:mem");
+    const std::string block = sim::WaveformBlock(1);
+    for (int i = 0; i < count; ++i) {
+        form.Sender().SendCurrentCommand();
+        form.Receiver().CaptureResponse(block.data(), std::int32_t(block.size()));
+        for (int tick = 0; tick < 3; ++tick)
+            form.Receiver().TickQuietTimer();
+    }
+}
+
+void BM_SaveHundredWaveforms(benchmark::State& state)
+{
+    TestEnv env;
+    FakeErrors errors;
+    TForm1 form(&errors);
+    form.show();
+    FillWithWaveforms(form, 100);
+    std::vector<double> saves;
+    std::vector<double> copies;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        SaveLog(form.Log(), QString::fromLatin1(kLogFileName), errors);
+        saves.push_back(double(timer.nsecsElapsed()) / 1e6);
+
+        timer.restart();
+        QProcess::execute(QStringLiteral("cp"), {QString::fromLatin1(kLogFileName), QStringLiteral("copy.csv")});
+        copies.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(saves.back() / 1e3);
+    }
+    state.counters["file_MB"] = double(QFile(kLogFileName).size()) / 1e6;
+    state.counters["save_ms"] = Median(saves);
+    state.counters["cp_ms"] = Median(copies);
+    state.counters["save_over_cp"] = Median(saves) / Median(copies);
+    if (!errors.messages.isEmpty())
+        state.SkipWithError("the save failed");
+}
+BENCHMARK(BM_SaveHundredWaveforms)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_IdleConnected(benchmark::State& state)
+{
+    TestEnv env;
+    Pty line;
+    env.pinOnly({{"COM1", line.devicePath()}});
+    FakeErrors errors;
+    TForm1 form(&errors);
+    form.show();
+    QTest::qWaitForWindowExposed(&form);
+    double cpu = 0;
+    for (auto _ : state) {
+        // A plain event loop: QTest::qWait would add wake-ups of its own.
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        const double before = ProcessCpuSeconds();
+        loop.exec();
+        cpu = ProcessCpuSeconds() - before;
+        state.SetIterationTime(10.0);
+    }
+    state.counters["connected"] = form.Driver().IsOpen() ? 1 : 0;
+    state.counters["cpu_percent_of_a_core"] = cpu / 10.0 * 100.0;
+}
+BENCHMARK(BM_IdleConnected)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The floor to hold the figure above against: an empty Qt window with a
+// 10 ms and a 100 ms timer that do nothing.
+void BM_IdleBareQtTimers(benchmark::State& state)
+{
+    QWidget window;
+    window.show();
+    QTimer poll;
+    QTimer tick;
+    QObject::connect(&poll, &QTimer::timeout, [] {});
+    QObject::connect(&tick, &QTimer::timeout, [] {});
+    poll.start(10);
+    tick.start(100);
+    double cpu = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        const double before = ProcessCpuSeconds();
+        loop.exec();
+        cpu = ProcessCpuSeconds() - before;
+        state.SetIterationTime(10.0);
+    }
+    state.counters["cpu_percent_of_a_core"] = cpu / 10.0 * 100.0;
+}
+BENCHMARK(BM_IdleBareQtTimers)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

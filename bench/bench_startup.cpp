@@ -1,0 +1,71 @@
+// Start-up: from process start until the window is shown with the port
+// probe done, against a minimal Qt window program started the same way.
+
+#include "BenchSupport.h"
+#include "Pty.h"
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+double RunOnce(const QString& mode, const TestEnv& env)
+{
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
+    app.setProcessEnvironment(environment);
+    app.setWorkingDirectory(env.workDir());
+    QElapsedTimer timer;
+    timer.start();
+    app.start(QStringLiteral(STARTUP_APP), {mode});
+    app.waitForFinished(30000);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void Startup(benchmark::State& state, bool pinned)
+{
+    TestEnv env;
+    Pty line;
+    // Pinned: COM1 is the line and the other probed ports lead nowhere.
+    // Unpinned: the probe looks for the machine's serial devices itself.
+    if (pinned)
+        env.pinOnly({{QStringLiteral("COM1"), line.devicePath()}});
+    std::vector<double> program;
+    std::vector<double> minimal;
+    for (auto _ : state) {
+        program.push_back(RunOnce(QStringLiteral("velmorit"), env));
+        minimal.push_back(RunOnce(QStringLiteral("minimal"), env));
+        state.SetIterationTime(program.back() / 1e3);
+    }
+    state.counters["velmorit_ms"] = Median(program);
+    state.counters["minimal_ms"] = Median(minimal);
+    state.counters["ratio"] = Median(program) / Median(minimal);
+}
+
+void BM_StartupPinnedPorts(benchmark::State& state)
+{
+    Startup(state, true);
+}
+BENCHMARK(BM_StartupPinnedPorts)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartupSearchingPorts(benchmark::State& state)
+{
+    Startup(state, false);
+}
+BENCHMARK(BM_StartupSearchingPorts)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
