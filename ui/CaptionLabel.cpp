@@ -49,10 +49,25 @@ QString CaptionMarkup(QByteArrayView caption)
     return markup;
 }
 
+namespace {
+
+// Captions with nothing to mark up are shown as plain text, which costs a
+// label far less than rich text.
+bool IsPlain(QByteArrayView caption)
+{
+    for (const char c : caption) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '&' || byte < 0x20 || (byte >= 0x7F && byte < 0xA0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 CaptionLabel::CaptionLabel(QWidget* parent)
     : QLabel(parent)
 {
-    setTextFormat(Qt::RichText);
     setWordWrap(false);
 }
 
@@ -61,6 +76,12 @@ void CaptionLabel::SetCaption(QByteArrayView caption)
     if (caption == m_caption && !text().isEmpty())
         return;
     m_caption = caption.toByteArray();
-    setText(CaptionMarkup(caption));
+    if (IsPlain(caption)) {
+        setTextFormat(Qt::PlainText);
+        setText(QString::fromLatin1(caption.data(), caption.size()));
+    } else {
+        setTextFormat(Qt::RichText);
+        setText(CaptionMarkup(caption));
+    }
     adjustSize();
 }

@@ -12,6 +12,7 @@
 #include "ShapeIndicator.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -36,14 +37,34 @@ double ScreenDpi()
 
 // The fonts the window was drawn with are rarely installed outside
 // Windows; these have close metrics, so the labels keep their widths.
-void RegisterFontSubstitutes()
+// Naming an installed family straight away also spares the font system a
+// search for fallbacks.
+QString InstalledFamily(const QString& wanted, const QStringList& alikes)
 {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                                QStringLiteral("Arial"), QStringLiteral("Helvetica")});
-    QFont::insertSubstitutions(QStringLiteral("Lucida Console"),
-                               {QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
-                                QStringLiteral("DejaVu Sans Mono")});
+    // The plain list: asking for a family by name makes the font system
+    // resolve aliases, which costs more than the whole lookup.
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains(wanted))
+        return wanted;
+    for (const QString& alike : alikes) {
+        if (installed.contains(alike))
+            return alike;
+    }
+    return wanted;
+}
+
+QString WindowFontFamily()
+{
+    return InstalledFamily(QStringLiteral("MS Sans Serif"),
+                           {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                            QStringLiteral("Helvetica")});
+}
+
+QString LogFontFamily()
+{
+    return InstalledFamily(QStringLiteral("Lucida Console"),
+                           {QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
+                            QStringLiteral("DejaVu Sans Mono")});
 }
 
 QFont PixelFont(const QString& family, int pixelSize, QFont::StyleHint hint)
@@ -93,11 +114,10 @@ TForm1::~TForm1() = default;
 
 void TForm1::BuildControls()
 {
-    RegisterFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velmorit - sends commands and captures output"));
     setWindowIcon(AppIcon());
-    setFont(PixelFont(QStringLiteral("MS Sans Serif"), m_scale(11), QFont::SansSerif));
+    setFont(PixelFont(WindowFontFamily(), m_scale(11), QFont::SansSerif));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     move(kLeft, kTop);
@@ -143,7 +163,7 @@ void TForm1::BuildControls()
         ComboBox1->Add(item);
     ComboBox1->SetEditText("*idn?");
 
-    Memo1->setFont(PixelFont(QStringLiteral("Lucida Console"), m_scale(11), QFont::TypeWriter));
+    Memo1->setFont(PixelFont(LogFontFamily(), m_scale(11), QFont::TypeWriter));
     QPalette memoColours = Memo1->palette();
     memoColours.setColor(QPalette::Text, Qt::black);
     Memo1->setPalette(memoColours);

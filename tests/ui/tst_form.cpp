@@ -94,6 +94,7 @@ private slots:
     void memoSize_data();
     void memoSize();
     void wholeSession();
+    void quietLineRepaintsNothing();
     void closingClosesThePort();
 };
 
@@ -106,9 +107,12 @@ void TestForm::window()
     QTRY_COMPARE(rig.form->frameGeometry().size(), QSize(465, 392));
     QCOMPARE(rig.form->frameGeometry().topLeft(), QPoint(795, 120));
     QVERIFY(!rig.form->windowIcon().isNull());
-    QCOMPARE(rig.form->font().family(), "MS Sans Serif");
+    // The named fonts, or the installed fonts most like them.
+    const QStringList windowFonts = {"MS Sans Serif", "Tahoma", "Liberation Sans", "Arial", "Helvetica"};
+    const QStringList logFonts = {"Lucida Console", "Liberation Mono", "Courier New", "DejaVu Sans Mono"};
+    QVERIFY2(windowFonts.contains(rig.form->font().family()), qPrintable(rig.form->font().family()));
     QCOMPARE(rig.form->font().pixelSize(), 11);
-    QCOMPARE(rig.Child<LogMemo>("Memo1")->font().family(), "Lucida Console");
+    QVERIFY(logFonts.contains(rig.Child<LogMemo>("Memo1")->font().family()));
     QCOMPARE(rig.Child<LogMemo>("Memo1")->font().pixelSize(), 11);
     QCOMPARE(rig.form->backgroundRole(), QPalette::Button);
 }
@@ -415,6 +419,41 @@ void TestForm::wholeSession()
     expected += kCrLf;
     QCOMPARE(rig.ReadFile("scope.csv"), expected);
     QCOMPARE(rig.errors.messages, QStringList());
+}
+
+// Counts the paint events any widget of a window receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void TestForm::quietLineRepaintsNothing()
+{
+    // The caret's blinking is not what this is about.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    FormRig rig;
+    QVERIFY(rig.Show());
+    QVERIFY(rig.com1.write("OK\n"));
+    QTRY_VERIFY(rig.form->Log().Text().endsWith("OK\r\n"));
+    QTest::qWait(100);
+
+    PaintCounter counter;
+    for (QWidget* widget : rig.form->findChildren<QWidget*>())
+        widget->installEventFilter(&counter);
+    rig.form->installEventFilter(&counter);
+    // Some 50 polls and 5 ticks with nothing on the line.
+    QTest::qWait(500);
+    QApplication::setCursorFlashTime(flash);
+    QCOMPARE(counter.paints, 0);
 }
 
 void TestForm::closingClosesThePort()
