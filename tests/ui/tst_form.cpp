@@ -57,13 +57,14 @@ QString Text(const QWidget* widget)
 // Runs `check` on the modal box the window is about to show, then closes it.
 void AnswerNextBox(std::function<void(QMessageBox*)> check)
 {
-    auto poll = std::make_shared<QTimer>();
+    auto* poll = new QTimer(qApp);
     poll->setInterval(10);
-    QObject::connect(poll.get(), &QTimer::timeout, [poll, check] {
+    QObject::connect(poll, &QTimer::timeout, [poll, check] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
         poll->stop();
+        poll->deleteLater();
         check(box);
         box->button(QMessageBox::Ok)->click();
     });
