@@ -2,11 +2,28 @@
 
 #include "SettingsFile.h"
 
+#include <QFile>
+#include <QTemporaryFile>
+
 namespace {
 
 // The key that stands for a section's unnamed value: a plain key in an INI
 // file, the key's default value in the registry.
 const QString kDefaultKey = QStringLiteral("Default");
+
+// Whether the INI file at `path` reads without a format error. Qt keeps one
+// parse of a file for the whole process and tells a format error only to the
+// first reader, so a copy under a fresh name is read instead.
+bool ParsesCleanly(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return true;
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(file.readAll()) < 0 || !copy.flush())
+        return true;
+    return QSettings(copy.fileName(), QSettings::IniFormat).status() != QSettings::FormatError;
+}
 
 QString Quoted(const QString& name)
 {
@@ -66,6 +83,10 @@ SettingsError SettingsStore::WriteDefault(const QString& section, const QString&
 SettingsError SettingsStore::Write(const QString& section, const QString& key, const QString& name,
                                    const QString& value)
 {
+    // A file that does not parse would be written back without what could
+    // not be read, the port pins among it: leave it for the user to mend.
+    if (m_format == QSettings::IniFormat && !ParsesCleanly(m_location))
+        return QStringLiteral("Failed to set data for ") + Quoted(name);
     const auto settings = Open();
     const bool sectionExisted = settings->childGroups().contains(section);
     settings->setValue(section + QLatin1Char('/') + key, value);

@@ -33,6 +33,8 @@ private slots:
     void unwritable_data();
     void unwritable();
     void unreadable();
+    void garbageFileIsLeftAlone_data();
+    void garbageFileIsLeftAlone();
 };
 
 void TestSettingsStore::read_data()
@@ -128,6 +130,29 @@ void TestSettingsStore::unreadable()
     EnforceFilePermissions enforce;
     SettingsStore store(env.settingsFile());
     QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").error, "Failed to get data for 'lastComPort'");
+}
+
+void TestSettingsStore::garbageFileIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("broken section line") << QByteArray("[ComPort]\nlastComPort=3\n[Ports]\nCOM1=/dev/x\n[[[\n=\n")
+                                         << "3";
+    QTest::newRow("zero byte in a section name")
+        << QByteArray("[Com\0Port\nlast=\x01\x02\"unterminated\n[Ports]\nCOM1=/dev/y\n", 50) << "1";
+}
+
+void TestSettingsStore::garbageFileIsLeftAlone()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, read);
+    TestEnv env;
+    WriteFile(env.settingsFile(), file);
+    SettingsStore store(env.settingsFile());
+    // What can be read is read; nothing is written over what cannot.
+    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, read);
+    QCOMPARE(store.WriteString("ComPort", "lastComPort", "7"), "Failed to set data for 'lastComPort'");
+    QCOMPARE(ReadFile(env.settingsFile()), file);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

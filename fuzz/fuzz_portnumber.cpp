@@ -1,0 +1,23 @@
+// The port-number parser.
+
+#include "PortNumber.h"
+
+#include <QString>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto value = ParseInteger(text);
+    if (value) {
+        // The decimal form of what was read reads back as the same number.
+        if (ParseInteger(QString::number(*value)) != value)
+            std::abort();
+        if (ParsePortNumber(text).has_value() != (*value >= 1 && *value <= 256))
+            std::abort();
+    } else if (ParsePortNumber(text)) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,251 @@
+#include "CommandCombo.h"
+#include "FileAccess.h"
+#include "FormRig.h"
+#include "Instrument.h"
+#include "LogText.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Sends `command` from the window as the user would: typed, then the field
+// double-clicked.
+void Send(FormRig& rig, const QByteArray& command)
+{
+    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    combo->SetEditText(command);
+    QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
+}
+
+int Completions(const FormRig& rig)
+{
+    return int(rig.form->Log().Text().count(kFormStamp));
+}
+
+// Limits the size of files this process may write, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineClosesMidReply();
+    void floodWithoutPause();
+    void randomReplies_data();
+    void randomReplies();
+    void saveFailures_data();
+    void saveFailures();
+    void garbageSettingsFile();
+};
+
+void TestFaults::lineClosesMidReply()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    rig.com1.readAvailable();
+    Send(rig, ":acq1:mem");
+    QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq1:mem\n"));
+    const QByteArray half = QByteArray::fromStdString(sim::WaveformBlock(1)).left(4000);
+    QVERIFY(rig.com1.write(half));
+    QTRY_COMPARE(rig.form->Capture().rxCount, 4000);
+    rig.com1.closeMaster();
+
+    // What arrived is completed and logged; then the window is idle.
+    QTRY_COMPARE(Completions(rig), 1);
+    QVERIFY(rig.form->Log().Text().endsWith(" 3999,0\r\n\r\n"));
+    const double before = ProcessCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(500);
+    QVERIFY(ProcessCpuSeconds() - before < 0.3 * double(wall.elapsed()) / 1000.0);
+    QCOMPARE(Completions(rig), 1);
+    QCOMPARE(rig.form->Capture().quietTicks, 0);
+    QVERIFY(rig.form->Driver().IsOpen());
+}
+
+void TestFaults::floodWithoutPause()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    rig.com1.readAvailable();
+    Send(rig, "*idn?");
+    QCOMPARE(rig.com1.readExactly(6), QByteArray("*idn?\n"));
+
+    // A second timer shows whether the event loop keeps running.
+    int ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&ticks] { ++ticks; });
+    watch.start(100);
+    QElapsedTimer flooding;
+    flooding.start();
+    std::atomic<bool> written = false;
+    std::thread flood([&] { written = rig.com1.write(QByteArray(1 << 20, 'f')); });
+    // The quiet period starts only when the last byte has come in, 2048
+    // bytes a poll: some five seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(Completions(rig), 1, 60000);
+    const qint64 floodMs = flooding.elapsed();
+    flood.join();
+    QVERIFY(written);
+    QVERIFY2(ticks >= floodMs / 100 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(floodMs)));
+
+    // Filled up to the limit, the rest dropped whole chunk by chunk.
+    const int count = rig.form->Capture().rxCount;
+    QVERIFY2(count <= 10000 && count > 10000 - 2048, qPrintable(QString::number(count)));
+    QVERIFY(rig.form->Log().Text().endsWith("*idn?\r\n" + QByteArray(count - 1, 'f') + "\r\n"));
+    // No more of the flood is left to complete again.
+    QTest::qWait(400);
+    QCOMPARE(Completions(rig), 1);
+}
+
+void TestFaults::randomReplies_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("seed");
+    for (const char* command : {"*idn?", "*lrn?", ":acq2:mem"})
+        for (int seed = 1; seed <= 3; ++seed)
+            QTest::addRow("%s, seed %d", command, seed) << QByteArray(command) << seed;
+}
+
+void TestFaults::randomReplies()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(int, seed);
+    FormRig rig;
+    QVERIFY(rig.Show());
+    rig.com1.readAvailable();
+    std::mt19937 random(seed);
+    QByteArray reply(int(random() % 9000) + 1, '\0');
+    for (char& byte : reply)
+        byte = char(random() % 256);
+    Send(rig, command);
+    QVERIFY(rig.com1.write(reply));
+    QTRY_COMPARE(Completions(rig), 1);
+    QCOMPARE(rig.form->Capture().rxCount, reply.size());
+
+    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QCOMPARE(rig.errors.messages, QStringList());
+    const QByteArray saved = rig.ReadFile("scope.csv");
+    QCOMPARE(saved, rig.form->Log().Text());
+    QVERIFY(!saved.contains('\0'));
+    if (command == "*idn?") {
+        // The reply's text: without its last byte, up to its first zero.
+        QByteArray text = reply.left(reply.size() - 1);
+        text.truncate(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
+        QByteArray expected = saved.left(saved.indexOf("*idn?\r\n") + 7);
+        AppendLogLine(expected, text);
+        QCOMPARE(saved, expected);
+    }
+}
+
+void TestFaults::saveFailures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a folder of that name") << "folder" << "Cannot create file scope.csv";
+    QTest::newRow("read-only folder") << "read-only folder" << "Cannot create file scope.csv";
+    QTest::newRow("disk full") << "disk full" << "Stream write error";
+}
+
+void TestFaults::saveFailures()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    FormRig rig;
+    QVERIFY(rig.Show());
+    // Something worth saving: three waveforms, about 130 kB.
+    for (int i = 0; i < 3; ++i) {
+        rig.com1.readAvailable();
+        Send(rig, ":acq2:mem");
+        QVERIFY(rig.com1.write(QByteArray::fromStdString(sim::WaveformBlock(2))));
+        QTRY_COMPARE(Completions(rig), i + 1);
+    }
+    const QByteArray earlier = "the earlier session\r\n";
+    if (fault == "folder") {
+        QVERIFY(QDir().mkdir("scope.csv"));
+    } else {
+        QFile old("scope.csv");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+    }
+    if (fault == "read-only folder")
+        QFile::setPermissions(".", QFile::ReadOwner | QFile::ExeOwner);
+    {
+        EnforceFilePermissions enforce;
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fault == "disk full")
+            limit = std::make_unique<FileSizeLimit>(64 * 1024);
+        QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    }
+    QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(rig.errors.messages, QStringList{message});
+    if (fault == "folder")
+        QVERIFY(QFileInfo("scope.csv").isDir());
+    else
+        QCOMPARE(rig.ReadFile("scope.csv"), earlier);
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden), QStringList{"scope.csv"});
+}
+
+void TestFaults::garbageSettingsFile()
+{
+    TestEnv env;
+    Pty com1;
+    const QByteArray garbage = "[Ports]\nCOM1=" + com1.devicePath().toLocal8Bit() + "\n[[[\n=\n";
+    {
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    FakeErrors errors;
+    TForm1 form(&errors);
+    // The file is left as it is, the failure shown, the window usable.
+    QCOMPARE(errors.messages, QStringList{"Failed to set data for 'lastComPort'"});
+    QFile file(env.settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), garbage);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QFile::exists("scopeCmdLst.txt"));
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
