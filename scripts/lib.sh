@@ -5,7 +5,7 @@ VELMORIT_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 
 # What a fresh Debian 12 machine lacks to build and test the program.
-VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev)
+VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev)
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 
@@ -37,4 +37,43 @@ build_tree() {
         cmake -S "$VELMORIT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     fi
     cmake --build "$dir"
+}
+
+# Starts the simulated instrument (extra arguments go to it) and writes a
+# settings file into the folder $1 that pins COM1 to it and leaves the other
+# probed ports without a device, so nothing real is touched. Sets SIM_PID
+# and SIM_DEVICE.
+start_simulator() {
+    local config="$1"
+    shift
+    "$VELMORIT_BUILD/velmorit-sim" "$@" > "$config/sim.out" &
+    SIM_PID=$!
+    local _
+    for _ in $(seq 50); do [ -s "$config/sim.out" ] && break; sleep 0.1; done
+    SIM_DEVICE="$(head -n 1 "$config/sim.out")"
+    if [ -z "$SIM_DEVICE" ]; then
+        echo "The simulated instrument did not start." >&2
+        return 1
+    fi
+    {
+        echo "[Ports]"
+        echo "COM1=$SIM_DEVICE"
+        for n in $(seq 2 21); do echo "COM$n="; done
+    } > "$config/ketrandil.ini"
+}
+
+# Runs the program under Xvfb in the folder $2 with the settings folder $1,
+# clicks "step.." $3 times (a second apart), then "save to 'scope.csv'" when
+# $4 is "save", then, when $5 is given, takes a screenshot of the window into
+# it. With no window manager the window sits unframed at 795,120.
+drive_demo_window() {
+    local config="$1" folder="$2" steps="$3" save="$4" shot="${5:-}"
+    (cd "$folder" && XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+        "$0" & app=$!
+        sleep 2
+        for _ in $(seq "$1"); do xdotool mousemove 1007 196 click 1; sleep 1; done
+        if [ "$2" = save ]; then xdotool mousemove 1103 196 click 1; sleep 1; fi
+        if [ -n "$3" ]; then import -window root -crop 465x392+795+120 +repage "$3"; fi
+        kill "$app"
+    ' "$VELMORIT_BUILD/velmorit" "$steps" "$save" "$shot")
 }

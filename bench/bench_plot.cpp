@@ -1,0 +1,69 @@
+// velmorit-plot's work on a log of 100 waveforms: reading it and drawing
+// the picture, as PNG and as SVG.
+
+#include "BenchSupport.h"
+#include "Instrument.h"
+#include "PollRig.h"
+#include "TestEnv.h"
+#include "WaveformLog.h"
+#include "WaveformPlot.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray HundredWaveforms()
+{
+    PollRig rig;
+    for (int i = 0; i < 100; ++i)
+        rig.Exchange(i % 2 ? ":acq2:mem" : ":acq1:mem", QByteArray::fromStdString(sim::WaveformBlock(1 + i % 2)));
+    return rig.log.text;
+}
+
+void Plot(benchmark::State& state, const QString& file)
+{
+    TestEnv env;
+    const QByteArray log = HundredWaveforms();
+    std::vector<double> reads;
+    std::vector<double> draws;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const WaveformLogRead read = ReadWaveformLog(log);
+        reads.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        if (read.waveforms.size() != 100 || !WaveformPlot(read.waveforms).Save(file).isEmpty())
+            state.SkipWithError("no picture");
+        draws.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime((reads.back() + draws.back()) / 1e3);
+    }
+    state.counters["log_MB"] = double(log.size()) / 1e6;
+    state.counters["read_ms"] = Median(reads);
+    state.counters["draw_ms"] = Median(draws);
+}
+
+void BM_PlotHundredWaveformsPng(benchmark::State& state)
+{
+    Plot(state, QStringLiteral("w.png"));
+}
+BENCHMARK(BM_PlotHundredWaveformsPng)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PlotHundredWaveformsSvg(benchmark::State& state)
+{
+    Plot(state, QStringLiteral("w.svg"));
+}
+BENCHMARK(BM_PlotHundredWaveformsSvg)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
