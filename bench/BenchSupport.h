@@ -2,13 +2,18 @@
 
 // Small helpers shared by the benchmarks.
 
+#include "ProcessCpu.h"
+
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <fstream>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 inline long ResidentKiB()
@@ -20,13 +25,30 @@ inline long ResidentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-inline double ProcessCpuSeconds()
+// The share of one core this process uses while its event loop runs for
+// `milliseconds`, in percent.
+inline double CpuPercentOver(int milliseconds)
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    // A plain event loop: QTest::qWait would add wake-ups of its own.
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    const double before = ProcessCpuSeconds();
+    loop.exec();
+    return (ProcessCpuSeconds() - before) / (milliseconds / 1000.0) * 100.0;
 }
+
+// A main() that makes the Qt application `App` (headless) and runs the
+// benchmarks of the file.
+#define VELMORIT_BENCH_MAIN(App)                                                                   \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        App app(argc, argv);                                                                       \
+        benchmark::Initialize(&argc, argv);                                                        \
+        benchmark::RunSpecifiedBenchmarks();                                                       \
+        benchmark::Shutdown();                                                                     \
+        return 0;                                                                                  \
+    }
 
 inline double Median(std::vector<double> values)
 {

@@ -97,12 +97,4 @@ BENCHMARK(BM_WaveformCompletion)->Iterations(1)->UseManualTime()->Unit(benchmark
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMORIT_BENCH_MAIN(QApplication)

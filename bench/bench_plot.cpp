@@ -58,12 +58,4 @@ BENCHMARK(BM_PlotHundredWaveformsSvg)->Iterations(3)->UseManualTime()->Unit(benc
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMORIT_BENCH_MAIN(QGuiApplication)

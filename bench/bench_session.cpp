@@ -73,18 +73,13 @@ void BM_IdleConnected(benchmark::State& state)
     TForm1 form(&errors);
     form.show();
     QTest::qWaitForWindowExposed(&form);
-    double cpu = 0;
+    double percent = 0;
     for (auto _ : state) {
-        // A plain event loop: QTest::qWait would add wake-ups of its own.
-        QEventLoop loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        const double before = ProcessCpuSeconds();
-        loop.exec();
-        cpu = ProcessCpuSeconds() - before;
+        percent = CpuPercentOver(10000);
         state.SetIterationTime(10.0);
     }
     state.counters["connected"] = form.Driver().IsOpen() ? 1 : 0;
-    state.counters["cpu_percent_of_a_core"] = cpu / 10.0 * 100.0;
+    state.counters["cpu_percent_of_a_core"] = percent;
 }
 BENCHMARK(BM_IdleConnected)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -100,27 +95,15 @@ void BM_IdleBareQtTimers(benchmark::State& state)
     QObject::connect(&tick, &QTimer::timeout, [] {});
     poll.start(10);
     tick.start(100);
-    double cpu = 0;
+    double percent = 0;
     for (auto _ : state) {
-        QEventLoop loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        const double before = ProcessCpuSeconds();
-        loop.exec();
-        cpu = ProcessCpuSeconds() - before;
+        percent = CpuPercentOver(10000);
         state.SetIterationTime(10.0);
     }
-    state.counters["cpu_percent_of_a_core"] = cpu / 10.0 * 100.0;
+    state.counters["cpu_percent_of_a_core"] = percent;
 }
 BENCHMARK(BM_IdleBareQtTimers)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMORIT_BENCH_MAIN(QApplication)

@@ -61,11 +61,4 @@ BENCHMARK(BM_StartupSearchingPorts)->Iterations(20)->UseManualTime()->Unit(bench
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMORIT_BENCH_MAIN(QCoreApplication)

@@ -50,7 +50,7 @@ bool PortSetup::SetEditText(const QString& text)
 
 void PortSetup::Button1Click()
 {
-    m_store.reset();
+    // Opening a new store releases the previous one.
     m_store = m_openStore();
 
     const SettingsRead stored = m_store->ReadString(kSection, kPortValue, kDefaultPort);

@@ -1,11 +1,11 @@
 #include "CommDrv.h"
+#include "ProcessCpu.h"
 #include "Pty.h"
 #include "TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <sys/resource.h>
 #include <termios.h>
 
 #include <memory>
@@ -34,14 +34,6 @@ struct Line {
         });
     }
 };
-
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 QByteArray Burst(int size)
 {

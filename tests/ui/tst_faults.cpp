@@ -3,6 +3,7 @@
 #include "FormRig.h"
 #include "Instrument.h"
 #include "LogText.h"
+#include "ProcessCpu.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -17,14 +18,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Sends `command` from the window as the user would: typed, then the field
 // double-clicked.
