@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
-#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 

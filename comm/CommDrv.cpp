@@ -183,8 +183,7 @@ bool TCommPortDriver::OpenPort()
     connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::HandlePortError);
     m_open = true;
     m_port->setDataTerminalReady(true);
-    ApplyNativeLineExtras(*m_port, {m_hwHandshaking == hhRTSCTS, m_swHandshaking == shXONXOFF,
-                                    m_inBufSize, m_outBufSize});
+    ApplyNativeLineExtras(*m_port, NativeExtras());
     m_pollTimer.start(TimerPeriod(m_pollingDelay));
     return true;
 }
@@ -222,8 +221,12 @@ void TCommPortDriver::ApplyPortSettings()
     if (!IsOpen() || !m_port->isOpen())
         return;
     ConfigureLine(*m_port);
-    ApplyNativeLineExtras(*m_port, {m_hwHandshaking == hhRTSCTS, m_swHandshaking == shXONXOFF,
-                                    m_inBufSize, m_outBufSize});
+    ApplyNativeLineExtras(*m_port, NativeExtras());
+}
+
+NativeLineExtras TCommPortDriver::NativeExtras() const
+{
+    return {m_hwHandshaking == hhRTSCTS, m_swHandshaking == shXONXOFF, m_inBufSize, m_outBufSize};
 }
 
 bool TCommPortDriver::SendBytes(const char* data, std::int64_t size)

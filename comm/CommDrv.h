@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NativeLine.h"
 #include "PortNaming.h"
 
 #include <QObject>
@@ -104,6 +105,7 @@ private:
     void HandlePollTimer();
     void HandlePortError(QSerialPort::SerialPortError error);
     void ConfigureLine(QSerialPort& port) const;
+    NativeLineExtras NativeExtras() const;
     void RestartPollTimer();
 
     TComPortNumber m_comPort = pnCOM2;

@@ -3,8 +3,6 @@
 #include "LogCodec.h"
 #include "LogText.h"
 
-#include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 

@@ -63,8 +63,8 @@ private slots:
     void settingsReappliedWhileOpen();
     void settingsTheLineCannotKeepStillOpen_data();
     void settingsTheLineCannotKeepStillOpen();
+    void chunksCappedByInBufSize_data();
     void chunksCappedByInBufSize();
-    void inBufSizeChangedWhileOpen();
     void pollingDelayChangedWhileOpen();
     void nothingDeliveredWhileClosed();
     void vanishedDevice();
@@ -284,32 +284,35 @@ void TestCommDrv::settingsTheLineCannotKeepStillOpen()
     QTRY_COMPARE(line.received, QByteArray("c"));
 }
 
-void TestCommDrv::chunksCappedByInBufSize()
+void TestCommDrv::chunksCappedByInBufSize_data()
 {
-    Line line;
-    line.driver.setComPortInBufSize(16);
-    QVERIFY(line.driver.OpenPort());
-    const QByteArray burst = Burst(100);
-    QVERIFY(line.pty.write(burst));
-    QTRY_COMPARE(line.received.size(), burst.size());
-    QCOMPARE(line.received, burst);
-    QVERIFY(line.chunks.size() >= 7);
-    for (int size : std::as_const(line.chunks))
-        QVERIFY(size <= 16);
+    QTest::addColumn<int>("bufferSize");
+    QTest::addColumn<bool>("whileOpen");
+    QTest::addColumn<int>("burst");
+    QTest::newRow("16 bytes, set before opening") << 16 << false << 100;
+    QTest::newRow("4 bytes, set while open") << 4 << true << 40;
 }
 
-void TestCommDrv::inBufSizeChangedWhileOpen()
+void TestCommDrv::chunksCappedByInBufSize()
 {
+    QFETCH(int, bufferSize);
+    QFETCH(bool, whileOpen);
+    QFETCH(int, burst);
     Line line;
+    if (!whileOpen)
+        line.driver.setComPortInBufSize(std::uint16_t(bufferSize));
     QVERIFY(line.driver.OpenPort());
-    line.driver.setComPortInBufSize(4);
-    QCOMPARE(line.driver.ComPortInBufSize(), 4);
-    const QByteArray burst = Burst(40);
-    QVERIFY(line.pty.write(burst));
-    QTRY_COMPARE(line.received, burst);
-    QVERIFY(line.chunks.size() >= 10);
+    if (whileOpen)
+        line.driver.setComPortInBufSize(std::uint16_t(bufferSize));
+    QCOMPARE(line.driver.ComPortInBufSize(), bufferSize);
+
+    const QByteArray bytes = Burst(burst);
+    QVERIFY(line.pty.write(bytes));
+    QTRY_COMPARE(line.received.size(), bytes.size());
+    QCOMPARE(line.received, bytes);
+    QVERIFY(line.chunks.size() >= (burst + bufferSize - 1) / bufferSize);
     for (int size : std::as_const(line.chunks))
-        QVERIFY(size <= 4);
+        QVERIFY(size <= bufferSize);
 }
 
 void TestCommDrv::pollingDelayChangedWhileOpen()
