@@ -65,6 +65,7 @@ private slots:
     void secondsWithPrefixes_data();
     void secondsWithPrefixes();
     void pictureOfASquareWave();
+    void emptyAndShortBlocksDraw();
     void svgIsWellFormed();
     void commandLine_data();
     void commandLine();
@@ -94,6 +95,8 @@ void TestPlot::reader_data()
     QByteArray truncated = one.left(one.indexOf(" 1234,"));
     QTest::newRow("truncated block") << truncated << QList<Expected>{{":acq1:mem", 1, 1234, true}};
 
+    const QByteArray headerOnly = one.left(one.indexOf(" 0,"));
+    QTest::newRow("header with no samples") << headerOnly << QList<Expected>{{":acq1:mem", 1, 0, true}};
     QTest::newRow("no block") << Log({{"*idn?", "Maker,GDS-1062,1,2\n"}, {"*lrn?", ":A 1;:B 2\n"}})
                               << QList<Expected>{};
     QTest::newRow("infinite interval")
@@ -204,6 +207,16 @@ void TestPlot::pictureOfASquareWave()
     // +1000 and -1000 sit just inside the top and bottom of the area.
     QVERIFY2(top > area.top() && top < area.top() + area.height() / 10, qPrintable(QString::number(top)));
     QVERIFY2(bottom < area.bottom() && bottom > area.bottom() - area.height() / 10, qPrintable(QString::number(bottom)));
+}
+
+void TestPlot::emptyAndShortBlocksDraw()
+{
+    TestEnv env;
+    const QByteArray one = Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())}});
+    const WaveformLogRead read = ReadWaveformLog(one.left(one.indexOf(" 0,")) + one.left(one.indexOf(" 2,")));
+    QCOMPARE(int(read.waveforms.size()), 2);
+    QCOMPARE(WaveformPlot(read.waveforms).Save("short.png"), QString());
+    QCOMPARE(QImage("short.png").height(), 2 * WaveformPlot::kPanelHeight);
 }
 
 void TestPlot::svgIsWellFormed()
