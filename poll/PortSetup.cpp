@@ -48,14 +48,14 @@ bool PortSetup::SetEditText(const QString& text)
     return !m_changeFailed;
 }
 
-void PortSetup::Button1Click()
+bool PortSetup::Button1Click()
 {
     // Opening a new store releases the previous one.
     m_store = m_openStore();
 
     const SettingsRead stored = m_store->ReadString(kSection, kPortValue, kDefaultPort);
     if (Report(stored.error) || !SetEditText(stored.value))
-        return;
+        return false;
 
     m_log.Clear();
     ProbePorts();
@@ -63,17 +63,17 @@ void PortSetup::Button1Click()
     int number = ParsePortNumber(m_edit.Text()).value_or(-1);
     if (number < 0) {
         if (!SetEditText(kDefaultPort))
-            return;
+            return false;
         number = kFirstPortNumber;
     }
     if (Report(m_store->WriteString(kSection, kPortValue, QString::number(number))))
-        return;
+        return false;
 
     m_driver.setComPort(TComPortNumber(number - 1));
     m_driver.OpenPort();
     if (!m_driver.IsOpen()) {
         m_status.SetLabel2("failed to connect");
-        return;
+        return true;
     }
     m_status.SetLabel2("connected");
     m_renderer.ClearLrnRemainder();
@@ -81,6 +81,7 @@ void PortSetup::Button1Click()
     m_log.AppendLine(ShortBanner());
     m_log.AppendLine(m_stamper.Line());
     m_log.AppendLine(ShortBanner());
+    return true;
 }
 
 void PortSetup::ProbePorts()

@@ -25,8 +25,9 @@ public:
               ReplyRenderer& renderer, const TimeStamper& stamper, IErrorReporter& errors,
               SettingsStoreFactory openStore);
 
-    // The "set" button, also run once at start-up.
-    void Button1Click();
+    // The "set" button, also run once at start-up. False when a failure of
+    // the settings store was reported and the rest of the action skipped.
+    bool Button1Click();
     // Every change of the port field's text.
     void Edit1Change();
 

@@ -207,7 +207,10 @@ void TForm1::Wire()
 void TForm1::FormCreate()
 {
     m_capture.quietTicks = 0;
-    Button1Click();
+    // A failure shown by the set action ends the start-up there; the window
+    // still opens, with the built-in commands.
+    if (!m_portSetup.Button1Click())
+        return;
     m_sender.LoadCommandList();
 }
 

@@ -86,7 +86,7 @@ private slots:
 void TestPortSetup::startupWithNothingStored()
 {
     Setup s;
-    s.setup.Button1Click();
+    QVERIFY(s.setup.Button1Click());
     QCOMPARE(s.edit.text, "1");
     QCOMPARE(s.rig.status.label3, "ports: 1,_,3," + Unused(18));
     // The probe says one line feed to each line that opens, and nothing else.
@@ -202,7 +202,7 @@ void TestPortSetup::settingsFailures()
     }
     {
         EnforceFilePermissions enforce;
-        s.setup.Button1Click();
+        QVERIFY(!s.setup.Button1Click());
     }
     QFile::setPermissions(s.env.configDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The failure ends the action where it happened: no probe, no connection.

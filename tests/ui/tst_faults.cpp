@@ -230,14 +230,17 @@ void TestFaults::garbageSettingsFile()
     }
     FakeErrors errors;
     TForm1 form(&errors);
-    // The file is left as it is, the failure shown, the window usable.
+    // The file is left as it is, the failure shown, and the start-up ends
+    // there: the window opens with the built-in commands.
     QCOMPARE(errors.messages, QStringList{"Failed to set data for 'lastComPort'"});
     QFile file(env.settingsFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), garbage);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(QFile::exists("scopeCmdLst.txt"));
+    QVERIFY(!QFile::exists("scopeCmdLst.txt"));
+    QCOMPARE(form.findChild<CommandCombo*>("ComboBox1")->currentText(), "*idn?");
+    QCOMPARE(form.findChild<CommandCombo*>("ComboBox1")->count(), 16);
 }
 
 QTEST_MAIN(TestFaults)
