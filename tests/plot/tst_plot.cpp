@@ -261,11 +261,8 @@ void TestPlot::commandLine()
     QFETCH(QString, stderrText);
     QFETCH(QString, picture);
     TestEnv env;
-    if (!log.isEmpty()) {
-        QFile file("scope.csv");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(log);
-    }
+    if (!log.isEmpty())
+        QVERIFY(WriteFileBytes("scope.csv", log));
     QProcess plot;
     plot.setWorkingDirectory(env.workDir());
     plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);

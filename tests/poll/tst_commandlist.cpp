@@ -39,19 +39,6 @@ struct Sender {
     }
 };
 
-void WriteListFile(const QByteArray& bytes)
-{
-    QFile file(kCommandListFileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadListFile()
-{
-    QFile file(kCommandListFileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestCommandList : public QObject {
@@ -107,7 +94,7 @@ void TestCommandList::firstRunWritesTheFile()
 {
     Sender s;
     s.sender.LoadCommandList();
-    QCOMPARE(ReadListFile(), kBuiltInFile);
+    QCOMPARE(ReadFileBytes(kCommandListFileName), kBuiltInFile);
     QCOMPARE(s.list.items, BuiltInCommands());
     QCOMPARE(s.list.index, 1);
     QCOMPARE(s.list.editText, QByteArray("*lrn?"));
@@ -134,12 +121,12 @@ void TestCommandList::load()
     QFETCH(int, index);
     QFETCH(QByteArray, field);
     Sender s;
-    WriteListFile(file);
+    QVERIFY(WriteFileBytes(kCommandListFileName, file));
     s.sender.LoadCommandList();
     QCOMPARE(s.list.items, items);
     QCOMPARE(s.list.index, index);
     QCOMPARE(s.list.editText, field);
-    QCOMPARE(ReadListFile(), file);
+    QCOMPARE(ReadFileBytes(kCommandListFileName), file);
     QCOMPARE(s.errors.messages, QStringList());
 }
 
@@ -158,7 +145,7 @@ void TestCommandList::fileThatCannotBeMade()
 void TestCommandList::fileThatCannotBeRead()
 {
     Sender s;
-    WriteListFile("a\r\nb\r\n");
+    QVERIFY(WriteFileBytes(kCommandListFileName, "a\r\nb\r\n"));
     QFile::setPermissions(kCommandListFileName, QFile::WriteOwner);
     {
         EnforceFilePermissions enforce;
@@ -172,7 +159,7 @@ void TestCommandList::fileThatCannotBeRead()
 void TestCommandList::stepping()
 {
     Sender s;
-    WriteListFile("a\r\n\r\nb\r\n");
+    QVERIFY(WriteFileBytes(kCommandListFileName, "a\r\n\r\nb\r\n"));
     s.sender.LoadCommandList();
     QVERIFY(s.driver.OpenPort());
     s.list.SetItemIndex(0);

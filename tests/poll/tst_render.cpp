@@ -50,12 +50,6 @@ QList<QByteArray> DataLines(const std::vector<std::int16_t>& samples)
     return lines;
 }
 
-std::int16_t Swapped(std::int16_t value)
-{
-    const auto bits = std::uint16_t(value);
-    return std::int16_t(std::uint16_t(bits << 8 | bits >> 8));
-}
-
 } // namespace
 
 class TestRender : public QObject {
@@ -135,8 +129,8 @@ void TestRender::waveform()
     const QByteArray interval(" 1.00000004749745E-0003");
     QCOMPARE(rig.status.label3, interval);
     // -24 is FF E8: its high byte ends the numeric header line.
-    const QByteArray header = "# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(Swapped(-24))
-        + ' ' + QByteArray::number(Swapped(samples[3999]));
+    const QByteArray header = "# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(LowByteFirst(-24))
+        + ' ' + QByteArray::number(LowByteFirst(samples[3999]));
     QList<QByteArray> lines{":acq1:mem", kLong, "7200" "33" "255", QByteArray("\x07\xc8\x21\xff"), header};
     lines << DataLines(samples) << QByteArray();
     QCOMPARE(rig.log.text, Head() + Joined(lines));
@@ -154,8 +148,8 @@ void TestRender::waveformWithZeroInTheCharacterLine()
     PollRig rig;
     const auto samples = AwkwardSamples(0x0041);
     rig.Exchange(":acq2:mem", WaveformBlock(0x3F800000, 2, {1, 2, 3}, samples));
-    const QByteArray header = "# 48008 dt:  1.00000000000000E+0000 ch: 2 8015 " + QByteArray::number(Swapped(0x41))
-        + ' ' + QByteArray::number(Swapped(samples[3999]));
+    const QByteArray header = "# 48008 dt:  1.00000000000000E+0000 ch: 2 8015 " + QByteArray::number(LowByteFirst(0x41))
+        + ' ' + QByteArray::number(LowByteFirst(samples[3999]));
     QByteArray expected = Head() + Joined({":acq2:mem", kLong, "1230"}) + "\x01\x02\x03";
     expected += kCrLf + header;
     for (const QByteArray& line : DataLines(samples))
@@ -183,8 +177,8 @@ void TestRender::waveformIntervals()
     rig.Exchange(":acq1:mem", WaveformBlock(bits, 1, {1, 1, 1}, AwkwardSamples(300)));
     QCOMPARE(rig.status.label3, interval);
     const QList<QByteArray> lines = rig.log.Lines();
-    QVERIFY(lines.contains("# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(Swapped(300)) + ' '
-                           + QByteArray::number(Swapped(std::int16_t(0x8001)))));
+    QVERIFY(lines.contains("# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(LowByteFirst(300)) + ' '
+                           + QByteArray::number(LowByteFirst(std::int16_t(0x8001)))));
     // Every sample is logged whatever the interval.
     QCOMPARE(lines.last(), QByteArray());
     QVERIFY(lines.at(lines.size() - 2).startsWith(" 3999,"));
@@ -215,8 +209,8 @@ void TestRender::shortWaveformReplyReadsEarlierBytes()
     const QList<QByteArray> lines = rig.log.Lines();
     // The error text cut the header after two characters; the rest of the
     // block is the earlier reply's.
-    const QByteArray header = "E RR dt:  1.00000004749745E-0003 ch: 1 4 " + QByteArray::number(Swapped(300)) + ' '
-        + QByteArray::number(Swapped(samples[3999]));
+    const QByteArray header = "E RR dt:  1.00000004749745E-0003 ch: 1 4 " + QByteArray::number(LowByteFirst(300)) + ' '
+        + QByteArray::number(LowByteFirst(samples[3999]));
     QCOMPARE(lines.mid(3, 5), (QList<QByteArray>{":acq2:mem", kLong, "1111", QByteArray("\x01\x01\x01\x01"), header}));
     QCOMPARE(lines.mid(8, ReplyRenderer::kSampleCount), DataLines(samples));
     QCOMPARE(rig.status.label4, QByteArray("4 ERR"));

@@ -5,23 +5,6 @@
 #include <QFile>
 #include <QTest>
 
-namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 class TestSettingsStore : public QObject {
     Q_OBJECT
 
@@ -62,7 +45,7 @@ void TestSettingsStore::read()
     QFETCH(QString, error);
     TestEnv env;
     if (!file.isEmpty())
-        WriteFile(env.settingsFile(), file);
+        QVERIFY(WriteFileBytes(env.settingsFile(), file));
     SettingsStore store(env.settingsFile());
     const SettingsRead got = store.ReadString("ComPort", "lastComPort", "1");
     QCOMPARE(got.error, error);
@@ -76,7 +59,7 @@ void TestSettingsStore::writeIsPlainIniOnDisk()
     QCOMPARE(store.WriteString("ComPort", "lastComPort", "$3"), QString());
     QCOMPARE(store.WriteDefault("ComPort", "wemb"), QString());
     // Another program reads the file as it is on disk now.
-    const QByteArray text = ReadFile(env.settingsFile());
+    const QByteArray text = ReadFileBytes(env.settingsFile());
     QVERIFY2(text.contains("[ComPort]\n") || text.contains("[ComPort]\r\n"), text.constData());
     QVERIFY(text.contains("lastComPort=$3"));
     QVERIFY(text.contains("Default=wemb"));
@@ -92,7 +75,7 @@ void TestSettingsStore::writeKeepsThePortPins()
     env.pinPorts({{"COM1", "/dev/serial/by-id/usb-x"}});
     SettingsStore store(env.settingsFile());
     QCOMPARE(store.WriteString("ComPort", "lastComPort", "2"), QString());
-    QVERIFY(ReadFile(env.settingsFile()).contains("COM1=/dev/serial/by-id/usb-x"));
+    QVERIFY(ReadFileBytes(env.settingsFile()).contains("COM1=/dev/serial/by-id/usb-x"));
 }
 
 void TestSettingsStore::unwritable_data()
@@ -108,8 +91,8 @@ void TestSettingsStore::unwritable()
     QFETCH(bool, sectionExists);
     QFETCH(QString, error);
     TestEnv env;
-    WriteFile(env.settingsFile(), sectionExists ? "[ComPort]\nlastComPort=4\n" : "[Ports]\n");
-    const QByteArray before = ReadFile(env.settingsFile());
+    QVERIFY(WriteFileBytes(env.settingsFile(), sectionExists ? "[ComPort]\nlastComPort=4\n" : "[Ports]\n"));
+    const QByteArray before = ReadFileBytes(env.settingsFile());
     QFile::setPermissions(env.settingsFile(), QFile::ReadOwner);
     QFile::setPermissions(env.configDir(), QFile::ReadOwner | QFile::ExeOwner);
     {
@@ -119,13 +102,13 @@ void TestSettingsStore::unwritable()
         QCOMPARE(store.WriteDefault("ComPort", "wemb").isEmpty(), false);
     }
     QFile::setPermissions(env.configDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(ReadFile(env.settingsFile()), before);
+    QCOMPARE(ReadFileBytes(env.settingsFile()), before);
 }
 
 void TestSettingsStore::unreadable()
 {
     TestEnv env;
-    WriteFile(env.settingsFile(), "[ComPort]\nlastComPort=4\n");
+    QVERIFY(WriteFileBytes(env.settingsFile(), "[ComPort]\nlastComPort=4\n"));
     QFile::setPermissions(env.settingsFile(), QFile::WriteOwner);
     EnforceFilePermissions enforce;
     SettingsStore store(env.settingsFile());
@@ -147,12 +130,12 @@ void TestSettingsStore::garbageFileIsLeftAlone()
     QFETCH(QByteArray, file);
     QFETCH(QString, read);
     TestEnv env;
-    WriteFile(env.settingsFile(), file);
+    QVERIFY(WriteFileBytes(env.settingsFile(), file));
     SettingsStore store(env.settingsFile());
     // What can be read is read; nothing is written over what cannot.
     QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, read);
     QCOMPARE(store.WriteString("ComPort", "lastComPort", "7"), "Failed to set data for 'lastComPort'");
-    QCOMPARE(ReadFile(env.settingsFile()), file);
+    QCOMPARE(ReadFileBytes(env.settingsFile()), file);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -59,6 +59,14 @@ struct PollRig {
     }
 };
 
+// A 16-bit sample with its two bytes exchanged: how the block's header line
+// reads the first and last samples.
+inline std::int16_t LowByteFirst(std::int16_t value)
+{
+    const auto bits = std::uint16_t(value);
+    return std::int16_t(std::uint16_t(bits << 8 | bits >> 8));
+}
+
 // A waveform block as the instrument sends it: "#48008", the interval as a
 // big-endian single, the channel, three more header bytes, the samples as
 // big-endian 16-bit numbers, and the closing line feed.

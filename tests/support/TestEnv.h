@@ -6,6 +6,11 @@
 
 // Pins what varies between machines for one test: the configuration folder
 // (and with it the settings file), the working directory and the locale.
+// The whole content of a file, or "<missing>" when it cannot be read.
+QByteArray ReadFileBytes(const QString& path);
+// Replaces the file's content; false when it cannot be written.
+bool WriteFileBytes(const QString& path, const QByteArray& bytes);
+
 class TestEnv {
 public:
     TestEnv();

@@ -43,10 +43,4 @@ struct FormRig {
         form->show();
         return QTest::qWaitForWindowExposed(form.get());
     }
-
-    QByteArray ReadFile(const QString& name) const
-    {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
 };

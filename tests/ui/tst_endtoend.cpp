@@ -1,6 +1,7 @@
 #include "CommandCombo.h"
 #include "FormRig.h"
 #include "Instrument.h"
+#include "PollRig.h"
 #include "SimProcess.h"
 
 #include <QPushButton>
@@ -66,9 +67,7 @@ void TestEndToEnd::sessionAgainstTheSimulator()
     QTest::mouseClick(form.findChild<QPushButton*>("save"), Qt::LeftButton);
     QCOMPARE(errors.messages, QStringList());
 
-    QFile saved("scope.csv");
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray bytes = saved.readAll();
+    const QByteArray bytes = ReadFileBytes("scope.csv");
     QCOMPARE(bytes, form.Log().Text());
     const QList<QByteArray> lines = bytes.split('\n');
     QList<QByteArray> trimmed;
@@ -83,9 +82,8 @@ void TestEndToEnd::sessionAgainstTheSimulator()
     QCOMPARE(LoggedSamples(trimmed, ":acq2:mem"), sim::ChannelSamples(2));
     // The header line reads the first and last samples low byte first.
     const std::vector<std::int16_t> channel2 = sim::ChannelSamples(2);
-    auto lowFirst = [](std::int16_t v) { return std::int16_t(std::uint16_t(v) << 8 | std::uint16_t(v) >> 8); };
-    QVERIFY(trimmed.contains("# 48008 dt:  2.49999993684469E-0006 ch: 2 8015 " + QByteArray::number(lowFirst(channel2[0]))
-                             + ' ' + QByteArray::number(lowFirst(channel2[3999]))));
+    QVERIFY(trimmed.contains("# 48008 dt:  2.49999993684469E-0006 ch: 2 8015 " + QByteArray::number(LowByteFirst(channel2[0]))
+                             + ' ' + QByteArray::number(LowByteFirst(channel2[3999]))));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -156,7 +156,7 @@ void TestFaults::randomReplies()
 
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
     QCOMPARE(rig.errors.messages, QStringList());
-    const QByteArray saved = rig.ReadFile("scope.csv");
+    const QByteArray saved = ReadFileBytes("scope.csv");
     QCOMPARE(saved, rig.form->Log().Text());
     QVERIFY(!saved.contains('\0'));
     if (command == "*idn?") {
@@ -195,9 +195,7 @@ void TestFaults::saveFailures()
     if (fault == "folder") {
         QVERIFY(QDir().mkdir("scope.csv"));
     } else {
-        QFile old("scope.csv");
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(earlier);
+        QVERIFY(WriteFileBytes("scope.csv", earlier));
     }
     if (fault == "read-only folder")
         QFile::setPermissions(".", QFile::ReadOwner | QFile::ExeOwner);
@@ -213,7 +211,7 @@ void TestFaults::saveFailures()
     if (fault == "folder")
         QVERIFY(QFileInfo("scope.csv").isDir());
     else
-        QCOMPARE(rig.ReadFile("scope.csv"), earlier);
+        QCOMPARE(ReadFileBytes("scope.csv"), earlier);
     // Nothing half-written is left beside it.
     QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden), QStringList{"scope.csv"});
 }
@@ -223,19 +221,13 @@ void TestFaults::garbageSettingsFile()
     TestEnv env;
     Pty com1;
     const QByteArray garbage = "[Ports]\nCOM1=" + com1.devicePath().toLocal8Bit() + "\n[[[\n=\n";
-    {
-        QFile file(env.settingsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(garbage);
-    }
+    QVERIFY(WriteFileBytes(env.settingsFile(), garbage));
     FakeErrors errors;
     TForm1 form(&errors);
     // The file is left as it is, the failure shown, and the start-up ends
     // there: the window opens with the built-in commands.
     QCOMPARE(errors.messages, QStringList{"Failed to set data for 'lastComPort'"});
-    QFile file(env.settingsFile());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), garbage);
+    QCOMPARE(ReadFileBytes(env.settingsFile()), garbage);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(!QFile::exists("scopeCmdLst.txt"));

@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 #include "FormRig.h"
 #include "LogForms.h"
+#include "PollRig.h"
 #include "ShapeIndicator.h"
 
 #include <QAbstractItemView>
@@ -259,8 +260,8 @@ void TestForm::saveTwiceOverwrites()
     QVERIFY(rig.Show());
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
-    QCOMPARE(rig.ReadFile("scope.csv"), rig.form->Log().Text());
-    QVERIFY(rig.ReadFile("scope.csv").startsWith(QByteArray(28, '=')));
+    QCOMPARE(ReadFileBytes("scope.csv"), rig.form->Log().Text());
+    QVERIFY(ReadFileBytes("scope.csv").startsWith(QByteArray(28, '=')));
     QCOMPARE(rig.errors.messages, QStringList());
 }
 
@@ -269,7 +270,7 @@ void TestForm::saveRightAfterStartWithoutAPort()
     FormRig rig(false);
     QVERIFY(rig.Show());
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
-    QCOMPARE(rig.ReadFile("scope.csv"), QByteArray());
+    QCOMPARE(ReadFileBytes("scope.csv"), QByteArray());
 }
 
 void TestForm::saveOntoAFolderFails()
@@ -287,11 +288,7 @@ void TestForm::failedSaveKeepsTheOldFile()
 {
     FormRig rig;
     QVERIFY(rig.Show());
-    {
-        QFile old("scope.csv");
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("earlier session\r\n");
-    }
+    QVERIFY(WriteFileBytes("scope.csv", "earlier session\r\n"));
     QFile::setPermissions(".", QFile::ReadOwner | QFile::ExeOwner);
     {
         EnforceFilePermissions enforce;
@@ -299,7 +296,7 @@ void TestForm::failedSaveKeepsTheOldFile()
     }
     QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(rig.errors.messages.size(), 1);
-    QCOMPARE(rig.ReadFile("scope.csv"), QByteArray("earlier session\r\n"));
+    QCOMPARE(ReadFileBytes("scope.csv"), QByteArray("earlier session\r\n"));
 }
 
 void TestForm::everyByteValueIsSaved()
@@ -316,7 +313,7 @@ void TestForm::everyByteValueIsSaved()
     QVERIFY(rig.com1.write(reply + '\n'));
     QTRY_VERIFY(rig.form->Log().Text().endsWith(reply + kCrLf));
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
-    QCOMPARE(rig.ReadFile("scope.csv"), ReplyHead() + "*idn?" + kCrLf + reply + kCrLf);
+    QCOMPARE(ReadFileBytes("scope.csv"), ReplyHead() + "*idn?" + kCrLf + reply + kCrLf);
 }
 
 void TestForm::errorBoxWhileCaptureGoesOn()
@@ -412,13 +409,12 @@ void TestForm::wholeSession()
     const auto high = std::uint8_t(std::uint16_t(samples[0]) >> 8);
     expected += "000" + QByteArray::number(high) + kCrLf;
     // Bytes 11 to 13 are zero: the character line adds nothing.
-    auto lowFirst = [](std::int16_t v) { return std::int16_t(std::uint16_t(v) << 8 | std::uint16_t(v) >> 8); };
-    expected += "# 48008 dt:  1.00000004749745E-0003 ch: 1 8015 " + QByteArray::number(lowFirst(samples[0])) + ' '
-        + QByteArray::number(lowFirst(samples[3999])) + kCrLf;
+    expected += "# 48008 dt:  1.00000004749745E-0003 ch: 1 8015 " + QByteArray::number(LowByteFirst(samples[0])) + ' '
+        + QByteArray::number(LowByteFirst(samples[3999])) + kCrLf;
     for (int i = 0; i < 4000; ++i)
         expected += ' ' + QByteArray::number(i) + ',' + QByteArray::number(samples[i]) + kCrLf;
     expected += kCrLf;
-    QCOMPARE(rig.ReadFile("scope.csv"), expected);
+    QCOMPARE(ReadFileBytes("scope.csv"), expected);
     QCOMPARE(rig.errors.messages, QStringList());
 }
 
