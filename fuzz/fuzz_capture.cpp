@@ -14,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PollRig rig;
     rig.Sent(kCommands[data[0] % std::size(kCommands)]);
 
+    // The reply as the limit lets it in, to check that completions in
+    // between change none of it.
+    QByteArray kept;
     std::size_t at = 1;
     while (at < size) {
         const std::size_t length = data[at++];
@@ -22,12 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const std::size_t take = std::min(length * 64, size - at);
-        rig.Chunk(QByteArray(reinterpret_cast<const char*>(data + at), qsizetype(take)));
+        const QByteArray chunk(reinterpret_cast<const char*>(data + at), qsizetype(take));
+        if (kept.size() + chunk.size() <= CaptureState::kCaptureLimit)
+            kept += chunk;
+        rig.Chunk(chunk);
         at += take;
     }
     rig.TicksToCompletion();
 
     if (rig.capture.rxCount > CaptureState::kCaptureLimit || rig.capture.quietTicks != 0)
+        std::abort();
+    if (rig.capture.rxCount != kept.size()
+        || QByteArrayView(rig.capture.rxBuffer.data(), kept.size()).chopped(kept.isEmpty() ? 0 : 1)
+            != QByteArrayView(kept).chopped(kept.isEmpty() ? 0 : 1))
         std::abort();
     // The append rule never lets a zero byte into the log.
     if (rig.log.text.contains('\0'))

@@ -19,9 +19,26 @@ struct CaptureState {
     std::int32_t quietTicks = 0;
     QByteArray lastCommand;
 
+    // A command went out: its reply is captured from the start of the buffer.
+    void StartReply(const QByteArray& command);
+    // Appends a chunk when the reply stays within the capture limit; false
+    // when it is dropped whole. Bytes that follow a completed part of the
+    // same reply first put back the byte its terminator replaced, so the
+    // reply reads on unbroken.
+    bool Append(const char* data, std::int32_t size);
+    // Makes the reply's last byte, normally its closing line feed, the end
+    // of the buffer text.
+    void Terminate();
+
     // The buffer from its start up to its first zero byte.
     QByteArrayView BufferText() const;
     // Bytes 1 to 5, the block header after "#", up to a zero byte.
     QByteArrayView HeaderText() const;
     unsigned char Byte(int offset) const { return static_cast<unsigned char>(rxBuffer[offset]); }
+
+private:
+    // Where Terminate() wrote its zero, -1 when the reply has none, and the
+    // byte that stood there.
+    std::int32_t m_terminatorAt = -1;
+    char m_replaced = 0;
 };

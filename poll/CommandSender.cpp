@@ -79,8 +79,7 @@ bool CommandSender::WriteListFile()
 
 void CommandSender::SendCurrentCommand()
 {
-    m_capture.rxCount = 0;
-    m_capture.lastCommand = m_list.EditText();
+    m_capture.StartReply(m_list.EditText());
     // Nothing is shown when it fails: with no port open there is nobody to
     // send to.
     m_driver.SendText(m_capture.lastCommand + '\n');

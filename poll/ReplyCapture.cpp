@@ -7,8 +7,6 @@
 
 #include <QByteArray>
 
-#include <cstring>
-
 ReplyCapture::ReplyCapture(CaptureState& capture, ReplyRenderer& renderer, IStatusTexts& status,
                            IIndicator& indicator)
     : m_capture(capture)
@@ -22,10 +20,7 @@ void ReplyCapture::CaptureResponse(const char* data, std::int32_t size)
 {
     m_indicator.SetLook(IIndicator::Look::Receiving);
     m_capture.quietTicks = kQuietTicks;
-    if (size > 0 && std::int64_t(m_capture.rxCount) + size <= CaptureState::kCaptureLimit) {
-        std::memcpy(m_capture.rxBuffer.data() + m_capture.rxCount, data, std::size_t(size));
-        m_capture.rxCount += size;
-    }
+    m_capture.Append(data, size);
     QByteArray text = QByteArray::number(m_capture.rxCount);
     text.append(' ').append(m_capture.HeaderText());
     m_status.SetLabel3(text);

@@ -64,10 +64,7 @@ void ReplyRenderer::RenderResponse()
     m_log.AppendLine(ShortBanner());
     --m_capture.quietTicks;
     m_indicator.SetLook(IIndicator::Look::Idle);
-    // The reply's last byte, normally its closing line feed, becomes the end
-    // of its text.
-    if (m_capture.rxCount > 0)
-        m_capture.rxBuffer[m_capture.rxCount - 1] = '\0';
+    m_capture.Terminate();
     QByteArray label = Decimal(m_capture.rxCount);
     label.append(' ').append(m_capture.BufferText());
     m_status.SetLabel4(label);

@@ -23,7 +23,9 @@ private slots:
     void countdown();
     void chunkRestartsTheCountdown();
     void idleTickChangesNothing();
-    void lateBytesCompleteAgain();
+    void replyInTwoBursts_data();
+    void replyInTwoBursts();
+    void sendAfterACompletionRestoresNothing();
     void realTimers_data();
     void realTimers();
 };
@@ -136,18 +138,61 @@ void TestCapture::idleTickChangesNothing()
     QCOMPARE(rig.capture.quietTicks, 0);
 }
 
-void TestCapture::lateBytesCompleteAgain()
+void TestCapture::replyInTwoBursts_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<bool>("dropBetween");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QByteArray>("firstText");
+    QTest::addColumn<QByteArray>("wholeText");
+    // The first completion ends the text where the reply stalled, at the
+    // cost of the byte it stalled on; the second shows the whole reply.
+    QTest::newRow("stalled in the middle") << QByteArray("Tessaline,") << false << QByteArray("GDS-1062\n")
+                                           << QByteArray("Tessaline") << QByteArray("Tessaline,GDS-1062");
+    QTest::newRow("chunk dropped at the limit between")
+        << QByteArray("Tessaline,") << true << QByteArray("GDS-1062\n") << QByteArray("Tessaline")
+        << QByteArray("Tessaline,GDS-1062");
+    QTest::newRow("late bytes after a whole reply") << QByteArray("OK\n") << false << QByteArray("late\n")
+                                                    << QByteArray("OK") << QByteArray("OK\nlate");
+}
+
+void TestCapture::replyInTwoBursts()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(bool, dropBetween);
+    QFETCH(QByteArray, second);
+    QFETCH(QByteArray, firstText);
+    QFETCH(QByteArray, wholeText);
+    PollRig rig;
+    rig.Exchange("*idn?", first);
+    QCOMPARE(rig.status.label4, QByteArray::number(first.size()) + ' ' + firstText);
+    if (dropBetween) {
+        // A completion over its own terminator must not take that zero for
+        // the reply's byte.
+        rig.Chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
+        rig.TicksToCompletion();
+        QCOMPARE(rig.capture.rxCount, first.size());
+    }
+    rig.Chunk(second);
+    rig.TicksToCompletion();
+
+    const QByteArray reply = first + second;
+    QCOMPARE(rig.capture.rxCount, reply.size());
+    QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), reply.size() - 1), reply.chopped(1));
+    QCOMPARE(rig.status.label4, QByteArray::number(reply.size()) + ' ' + wholeText);
+    QVERIFY(rig.log.text.endsWith("*idn?\r\n" + wholeText + "\r\n"));
+    QCOMPARE(Completions(rig.log), dropBetween ? 3 : 2);
+}
+
+void TestCapture::sendAfterACompletionRestoresNothing()
 {
     PollRig rig;
-    rig.Exchange("*idn?", "OK\n");
-    // Bytes after the completion and before a new command join the reply;
-    // its text still ends where the first completion cut it.
-    rig.Chunk("late\n");
-    QCOMPARE(rig.capture.rxCount, 8);
-    rig.TicksToCompletion();
-    QCOMPARE(Completions(rig.log), 2);
-    QCOMPARE(rig.status.label4, QByteArray("8 OK"));
-    QVERIFY(rig.log.text.endsWith("*idn?\r\nOK\r\n"));
+    rig.Exchange("*idn?", "ABCDEFGH\n");
+    // The new reply is shorter; the old terminator stays where it was, as
+    // nothing is appended behind it.
+    rig.Exchange("*idn?", "xy\n");
+    QCOMPARE(rig.status.label4, QByteArray("3 xy"));
+    QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), 9), QByteArrayView("xy\0DEFGH\0", 9));
 }
 
 void TestCapture::realTimers_data()

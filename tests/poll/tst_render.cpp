@@ -65,6 +65,8 @@ private slots:
     void waveformIntervals_data();
     void waveformIntervals();
     void secondCompletionKeepsTheInterval();
+    void waveformInTwoBursts_data();
+    void waveformInTwoBursts();
     void shortWaveformReplyReadsEarlierBytes();
     void waveformReplyStartingWithZero();
     void completionWithNothingCaptured();
@@ -196,6 +198,40 @@ void TestRender::secondCompletionKeepsTheInterval()
     rig.TicksToCompletion();
     QCOMPARE(rig.status.label3, firstInterval);
     QVERIFY(std::equal(buffer.begin() + 6, buffer.begin() + 10, rig.capture.rxBuffer.begin() + 6));
+}
+
+void TestRender::waveformInTwoBursts_data()
+{
+    QTest::addColumn<int>("split");
+    QTest::addColumn<bool>("dropBetween");
+    // Where the line stalls, the first completion writes its terminator:
+    // over the high byte of sample 1993, or over the interval's first byte.
+    QTest::newRow("stalled inside a sample") << 4001 << false;
+    QTest::newRow("stalled inside the interval") << 7 << false;
+    QTest::newRow("chunk dropped at the limit between") << 4001 << true;
+}
+
+void TestRender::waveformInTwoBursts()
+{
+    QFETCH(int, split);
+    QFETCH(bool, dropBetween);
+    PollRig rig;
+    const auto samples = AwkwardSamples(-24);
+    const QByteArray block = WaveformBlock(0x3A83126F, 1, {7, 200, 33}, samples);
+    rig.Exchange(":acq1:mem", block.left(split));
+    if (dropBetween) {
+        rig.Chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
+        rig.TicksToCompletion();
+    }
+    rig.log.Clear();
+    rig.Chunk(block.mid(split));
+    rig.TicksToCompletion();
+
+    // The whole block, every sample as it was sent.
+    const QList<QByteArray> lines = rig.log.Lines();
+    QCOMPARE(lines.mid(3 + 5, ReplyRenderer::kSampleCount), DataLines(samples));
+    QVERIFY(lines.at(3 + 4).startsWith("# 48008 dt:  1.00000004749745E-0003 ch: 1 8015 "));
+    QCOMPARE(rig.status.label3, QByteArray(" 1.00000004749745E-0003"));
 }
 
 void TestRender::shortWaveformReplyReadsEarlierBytes()

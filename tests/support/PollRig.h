@@ -31,11 +31,7 @@ struct PollRig {
     PollRig() { stamper.SetSeparators({'/', ':'}); }
 
     // What a command send does to the capture.
-    void Sent(const QByteArray& command)
-    {
-        capture.rxCount = 0;
-        capture.lastCommand = command;
-    }
+    void Sent(const QByteArray& command) { capture.StartReply(command); }
 
     void Chunk(const QByteArray& bytes) { receiver.CaptureResponse(bytes.constData(), std::int32_t(bytes.size())); }
 

@@ -8,11 +8,12 @@
 
 namespace {
 
-// The 4000 samples logged after the waveform command `command`.
+// The 4000 samples logged after the last reply to the waveform command
+// `command`.
 std::vector<std::int16_t> LoggedSamples(const QList<QByteArray>& lines, const QByteArray& command)
 {
     std::vector<std::int16_t> samples;
-    const qsizetype at = lines.indexOf(command);
+    const qsizetype at = lines.lastIndexOf(command);
     if (at < 0)
         return samples;
     // After the command's banner and header lines, from sample 0 on.
@@ -28,6 +29,14 @@ std::vector<std::int16_t> LoggedSamples(const QList<QByteArray>& lines, const QB
     return samples;
 }
 
+QList<QByteArray> LinesOf(const QByteArray& bytes)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : bytes.split('\n'))
+        lines << (line.endsWith('\r') ? line.chopped(1) : line);
+    return lines;
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject {
@@ -35,6 +44,7 @@ class TestEndToEnd : public QObject {
 
 private slots:
     void sessionAgainstTheSimulator();
+    void waveformInTwoBursts();
 };
 
 void TestEndToEnd::sessionAgainstTheSimulator()
@@ -69,10 +79,7 @@ void TestEndToEnd::sessionAgainstTheSimulator()
 
     const QByteArray bytes = ReadFileBytes("scope.csv");
     QCOMPARE(bytes, form.Log().Text());
-    const QList<QByteArray> lines = bytes.split('\n');
-    QList<QByteArray> trimmed;
-    for (const QByteArray& line : lines)
-        trimmed << (line.endsWith('\r') ? line.chopped(1) : line);
+    const QList<QByteArray> trimmed = LinesOf(bytes);
 
     const qsizetype idn = trimmed.indexOf("*idn?");
     QVERIFY(idn >= 0);
@@ -84,6 +91,36 @@ void TestEndToEnd::sessionAgainstTheSimulator()
     const std::vector<std::int16_t> channel2 = sim::ChannelSamples(2);
     QVERIFY(trimmed.contains("# 48008 dt:  2.49999993684469E-0006 ch: 2 8015 " + QByteArray::number(LowByteFirst(channel2[0]))
                              + ' ' + QByteArray::number(LowByteFirst(channel2[3999]))));
+}
+
+void TestEndToEnd::waveformInTwoBursts()
+{
+    // The simulator stalls half-way through every reply for longer than
+    // the quiet period.
+    SimProcess sim({"--reply-gap", "500"});
+    QVERIFY(!sim.device().isEmpty());
+    TestEnv env;
+    env.pinOnly({{"COM1", sim.device()}});
+    FakeErrors errors;
+    TForm1 form(&errors);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto* combo = form.findChild<CommandCombo*>("ComboBox1");
+    combo->setCurrentIndex(2);
+    QCOMPARE(combo->currentText(), ":acq1:mem");
+    QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    auto completions = [&form] { return form.Log().Text().count("Polled At:") - 1; };
+    QTRY_VERIFY_WITH_TIMEOUT(completions() == 2 && form.Capture().quietTicks == 0, 10000);
+
+    // The first half logged as a block of its own, then the whole block
+    // with every sample as the instrument sent it.
+    const QList<QByteArray> lines = LinesOf(form.Log().Text());
+    QCOMPARE(lines.count(":acq1:mem"), 2);
+    QCOMPARE(LoggedSamples(lines, ":acq1:mem"), sim::ChannelSamples(1));
+    QVERIFY(lines.contains("# 48008 dt:  2.49999993684469E-0006 ch: 1 4007 " + QByteArray::number(LowByteFirst(sim::ChannelSamples(1)[0]))
+                           + ' ' + QByteArray::number(LowByteFirst(0))));
+    QCOMPARE(errors.messages, QStringList());
 }
 
 QTEST_MAIN(TestEndToEnd)
