@@ -14,9 +14,6 @@ namespace {
 // instead of filling memory.
 constexpr qint64 kReadAheadLimit = 1 << 20;
 
-// How long a look at the machine's serial devices stays good for.
-constexpr int kDeviceListMaxAgeMs = 1000;
-
 // A command line is handed to the kernel at once unless its buffer is full;
 // past this the line is taken as stuck and the write fails.
 constexpr int kWriteTimeoutMs = 2000;
@@ -70,7 +67,6 @@ int TimerPeriod(std::uint16_t delay)
 TCommPortDriver::TCommPortDriver(QObject* owner)
     : QObject(owner)
     , m_receiveBuffer(std::make_unique<char[]>(m_inBufSize))
-    , m_deviceLister(RecentDevices(&SystemSerialDevices, kDeviceListMaxAgeMs))
 {
     connect(&m_pollTimer, &QTimer::timeout, this, &TCommPortDriver::HandlePollTimer);
 }
@@ -152,14 +148,14 @@ void TCommPortDriver::setOnReceiveData(TComPortReceiveDataEvent handler)
     m_onReceiveData = std::move(handler);
 }
 
-void TCommPortDriver::setDeviceLister(SerialDeviceLister lister)
+void TCommPortDriver::setPortResolver(PortResolver resolver)
 {
-    m_deviceLister = std::move(lister);
+    m_resolver = std::move(resolver);
 }
 
 QString TCommPortDriver::PortDevice() const
 {
-    return PortDeviceFor(m_comPort, m_deviceLister);
+    return m_resolver ? m_resolver(m_comPort) : PortDeviceFor(m_comPort, &SystemSerialDevices);
 }
 
 bool TCommPortDriver::OpenPort()

@@ -94,12 +94,12 @@ public:
     bool SendBytes(const char* data, std::int64_t size);
     bool SendText(const QByteArray& text);
 
-    // The device the current ComPort names on this machine (empty: none).
+    // The device the current ComPort leads to (empty: none).
     QString PortDevice() const;
 
-    // Replaces the list of present serial devices that unpinned indexes
-    // count; by default the system is asked, at most once a second.
-    void setDeviceLister(SerialDeviceLister lister);
+    // How port indexes lead to devices; without one, the machine's own
+    // naming with nothing pinned, asked afresh at each open.
+    void setPortResolver(PortResolver resolver);
 
 private:
     void HandlePollTimer();
@@ -127,5 +127,5 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     std::unique_ptr<char[]> m_receiveBuffer;
     QTimer m_pollTimer;
-    SerialDeviceLister m_deviceLister;
+    PortResolver m_resolver;
 };

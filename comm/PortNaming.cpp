@@ -1,11 +1,8 @@
 #include "PortNaming.h"
 
-#include "SettingsFile.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <QSettings>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -14,10 +11,9 @@
 #include <unistd.h>
 #endif
 
-#include <QDeadlineTimer>
-
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -111,22 +107,6 @@ QStringList SystemSerialDevices()
 
 #endif
 
-SerialDeviceLister RecentDevices(SerialDeviceLister source, int maxAgeMs)
-{
-    struct Recent {
-        QStringList devices;
-        QDeadlineTimer fresh{0};
-    };
-    auto recent = std::make_shared<Recent>();
-    return [source = std::move(source), recent, maxAgeMs] {
-        if (recent->fresh.hasExpired()) {
-            recent->devices = source();
-            recent->fresh.setRemainingTime(maxAgeMs);
-        }
-        return recent->devices;
-    };
-}
-
 QString ComPortName(std::uint8_t index)
 {
     return QStringLiteral("COM%1").arg(int(index) + 1);
@@ -151,20 +131,6 @@ QString ResolvePortDevice(std::uint8_t index, const QMap<QString, QString>& pinn
     return {};
 }
 
-QMap<QString, QString> ReadPinnedPorts(const QString& path)
-{
-    QMap<QString, QString> pinned;
-    QSettings settings(path, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Ports"));
-    const QStringList keys = settings.childKeys();
-    for (const QString& key : keys) {
-        const QVariant value = settings.value(key);
-        if (value.typeId() == QMetaType::QString)
-            pinned.insert(key, value.toString());
-    }
-    return pinned;
-}
-
 QString PortDeviceFor(std::uint8_t index, const SerialDeviceLister& lister)
 {
 #ifdef Q_OS_WIN
@@ -177,9 +143,28 @@ QString PortDeviceFor(std::uint8_t index, const SerialDeviceLister& lister)
         name += QChar(uchar(suffix));
     return name;
 #else
-    const QMap<QString, QString> pinned = ReadPinnedPorts(SettingsFilePath());
-    if (pinned.contains(ComPortName(index)))
-        return ResolvePortDevice(index, pinned, {});
-    return ResolvePortDevice(index, pinned, lister ? lister() : SystemSerialDevices());
+    return ResolvePortDevice(index, {}, lister ? lister() : QStringList());
+#endif
+}
+
+PortResolver PinnedPortResolver(QMap<QString, QString> pinned, SerialDeviceLister lister)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(pinned);
+    Q_UNUSED(lister);
+    return [](std::uint8_t index) { return PortDeviceFor(index, {}); };
+#else
+    struct Present {
+        SerialDeviceLister lister;
+        std::optional<QStringList> devices;
+    };
+    auto present = std::make_shared<Present>(Present{std::move(lister), std::nullopt});
+    return [pinned = std::move(pinned), present](std::uint8_t index) {
+        if (pinned.contains(ComPortName(index)))
+            return ResolvePortDevice(index, pinned, {});
+        if (!present->devices)
+            present->devices = present->lister ? present->lister() : QStringList();
+        return ResolvePortDevice(index, pinned, *present->devices);
+    };
 #endif
 }

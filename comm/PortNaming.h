@@ -10,9 +10,12 @@
 // Where a port index leads. Index i is the port the user calls COM<i+1>.
 //
 // On Windows the name goes straight to the system as "COM" plus one
-// character, so only the first nine indexes name real ports. Elsewhere the
-// name is looked up in the [Ports] section of the settings file, and
-// without an entry there it falls back to the serial devices present now.
+// character, so only the first nine indexes name real ports. Elsewhere a
+// port can be pinned to a device by its name, and without a pin the
+// index counts the serial devices present.
+
+// The device a port index leads to; an empty string when it leads to none.
+using PortResolver = std::function<QString(std::uint8_t index)>;
 
 // Lists the serial devices present (short names such as "ttyUSB0" or full
 // paths); replaceable so that tests can describe any machine.
@@ -20,10 +23,6 @@ using SerialDeviceLister = std::function<QStringList()>;
 
 // The devices the system reports, as short names.
 QStringList SystemSerialDevices();
-
-// A lister that asks `source` again only when its last answer is older
-// than `maxAgeMs`: a port probe opens many indexes within milliseconds.
-SerialDeviceLister RecentDevices(SerialDeviceLister source, int maxAgeMs);
 
 // The user-facing port name of an index: "COM1" for 0, ..., "COM256" for 255.
 QString ComPortName(std::uint8_t index);
@@ -39,9 +38,13 @@ QStringList OrderSerialDevices(QStringList devices);
 QString ResolvePortDevice(std::uint8_t index, const QMap<QString, QString>& pinned,
                           const QStringList& present);
 
-// Reads the [Ports] section of the settings file at `path`.
-QMap<QString, QString> ReadPinnedPorts(const QString& path);
-
-// The device for `index` on this machine: the Windows name there, otherwise
-// the pinned entry in the settings file or the index-th present device.
+// The device for `index` on this machine, with nothing pinned: the
+// Windows name there, otherwise the index-th device `lister` reports.
 QString PortDeviceFor(std::uint8_t index, const SerialDeviceLister& lister);
+
+// Resolves through `pinned` (port names to devices, an empty device
+// meaning none) and then the devices `lister` reports, which it asks at
+// most once, when the first unpinned index is resolved: a probe resolves
+// many indexes within milliseconds. Windows names its ports itself and
+// takes no pins.
+PortResolver PinnedPortResolver(QMap<QString, QString> pinned, SerialDeviceLister lister = SystemSerialDevices);

@@ -21,7 +21,7 @@ const QString kSectionDefault = QStringLiteral("wemb");
 
 PortSetup::PortSetup(TCommPortDriver& driver, IPortEdit& edit, ILog& log, IStatusTexts& status,
                      ReplyRenderer& renderer, const TimeStamper& stamper, IErrorReporter& errors,
-                     SettingsStoreFactory openStore)
+                     SettingsStoreFactory openStore, PortResolverFactory makeResolver)
     : m_driver(driver)
     , m_edit(edit)
     , m_log(log)
@@ -30,6 +30,7 @@ PortSetup::PortSetup(TCommPortDriver& driver, IPortEdit& edit, ILog& log, IStatu
     , m_stamper(stamper)
     , m_errors(errors)
     , m_openStore(std::move(openStore))
+    , m_makeResolver(std::move(makeResolver))
 {
 }
 
@@ -86,6 +87,8 @@ bool PortSetup::Button1Click()
 
 void PortSetup::ProbePorts()
 {
+    // One look at the pins and the devices present serves the whole action.
+    m_driver.setPortResolver(m_makeResolver());
     QByteArray ports = "ports: ";
     for (int index = 0; index < kProbedPorts; ++index) {
         if (m_driver.IsOpen())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ISettingsStore.h"
+#include "PortNaming.h"
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@ class TCommPortDriver;
 class TimeStamper;
 
 using SettingsStoreFactory = std::function<std::unique_ptr<ISettingsStore>()>;
+// Makes the port naming of one set action (reading the user's pins).
+using PortResolverFactory = std::function<PortResolver()>;
 
 // The "set" action and the port field: recalls and remembers the port
 // number, probes the first ports, and connects to the chosen one.
@@ -23,7 +26,7 @@ public:
 
     PortSetup(TCommPortDriver& driver, IPortEdit& edit, ILog& log, IStatusTexts& status,
               ReplyRenderer& renderer, const TimeStamper& stamper, IErrorReporter& errors,
-              SettingsStoreFactory openStore);
+              SettingsStoreFactory openStore, PortResolverFactory makeResolver);
 
     // The "set" button, also run once at start-up. False when a failure of
     // the settings store was reported and the rest of the action skipped.
@@ -45,6 +48,7 @@ private:
     const TimeStamper& m_stamper;
     IErrorReporter& m_errors;
     SettingsStoreFactory m_openStore;
+    PortResolverFactory m_makeResolver;
     std::unique_ptr<ISettingsStore> m_store;
     bool m_changeFailed = false;
 };

@@ -1,9 +1,6 @@
 #include "SettingsStore.h"
 
-#include "SettingsFile.h"
-
-#include <QFile>
-#include <QTemporaryFile>
+#include <QStandardPaths>
 
 namespace {
 
@@ -11,24 +8,18 @@ namespace {
 // file, the key's default value in the registry.
 const QString kDefaultKey = QStringLiteral("Default");
 
-// Whether the INI file at `path` reads without a format error. Qt keeps one
-// parse of a file for the whole process and tells a format error only to the
-// first reader, so a copy under a fresh name is read instead.
-bool ParsesCleanly(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return true;
-    QTemporaryFile copy;
-    if (!copy.open() || copy.write(file.readAll()) < 0 || !copy.flush())
-        return true;
-    return QSettings(copy.fileName(), QSettings::IniFormat).status() != QSettings::FormatError;
-}
-
 QString Quoted(const QString& name)
 {
     return QLatin1Char('\'') + name + QLatin1Char('\'');
 }
+
+#ifndef Q_OS_WIN
+QString UserSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/ketrandil.ini");
+}
+#endif
 
 } // namespace
 
@@ -37,7 +28,7 @@ SettingsStore::SettingsStore()
     : m_location(QStringLiteral("HKEY_CURRENT_USER\\ketrandil.ini"))
     , m_format(QSettings::NativeFormat)
 #else
-    : m_location(SettingsFilePath())
+    : m_location(UserSettingsFile())
     , m_format(QSettings::IniFormat)
 #endif
 {
@@ -83,15 +74,16 @@ SettingsError SettingsStore::WriteDefault(const QString& section, const QString&
 SettingsError SettingsStore::Write(const QString& section, const QString& key, const QString& name,
                                    const QString& value)
 {
-    // A file that does not parse would be written back without what could
-    // not be read, the port pins among it: leave it for the user to mend.
-    if (m_format == QSettings::IniFormat && !ParsesCleanly(m_location))
-        return QStringLiteral("Failed to set data for ") + Quoted(name);
     const auto settings = Open();
     const bool sectionExisted = settings->childGroups().contains(section);
     settings->setValue(section + QLatin1Char('/') + key, value);
     settings->sync();
-    if (settings->status() == QSettings::NoError)
+    // A file that did not parse is written back with what could be read, so
+    // its format error says nothing of the write. The status keeps only its
+    // first error, though, so a failed write then shows as a file that
+    // cannot be written.
+    const QSettings::Status status = settings->status();
+    if (status == QSettings::NoError || (status == QSettings::FormatError && settings->isWritable()))
         return {};
     if (!sectionExisted)
         return QStringLiteral("Failed to create key ") + section;

@@ -8,7 +8,7 @@
 
 // The settings store in the user's own settings: the registry key
 // "ketrandil.ini" on Windows, the file ketrandil.ini in the configuration
-// folder elsewhere (the file that also pins the ports).
+// folder elsewhere, which holds the program's own values and nothing else.
 class SettingsStore : public ISettingsStore {
 public:
     // The user's store.

@@ -40,9 +40,9 @@ build_tree() {
 }
 
 # Starts the simulated instrument (extra arguments go to it) and writes a
-# settings file into the folder $1 that pins COM1 to it and leaves the other
-# probed ports without a device, so nothing real is touched. Sets SIM_PID
-# and SIM_DEVICE.
+# pins file into the configuration folder $1 that pins COM1 to it and
+# leaves the other probed ports without a device, so nothing real is
+# touched. Sets SIM_PID and SIM_DEVICE.
 start_simulator() {
     local config="$1"
     shift
@@ -55,11 +55,12 @@ start_simulator() {
         echo "The simulated instrument did not start." >&2
         return 1
     fi
+    mkdir -p "$config/velmorit"
     {
         echo "[Ports]"
         echo "COM1=$SIM_DEVICE"
         for n in $(seq 2 21); do echo "COM$n="; done
-    } > "$config/ketrandil.ini"
+    } > "$config/velmorit/ports.ini"
 }
 
 # Runs the program under Xvfb in the folder $2 with the settings folder $1,

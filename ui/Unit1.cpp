@@ -7,6 +7,7 @@
 #include "LogFile.h"
 #include "LogMemo.h"
 #include "MessageBoxReporter.h"
+#include "PortPins.h"
 #include "PortEdit.h"
 #include "SettingsStore.h"
 #include "ShapeIndicator.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+
+#include <cstdio>
 
 namespace {
 
@@ -67,6 +70,15 @@ QString LogFontFamily()
                             QStringLiteral("DejaVu Sans Mono")});
 }
 
+// The pins as the user left them; a line that cannot be used is said on
+// standard error, as the window has no place for it.
+PortResolver UserPortResolver()
+{
+    return PortResolverFromPins(PortPinsFilePath(), [](const QString& message) {
+        std::fprintf(stderr, "velmorit: %s\n", qPrintable(message));
+    });
+}
+
 QFont PixelFont(const QString& family, int pixelSize, QFont::StyleHint hint)
 {
     QFont font(family);
@@ -102,7 +114,7 @@ TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     , m_receiver(m_capture, m_renderer, m_status, *Shape1)
     , m_sender(m_capture, *ComboBox1, CommPortDriver1, m_errors)
     , m_portSetup(CommPortDriver1, *Edit1, *Memo1, m_status, m_renderer, m_stamper, m_errors,
-                  [] { return std::make_unique<SettingsStore>(); })
+                  [] { return std::make_unique<SettingsStore>(); }, &UserPortResolver)
 {
     BuildControls();
     ConfigureComponents();

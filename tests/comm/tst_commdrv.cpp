@@ -1,7 +1,6 @@
 #include "CommDrv.h"
 #include "ProcessCpu.h"
 #include "Pty.h"
-#include "TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -14,7 +13,6 @@ namespace {
 
 // A driver whose COM1 is a fresh pseudo-terminal, recording every chunk.
 struct Line {
-    TestEnv env;
     Pty pty;
     TCommPortDriver driver;
     QByteArray received;
@@ -22,10 +20,9 @@ struct Line {
 
     Line()
     {
-        env.pinPorts({{"COM1", pty.devicePath()}});
+        PinCom1(pty.devicePath());
         driver.setComPort(pnCOM1);
         driver.setComPortPollingDelay(10);
-        driver.setDeviceLister([] { return QStringList{}; });
         driver.setOnReceiveData([this](TCommPortDriver* sender, const char* data, std::int32_t size) {
             QVERIFY(sender == &driver);
             QVERIFY(size >= 1);
@@ -33,6 +30,9 @@ struct Line {
             chunks << size;
         });
     }
+
+    // COM1 leads to `device`, and no other index to anything.
+    void PinCom1(const QString& device) { driver.setPortResolver(PinnedPortResolver({{"COM1", device}}, {})); }
 };
 
 QByteArray Burst(int size)
@@ -105,6 +105,7 @@ void TestCommDrv::openCloseAndExclusive()
     QVERIFY(line.driver.IsOpen());
 
     TCommPortDriver second;
+    second.setPortResolver(PinnedPortResolver({{"COM1", line.pty.devicePath()}}, {}));
     second.setComPort(pnCOM1);
     QVERIFY2(!second.OpenPort(), "a line held by one driver must not open twice");
     QVERIFY(!second.IsOpen());
@@ -137,7 +138,7 @@ void TestCommDrv::openTwiceKeepsThePort()
     Line line;
     QVERIFY(line.driver.OpenPort());
     Pty other;
-    line.env.pinPorts({{"COM1", other.devicePath()}});
+    line.PinCom1(other.devicePath());
     QVERIFY(line.driver.OpenPort());
     QVERIFY(line.driver.SendText("x"));
     QCOMPARE(line.pty.readExactly(1), QByteArray("x"));
@@ -358,7 +359,7 @@ void TestCommDrv::vanishedDevice()
 
     line->driver.ClosePort();
     Pty back;
-    line->env.pinPorts({{"COM1", back.devicePath()}});
+    line->PinCom1(back.devicePath());
     QVERIFY(line->driver.OpenPort());
     QVERIFY(back.write("back"));
     QTRY_COMPARE(line->received, QByteArray("back"));

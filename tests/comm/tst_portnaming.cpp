@@ -1,5 +1,4 @@
 #include "PortNaming.h"
-#include "TestEnv.h"
 
 #include <QTest>
 
@@ -12,9 +11,8 @@ private slots:
     void discoveryOrder();
     void resolve_data();
     void resolve();
-    void settingsFileAndLister_data();
-    void settingsFileAndLister();
-    void recentDevicesAskOnce();
+    void pinnedResolver_data();
+    void pinnedResolver();
 };
 
 void TestPortNaming::comPortName_data()
@@ -75,49 +73,37 @@ void TestPortNaming::resolve()
     QCOMPARE(ResolvePortDevice(std::uint8_t(index), pinned, present), device);
 }
 
-void TestPortNaming::settingsFileAndLister_data()
+void TestPortNaming::pinnedResolver_data()
 {
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("device");
-    QTest::newRow("pinned in the file") << 2 << "/dev/pts/42";
-    QTest::newRow("unpinned counts the lister") << 0 << "/dev/ttyUSB0";
-    QTest::newRow("unpinned beyond the lister") << 1 << "";
+    QTest::addColumn<QList<int>>("indexes");
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<int>("listed");
+    // A probe resolves index after index: the devices present are looked
+    // at once, and not at all while only pinned ports are asked for.
+    QTest::newRow("pinned only") << QList<int>{2, 2} << QStringList{"/dev/pts/42", "/dev/pts/42"} << 0;
+    QTest::newRow("pinned to nothing") << QList<int>{1} << QStringList{""} << 0;
+    QTest::newRow("unpinned count the present")
+        << QList<int>{0, 2, 3, 0} << QStringList{"/dev/ttyACM0", "/dev/pts/42", "", "/dev/ttyACM0"} << 1;
 }
 
-void TestPortNaming::settingsFileAndLister()
+void TestPortNaming::pinnedResolver()
 {
-    QFETCH(int, index);
-    QFETCH(QString, device);
-    TestEnv env;
-    env.pinPorts({{"COM3", "/dev/pts/42"}});
-    int listed = 0;
-    const SerialDeviceLister lister = [&listed] {
-        ++listed;
-        return QStringList{"ttyUSB0"};
-    };
+    QFETCH(QList<int>, indexes);
+    QFETCH(QStringList, devices);
+    QFETCH(int, listed);
 #ifdef Q_OS_WIN
     QSKIP("Windows names its ports itself");
 #endif
-    QCOMPARE(PortDeviceFor(std::uint8_t(index), lister), device);
-    // A pinned port must not wait for a scan of the system's devices.
-    QCOMPARE(listed > 0, device != "/dev/pts/42");
-}
-
-void TestPortNaming::recentDevicesAskOnce()
-{
     int asked = 0;
-    QStringList present{"ttyUSB0"};
-    const SerialDeviceLister recent = RecentDevices([&] {
+    const PortResolver resolve = PinnedPortResolver({{"COM2", ""}, {"COM3", "/dev/pts/42"}}, [&asked] {
         ++asked;
-        return present;
-    }, 200);
-    QCOMPARE(recent(), QStringList{"ttyUSB0"});
-    present << "ttyUSB1";
-    QCOMPARE(recent(), QStringList{"ttyUSB0"});
-    QCOMPARE(asked, 1);
-    // A device plugged in is seen once the answer has aged.
-    QTRY_COMPARE(recent(), (QStringList{"ttyUSB0", "ttyUSB1"}));
-    QCOMPARE(asked, 2);
+        return QStringList{"ttyUSB0", "ttyACM0"};
+    });
+    QStringList got;
+    for (const int index : indexes)
+        got << resolve(std::uint8_t(index));
+    QCOMPARE(got, devices);
+    QCOMPARE(asked, listed);
 }
 
 QTEST_GUILESS_MAIN(TestPortNaming)

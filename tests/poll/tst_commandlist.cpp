@@ -31,7 +31,7 @@ struct Sender {
 
     Sender()
     {
-        env.pinPorts({{"COM1", pty.devicePath()}});
+        driver.setPortResolver(PinnedPortResolver({{"COM1", pty.devicePath()}}, {}));
         driver.setComPort(pnCOM1);
         for (const QByteArray& item : BuiltInCommands())
             list.Add(item);

@@ -1,6 +1,7 @@
 #include "CommDrv.h"
 #include "FileAccess.h"
 #include "PollRig.h"
+#include "PortPins.h"
 #include "PortSetup.h"
 #include "Pty.h"
 #include "SettingsStore.h"
@@ -31,13 +32,19 @@ struct Setup {
     TCommPortDriver driver;
     FakePortEdit edit;
     FakeErrors errors;
+    QStringList warnings;
+    int pinsRead = 0;
     PortSetup setup{driver, edit, rig.log, rig.status, rig.renderer, rig.stamper, errors,
-                    [this] { return std::make_unique<SettingsStore>(env.settingsFile()); }};
+                    [this] { return std::make_unique<SettingsStore>(env.settingsFile()); },
+                    [this] {
+                        ++pinsRead;
+                        return PortResolverFromPins(
+                            env.pinsFile(), [this](const QString& message) { warnings << message; }, {});
+                    }};
 
     Setup()
     {
         env.pinPorts({{"COM1", com1.devicePath()}, {"COM3", com3.devicePath()}});
-        driver.setDeviceLister([] { return QStringList{}; });
         edit.onChange = [this] { setup.Edit1Change(); };
     }
 
@@ -79,6 +86,7 @@ private slots:
     void portNumbers_data();
     void portNumbers();
     void setWhileConnectedReconnects();
+    void pinsFileIsOnlyRead();
     void settingsFailures_data();
     void settingsFailures();
 };
@@ -174,6 +182,29 @@ void TestPortSetup::setWhileConnectedReconnects()
     QCOMPARE(s.rig.log.text, kHeader);
     QCOMPARE(s.rig.renderer.LrnRemainder(), QByteArray());
     QCOMPARE(s.ConnectedTo(), 3);
+}
+
+void TestPortSetup::pinsFileIsOnlyRead()
+{
+    Setup s;
+    const QByteArray pins = "; the bench's two lines\n"
+                            "[Ports]\n"
+                            "# the scope\n"
+                            "COM1 = " + s.com3.devicePath().toLocal8Bit() + "\n"
+                            "COM2 " + s.com1.devicePath().toLocal8Bit() + "\n"
+                            "COM3=\n";
+    QVERIFY(WriteFileBytes(s.env.pinsFile(), pins));
+    s.setup.Button1Click();
+    s.setup.Button1Click();
+
+    // Read once a set action; the bad line is said and the rest used.
+    QCOMPARE(s.pinsRead, 2);
+    const QString bad = s.env.pinsFile() + ", line 5: \"COM2 " + s.com1.devicePath() + "\" has no \"=\", ignored";
+    QCOMPARE(s.warnings, (QStringList{bad, bad}));
+    QCOMPARE(s.rig.status.label3, "ports: 1," + Unused(20));
+    QCOMPARE(s.ConnectedTo(), 3);
+    QCOMPARE(ReadFileBytes(s.env.pinsFile()), pins);
+    QVERIFY(!ReadFileBytes(s.env.settingsFile()).contains("Ports"));
 }
 
 void TestPortSetup::settingsFailures_data()

@@ -12,12 +12,11 @@ private slots:
     void read_data();
     void read();
     void writeIsPlainIniOnDisk();
-    void writeKeepsThePortPins();
     void unwritable_data();
     void unwritable();
     void unreadable();
-    void garbageFileIsLeftAlone_data();
-    void garbageFileIsLeftAlone();
+    void damagedFileIsWrittenOver_data();
+    void damagedFileIsWrittenOver();
 };
 
 void TestSettingsStore::read_data()
@@ -26,7 +25,7 @@ void TestSettingsStore::read_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("error");
     QTest::newRow("no file") << QByteArray() << "1" << "";
-    QTest::newRow("no section") << QByteArray("[Ports]\nCOM1=/dev/x\n") << "1" << "";
+    QTest::newRow("no section") << QByteArray("[Other]\nx=1\n") << "1" << "";
     QTest::newRow("no value") << QByteArray("[ComPort]\nDefault=wemb\n") << "1" << "";
     QTest::newRow("stored") << QByteArray("[ComPort]\nlastComPort=$3\n") << "$3" << "";
     QTest::newRow("stored empty") << QByteArray("[ComPort]\nlastComPort=\n") << "" << "";
@@ -69,15 +68,6 @@ void TestSettingsStore::writeIsPlainIniOnDisk()
     QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, "");
 }
 
-void TestSettingsStore::writeKeepsThePortPins()
-{
-    TestEnv env;
-    env.pinPorts({{"COM1", "/dev/serial/by-id/usb-x"}});
-    SettingsStore store(env.settingsFile());
-    QCOMPARE(store.WriteString("ComPort", "lastComPort", "2"), QString());
-    QVERIFY(ReadFileBytes(env.settingsFile()).contains("COM1=/dev/serial/by-id/usb-x"));
-}
-
 void TestSettingsStore::unwritable_data()
 {
     QTest::addColumn<bool>("sectionExists");
@@ -91,7 +81,7 @@ void TestSettingsStore::unwritable()
     QFETCH(bool, sectionExists);
     QFETCH(QString, error);
     TestEnv env;
-    QVERIFY(WriteFileBytes(env.settingsFile(), sectionExists ? "[ComPort]\nlastComPort=4\n" : "[Ports]\n"));
+    QVERIFY(WriteFileBytes(env.settingsFile(), sectionExists ? "[ComPort]\nlastComPort=4\n" : "[Other]\n"));
     const QByteArray before = ReadFileBytes(env.settingsFile());
     QFile::setPermissions(env.settingsFile(), QFile::ReadOwner);
     QFile::setPermissions(env.configDir(), QFile::ReadOwner | QFile::ExeOwner);
@@ -115,27 +105,31 @@ void TestSettingsStore::unreadable()
     QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").error, "Failed to get data for 'lastComPort'");
 }
 
-void TestSettingsStore::garbageFileIsLeftAlone_data()
+void TestSettingsStore::damagedFileIsWrittenOver_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("read");
-    QTest::newRow("broken section line") << QByteArray("[ComPort]\nlastComPort=3\n[Ports]\nCOM1=/dev/x\n[[[\n=\n")
-                                         << "3";
+    // The file holds the program's own values only: what cannot be read is
+    // dropped, and the write is not a failure for it.
+    QTest::newRow("broken section line") << QByteArray("[ComPort]\nlastComPort=3\n[[[\n=\n") << "3";
     QTest::newRow("zero byte in a section name")
-        << QByteArray("[Com\0Port\nlast=\x01\x02\"unterminated\n[Ports]\nCOM1=/dev/y\n", 50) << "1";
+        << QByteArray("[Com\0Port\nlast=\x01\x02\"unterminated\n", 31) << "1";
+    QTest::newRow("line without = inside the section") << QByteArray("[ComPort]\nlastComPort=4\noops\n") << "4";
+    QTest::newRow("comment lines") << QByteArray("[ComPort]\n# mine\n; also mine\nlastComPort=5\n") << "5";
 }
 
-void TestSettingsStore::garbageFileIsLeftAlone()
+void TestSettingsStore::damagedFileIsWrittenOver()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, read);
     TestEnv env;
     QVERIFY(WriteFileBytes(env.settingsFile(), file));
     SettingsStore store(env.settingsFile());
-    // What can be read is read; nothing is written over what cannot.
     QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, read);
-    QCOMPARE(store.WriteString("ComPort", "lastComPort", "7"), "Failed to set data for 'lastComPort'");
-    QCOMPARE(ReadFileBytes(env.settingsFile()), file);
+    QCOMPARE(store.WriteString("ComPort", "lastComPort", "7"), QString());
+    QCOMPARE(store.WriteDefault("ComPort", "wemb"), QString());
+    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, "7");
+    QVERIFY(ReadFileBytes(env.settingsFile()).contains("lastComPort=7"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -23,7 +23,7 @@ struct SimLine {
     explicit SimLine(const QStringList& arguments = {})
         : sim(arguments)
     {
-        env.pinOnly({{"COM1", sim.device()}});
+        driver.setPortResolver(PinnedPortResolver({{"COM1", sim.device()}}, {}));
         driver.setComPort(pnCOM1);
         driver.setComPortPollingDelay(10);
         driver.setOnReceiveData([this](TCommPortDriver*, const char* data, std::int32_t size) {

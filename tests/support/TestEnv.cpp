@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSettings>
 
 TestEnv::TestEnv()
     : m_oldCwd(QDir::currentPath())
@@ -28,15 +27,18 @@ QString TestEnv::settingsFile() const
     return m_config.path() + QStringLiteral("/ketrandil.ini");
 }
 
+QString TestEnv::pinsFile() const
+{
+    return m_config.path() + QStringLiteral("/velmorit/ports.ini");
+}
+
 void TestEnv::pinPorts(const QMap<QString, QString>& ports)
 {
-    QSettings settings(settingsFile(), QSettings::IniFormat);
-    settings.remove(QStringLiteral("Ports"));
-    settings.beginGroup(QStringLiteral("Ports"));
+    QByteArray text = "[Ports]\n";
     for (auto it = ports.constBegin(); it != ports.constEnd(); ++it)
-        settings.setValue(it.key(), it.value());
-    settings.endGroup();
-    settings.sync();
+        text += it.key().toUtf8() + '=' + QFile::encodeName(it.value()) + '\n';
+    QDir().mkpath(m_config.path() + QStringLiteral("/velmorit"));
+    WriteFileBytes(pinsFile(), text);
 }
 
 void TestEnv::pinOnly(QMap<QString, QString> ports)

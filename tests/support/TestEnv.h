@@ -4,13 +4,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Pins what varies between machines for one test: the configuration folder
-// (and with it the settings file), the working directory and the locale.
 // The whole content of a file, or "<missing>" when it cannot be read.
 QByteArray ReadFileBytes(const QString& path);
 // Replaces the file's content; false when it cannot be written.
 bool WriteFileBytes(const QString& path, const QByteArray& bytes);
 
+// Pins what varies between machines for one test: the configuration folder
+// (and with it the settings and pins files), the working directory and the
+// locale.
 class TestEnv {
 public:
     TestEnv();
@@ -21,8 +22,9 @@ public:
     QString configDir() const { return m_config.path(); }
     QString workDir() const { return m_work.path(); }
     QString settingsFile() const;
+    QString pinsFile() const;
 
-    // Writes the [Ports] map, replacing the previous one.
+    // Writes the pins file's [Ports] map, replacing the previous one.
     void pinPorts(const QMap<QString, QString>& ports);
     // Pins `ports` and leaves every other probed port without a device, so
     // that nothing on the machine running the tests is touched.

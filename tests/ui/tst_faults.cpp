@@ -1,3 +1,4 @@
+#include "CaptionLabel.h"
 #include "CommandCombo.h"
 #include "FileAccess.h"
 #include "FormRig.h"
@@ -67,7 +68,7 @@ private slots:
     void randomReplies();
     void saveFailures_data();
     void saveFailures();
-    void garbageSettingsFile();
+    void damagedSettingsFile();
 };
 
 void TestFaults::lineClosesMidReply()
@@ -216,23 +217,23 @@ void TestFaults::saveFailures()
     QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden), QStringList{"scope.csv"});
 }
 
-void TestFaults::garbageSettingsFile()
+void TestFaults::damagedSettingsFile()
 {
     TestEnv env;
     Pty com1;
-    const QByteArray garbage = "[Ports]\nCOM1=" + com1.devicePath().toLocal8Bit() + "\n[[[\n=\n";
-    QVERIFY(WriteFileBytes(env.settingsFile(), garbage));
+    env.pinOnly({{"COM1", com1.devicePath()}});
+    // A pin typed into the old place without "=", a "#" line, a broken
+    // section: none of it stops the start-up.
+    QVERIFY(WriteFileBytes(env.settingsFile(), "[ComPort]\n# mine\nCOM2 /dev/ttyS0\nlastComPort=1\n[[[\n"));
     FakeErrors errors;
     TForm1 form(&errors);
-    // The file is left as it is, the failure shown, and the start-up ends
-    // there: the window opens with the built-in commands.
-    QCOMPARE(errors.messages, QStringList{"Failed to set data for 'lastComPort'"});
-    QCOMPARE(ReadFileBytes(env.settingsFile()), garbage);
+    QCOMPARE(errors.messages, QStringList());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(!QFile::exists("scopeCmdLst.txt"));
-    QCOMPARE(form.findChild<CommandCombo*>("ComboBox1")->currentText(), "*idn?");
-    QCOMPARE(form.findChild<CommandCombo*>("ComboBox1")->count(), 16);
+    QCOMPARE(form.findChild<CaptionLabel*>("Label2")->Caption(), QByteArray("connected"));
+    QVERIFY(QFile::exists("scopeCmdLst.txt"));
+    QCOMPARE(form.findChild<CommandCombo*>("ComboBox1")->currentText(), "*lrn?");
+    QVERIFY(ReadFileBytes(env.settingsFile()).contains("lastComPort=1"));
 }
 
 QTEST_MAIN(TestFaults)

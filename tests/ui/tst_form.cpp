@@ -461,6 +461,7 @@ void TestForm::closingClosesThePort()
     rig.form.reset();
     // The line is free again for another program.
     TCommPortDriver other;
+    other.setPortResolver(PinnedPortResolver({{"COM1", rig.com1.devicePath()}}, {}));
     other.setComPort(pnCOM1);
     QVERIFY(other.OpenPort());
 }

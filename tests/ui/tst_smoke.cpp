@@ -19,6 +19,8 @@ void TestSmoke::startsProbesAndWritesTheCommandList()
     TestEnv env;
     Pty com1;
     env.pinOnly({{"COM1", com1.devicePath()}});
+    QByteArray pins = ReadFileBytes(env.pinsFile()) + "oops\n";
+    QVERIFY(WriteFileBytes(env.pinsFile(), pins));
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -35,6 +37,11 @@ void TestSmoke::startsProbesAndWritesTheCommandList()
 
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
+    // The pins file's bad line is named; the file stays as it was.
+    const QByteArray said = program.readAllStandardError();
+    QVERIFY2(said.contains("velmorit: " + env.pinsFile().toLocal8Bit() + ", line 23: \"oops\" has no \"=\", ignored\n"),
+             said.constData());
+    QCOMPARE(ReadFileBytes(env.pinsFile()), pins);
 }
 
 QTEST_GUILESS_MAIN(TestSmoke)

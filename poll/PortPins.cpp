@@ -1,0 +1,124 @@
+#include "PortPins.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+// Read by hand rather than with QSettings: QSettings tells neither which
+// lines it could not read nor where they are, and it takes any key, so a
+// mistyped pin would be dropped without a word.
+
+namespace {
+
+constexpr QByteArrayView kPortsSection = "[Ports]";
+
+QByteArrayView Trimmed(QByteArrayView text)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// COM1 to COM256, written as the program writes them.
+bool IsPortName(const QString& key)
+{
+    if (!key.startsWith(QLatin1String("COM")))
+        return false;
+    bool ok = false;
+    const int number = key.mid(3).toInt(&ok);
+    return ok && number >= 1 && number <= 256 && ComPortName(std::uint8_t(number - 1)) == key;
+}
+
+QString Quoted(QByteArrayView bytes)
+{
+    return QLatin1Char('"') + QString::fromUtf8(bytes) + QLatin1Char('"');
+}
+
+} // namespace
+
+QString PortPinsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/velmorit/ports.ini");
+}
+
+PortPins ParsePortPins(QByteArrayView bytes, const QString& fileName)
+{
+    PortPins read;
+    QMap<QString, int> pinnedOn;
+    bool inPorts = false;
+    bool inSection = false;
+    int number = 0;
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = Trimmed(bytes.sliced(at, end - at));
+        at = end + 1;
+        ++number;
+        auto problem = [&](const QString& what) {
+            read.problems << QStringLiteral("%1, line %2: %3").arg(fileName).arg(number).arg(what);
+        };
+
+        if (line.isEmpty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            inSection = line.back() == ']';
+            inPorts = line == kPortsSection;
+            if (!inSection)
+                problem(Quoted(line) + QStringLiteral(" is not a section header; what follows is ignored up to the next one"));
+            continue;
+        }
+        // Other sections are the user's own business.
+        if (inSection && !inPorts)
+            continue;
+        if (!inSection) {
+            problem(Quoted(line) + QStringLiteral(" is outside the [Ports] section, ignored"));
+            continue;
+        }
+        if (line.contains('\0')) {
+            problem(QStringLiteral("a zero byte, line ignored"));
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0) {
+            problem(Quoted(line) + QStringLiteral(" has no \"=\", ignored"));
+            continue;
+        }
+        const QString key = QString::fromUtf8(Trimmed(line.first(equals)));
+        QByteArrayView value = Trimmed(line.sliced(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.sliced(1, value.size() - 2);
+        if (!IsPortName(key)) {
+            problem(QLatin1Char('"') + key + QStringLiteral("\" is not a port name (COM1 to COM256), ignored"));
+            continue;
+        }
+        if (pinnedOn.contains(key))
+            problem(QStringLiteral("%1 is pinned on line %2 too; this line counts").arg(key).arg(pinnedOn.value(key)));
+        pinnedOn.insert(key, number);
+        read.pins.insert(key, QFile::decodeName(value.toByteArray()));
+    }
+    return read;
+}
+
+PortPins ReadPortPins(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, {path + QStringLiteral(": cannot be read (") + file.errorString() + QStringLiteral("); nothing pinned")}};
+    return ParsePortPins(file.readAll(), path);
+}
+
+PortResolver PortResolverFromPins(const QString& path, const PortWarning& warn, SerialDeviceLister present)
+{
+    PortPins read = ReadPortPins(path);
+    if (warn) {
+        for (const QString& problem : read.problems)
+            warn(problem);
+    }
+    return PinnedPortResolver(std::move(read.pins), std::move(present));
+}

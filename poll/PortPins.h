@@ -1,0 +1,36 @@
+#pragma once
+
+#include "PortNaming.h"
+
+#include <QByteArrayView>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The user's pins of port names to devices: the [Ports] section of
+// velmorit/ports.ini in the configuration folder, one "COMn=device" a line,
+// an empty device meaning none. The program only ever reads it, so its
+// comments and layout stay the user's.
+
+struct PortPins {
+    QMap<QString, QString> pins;
+    // One "file, line N: what" for each line that could not be used.
+    QStringList problems;
+};
+
+QString PortPinsFilePath();
+
+// `fileName` only names the file in the problems.
+PortPins ParsePortPins(QByteArrayView bytes, const QString& fileName);
+
+// A missing file pins nothing and is no problem.
+PortPins ReadPortPins(const QString& path);
+
+using PortWarning = std::function<void(const QString& message)>;
+
+// The resolver of one set action: the pins read now from `path`, then the
+// devices `present` lists. Each problem of the file goes to `warn`.
+PortResolver PortResolverFromPins(const QString& path, const PortWarning& warn,
+                                  SerialDeviceLister present = SystemSerialDevices);
