@@ -5,10 +5,10 @@
 #include "CommandListFile.h"
 #include "ICommandList.h"
 #include "IErrorReporter.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -64,17 +64,10 @@ bool CommandSender::WriteListFile()
         items << m_list.Item(i);
     // Written whole or not at all, so a failed start leaves no half list
     // to be loaded next time.
-    QSaveFile file(QString::fromLatin1(kCommandListFileName));
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_errors.ReportError(FileMessage("Cannot create file "));
-        return false;
-    }
-    const QByteArray bytes = FormatCommandList(items);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        m_errors.ReportError(QStringLiteral("Stream write error"));
-        return false;
-    }
-    return true;
+    const QString error = WriteWholeFile(QString::fromLatin1(kCommandListFileName), FormatCommandList(items));
+    if (!error.isEmpty())
+        m_errors.ReportError(error);
+    return error.isEmpty();
 }
 
 void CommandSender::SendCurrentCommand()

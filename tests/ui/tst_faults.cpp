@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace {
@@ -56,6 +57,26 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// Mounts the file `source` over the file `target` while it lives.
+class BindMount {
+public:
+    BindMount(const QString& source, const QString& target)
+        : m_target(QFileInfo(target).absoluteFilePath().toLocal8Bit())
+    {
+        m_mounted = ::mount(QFile::encodeName(source).constData(), m_target.constData(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (m_mounted)
+            ::umount(m_target.constData());
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_target;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestFaults : public QObject {
@@ -66,8 +87,8 @@ private slots:
     void floodWithoutPause();
     void randomReplies_data();
     void randomReplies();
-    void saveFailures_data();
-    void saveFailures();
+    void saveFaults_data();
+    void saveFaults();
     void damagedSettingsFile();
 };
 
@@ -170,16 +191,19 @@ void TestFaults::randomReplies()
     }
 }
 
-void TestFaults::saveFailures_data()
+void TestFaults::saveFaults_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
+    // An empty message: saved all the same.
     QTest::newRow("a folder of that name") << "folder" << "Cannot create file scope.csv";
-    QTest::newRow("read-only folder") << "read-only folder" << "Cannot create file scope.csv";
+    QTest::newRow("read-only folder, writable file") << "read-only folder" << "";
+    QTest::newRow("read-only folder, no file yet") << "read-only folder, no file" << "Cannot create file scope.csv";
+    QTest::newRow("file cannot be replaced") << "mount point" << "Cannot create file scope.csv";
     QTest::newRow("disk full") << "disk full" << "Stream write error";
 }
 
-void TestFaults::saveFailures()
+void TestFaults::saveFaults()
 {
     QFETCH(QString, fault);
     QFETCH(QString, message);
@@ -193,12 +217,19 @@ void TestFaults::saveFailures()
         QTRY_COMPARE(Completions(rig), i + 1);
     }
     const QByteArray earlier = "the earlier session\r\n";
-    if (fault == "folder") {
+    if (fault == "folder")
         QVERIFY(QDir().mkdir("scope.csv"));
-    } else {
+    else if (fault != "read-only folder, no file")
         QVERIFY(WriteFileBytes("scope.csv", earlier));
+    std::unique_ptr<BindMount> mount;
+    if (fault == "mount point") {
+        // A file mounted over scope.csv cannot be renamed over.
+        QVERIFY(WriteFileBytes(QDir::temp().filePath("velmorit-mounted"), earlier));
+        mount = std::make_unique<BindMount>(QDir::temp().filePath("velmorit-mounted"), "scope.csv");
+        if (!mount->mounted())
+            QSKIP("cannot mount here");
     }
-    if (fault == "read-only folder")
+    if (fault.startsWith("read-only folder"))
         QFile::setPermissions(".", QFile::ReadOwner | QFile::ExeOwner);
     {
         EnforceFilePermissions enforce;
@@ -208,13 +239,17 @@ void TestFaults::saveFailures()
         QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
     }
     QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(rig.errors.messages, QStringList{message});
+    QCOMPARE(rig.errors.messages, message.isEmpty() ? QStringList() : QStringList{message});
     if (fault == "folder")
         QVERIFY(QFileInfo("scope.csv").isDir());
+    else if (fault == "read-only folder, no file")
+        QVERIFY(!QFile::exists("scope.csv"));
     else
-        QCOMPARE(ReadFileBytes("scope.csv"), earlier);
+        QCOMPARE(ReadFileBytes("scope.csv"), message.isEmpty() ? rig.form->Log().Text() : earlier);
+    mount.reset();
     // Nothing half-written is left beside it.
-    QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden), QStringList{"scope.csv"});
+    QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden),
+             fault == "read-only folder, no file" ? QStringList() : QStringList{"scope.csv"});
 }
 
 void TestFaults::damagedSettingsFile()

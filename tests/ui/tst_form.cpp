@@ -90,7 +90,7 @@ private slots:
     void saveTwiceOverwrites();
     void saveRightAfterStartWithoutAPort();
     void saveOntoAFolderFails();
-    void failedSaveKeepsTheOldFile();
+    void saveOverAWritableFileInAReadOnlyFolder();
     void everyByteValueIsSaved();
     void errorBoxWhileCaptureGoesOn();
     void memoSize_data();
@@ -284,7 +284,7 @@ void TestForm::saveOntoAFolderFails()
     QCOMPARE(QDir("scope.csv").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
-void TestForm::failedSaveKeepsTheOldFile()
+void TestForm::saveOverAWritableFileInAReadOnlyFolder()
 {
     FormRig rig;
     QVERIFY(rig.Show());
@@ -295,8 +295,9 @@ void TestForm::failedSaveKeepsTheOldFile()
         QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
     }
     QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(rig.errors.messages.size(), 1);
-    QCOMPARE(ReadFileBytes("scope.csv"), QByteArray("earlier session\r\n"));
+    // No new file can go beside it, so the file is written in place.
+    QCOMPARE(rig.errors.messages, QStringList());
+    QCOMPARE(ReadFileBytes("scope.csv"), rig.form->Log().Text());
 }
 
 void TestForm::everyByteValueIsSaved()
