@@ -56,7 +56,7 @@ QSerialPort::Parity ToParity(TComPortParity parity)
 
 qint32 SpeedOf(TComPortBaudRate speed)
 {
-    return qint32(ComPortSpeedTable[std::min<std::size_t>(speed, ComPortSpeedTable.size() - 1)]);
+    return qint32(ComPortBitsPerSecond(speed));
 }
 
 // A zero period would poll on every pass of the event loop.
