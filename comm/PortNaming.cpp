@@ -7,6 +7,10 @@
 #include <QSerialPortInfo>
 #include <QSettings>
 
+#ifdef Q_OS_WIN
+#include "WinLine.h"
+#endif
+
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -169,13 +173,10 @@ QString PortDeviceFor(std::uint8_t index, const SerialDeviceLister& lister)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(lister);
-    // The system's own rule: one character after "COM", wrapping at 256; a
-    // zero character ends the name there.
-    const char suffix = char((49 + index) % 256);
-    QString name = QStringLiteral("COM");
-    if (suffix != '\0')
-        name += QChar(uchar(suffix));
-    return name;
+    // The name is bytes in the ANSI code page, which is what Qt's local
+    // 8-bit encoding is on Windows.
+    const std::string name = WinComDeviceName(index);
+    return QString::fromLocal8Bit(name.data(), qsizetype(name.size()));
 #else
     const QMap<QString, QString> pinned = ReadPinnedPorts(SettingsFilePath());
     if (pinned.contains(ComPortName(index)))
