@@ -53,7 +53,7 @@ QSerialPort::Parity ToParity(TComPortParity parity)
 
 qint32 SpeedOf(TComPortBaudRate speed)
 {
-    return qint32(ComPortSpeedTable[std::min<std::size_t>(speed, ComPortSpeedTable.size() - 1)]);
+    return qint32(ComPortBitsPerSecond(speed));
 }
 
 // A zero period would poll on every pass of the event loop.
@@ -222,7 +222,14 @@ void TCommPortDriver::ApplyPortSettings()
 
 NativeLineExtras TCommPortDriver::NativeExtras() const
 {
-    return {m_hwHandshaking == hhRTSCTS, m_swHandshaking == shXONXOFF, m_inBufSize, m_outBufSize};
+    return {.speed = m_speed,
+            .dataBits = m_dataBits,
+            .stopBits = m_stopBits,
+            .parity = m_parity,
+            .rtsCts = m_hwHandshaking == hhRTSCTS,
+            .xonXoff = m_swHandshaking == shXONXOFF,
+            .inBufSize = m_inBufSize,
+            .outBufSize = m_outBufSize};
 }
 
 bool TCommPortDriver::SendBytes(const char* data, std::int64_t size)

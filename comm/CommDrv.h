@@ -2,37 +2,18 @@
 
 #include "NativeLine.h"
 #include "PortNaming.h"
+#include "PortSettings.h"
 
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
 #include <QTimer>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 enum TComPortNumber : std::uint8_t { pnCOM1, pnCOM2, pnCOM3, pnCOM4, pnCOM5, pnCOM6, pnCOM7, pnCOM8 };
-
-enum TComPortBaudRate : std::uint8_t {
-    br110, br300, br600, br1200, br2400, br4800, br9600,
-    br14400, br19200, br38400, br56000, br57600, br115200
-};
-
-enum TComPortDataBits : std::uint8_t { db5BITS, db6BITS, db7BITS, db8BITS };
-
-enum TComPortStopBits : std::uint8_t { sb1BITS, sb1HALFBITS, sb2BITS };
-
-enum TComPortParity : std::uint8_t { ptNONE, ptODD, ptEVEN, ptMARK, ptSPACE };
-
-enum TComPortHwHandshaking : std::uint8_t { hhNONE, hhRTSCTS };
-
-enum TComPortSwHandshaking : std::uint8_t { shNONE, shXONXOFF };
-
-// Bits per second, indexed by TComPortBaudRate.
-inline constexpr std::array<std::uint32_t, 13> ComPortSpeedTable = {
-    110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
 
 class TCommPortDriver;
 

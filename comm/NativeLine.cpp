@@ -3,37 +3,24 @@
 #include <QSerialPort>
 
 #if defined(Q_OS_WIN)
-#include <qt_windows.h>
+#include "WinLine.h"
 #elif defined(Q_OS_UNIX)
 #include <termios.h>
-#endif
 
 namespace {
 constexpr unsigned char kXon = 0x11;
 constexpr unsigned char kXoff = 0x13;
 } // namespace
+#endif
 
 #if defined(Q_OS_WIN)
 
+// The whole record is written every time, so that nothing QSerialPort or
+// another program left on the port (DSR flow control, say) survives.
+// QSerialPort still opens the port and keeps its own timeouts.
 void ApplyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras)
 {
-    const HANDLE handle = reinterpret_cast<HANDLE>(port.handle());
-    DCB dcb;
-    ZeroMemory(&dcb, sizeof dcb);
-    dcb.DCBlength = sizeof dcb;
-    if (GetCommState(handle, &dcb)) {
-        dcb.fDtrControl = DTR_CONTROL_ENABLE;
-        dcb.fOutxCtsFlow = extras.rtsCts ? TRUE : FALSE;
-        dcb.fRtsControl = extras.rtsCts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_DISABLE;
-        dcb.fOutX = extras.xonXoff ? TRUE : FALSE;
-        dcb.fInX = extras.xonXoff ? TRUE : FALSE;
-        dcb.XonLim = WORD(extras.inBufSize / 4);
-        dcb.XoffLim = 1;
-        dcb.XonChar = char(kXon);
-        dcb.XoffChar = char(kXoff);
-        SetCommState(handle, &dcb);
-    }
-    SetupComm(handle, extras.inBufSize, extras.outBufSize);
+    ApplyWinLineRecord(port.handle(), WinLineRecordFor(extras));
 }
 
 #elif defined(Q_OS_UNIX)

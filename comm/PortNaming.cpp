@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#ifdef Q_OS_WIN
+#include "WinLine.h"
+#endif
+
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -135,13 +139,10 @@ QString PortDeviceFor(std::uint8_t index, const SerialDeviceLister& lister)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(lister);
-    // The system's own rule: one character after "COM", wrapping at 256; a
-    // zero character ends the name there.
-    const char suffix = char((49 + index) % 256);
-    QString name = QStringLiteral("COM");
-    if (suffix != '\0')
-        name += QChar(uchar(suffix));
-    return name;
+    // The name is bytes in the ANSI code page, which is what Qt's local
+    // 8-bit encoding is on Windows.
+    const std::string name = WinComDeviceName(index);
+    return QString::fromLocal8Bit(name.data(), qsizetype(name.size()));
 #else
     return ResolvePortDevice(index, {}, lister ? lister() : QStringList());
 #endif

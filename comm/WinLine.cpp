@@ -1,0 +1,38 @@
+#include "WinLine.h"
+
+namespace {
+
+constexpr char kXon = 0x11;
+constexpr char kXoff = 0x13;
+
+} // namespace
+
+std::string WinComDeviceName(std::uint8_t index)
+{
+    std::string name = "COM";
+    const char suffix = char((49 + index) % 256);
+    if (suffix != '\0')
+        name += suffix;
+    return name;
+}
+
+WinLineRecord WinLineRecordFor(const NativeLineExtras& line)
+{
+    WinLineRecord record;
+    record.baudRate = ComPortBitsPerSecond(line.speed);
+    record.flags = kDcbBinary | kDcbDtrControlEnable;
+    if (line.rtsCts)
+        record.flags |= kDcbOutxCtsFlow | kDcbRtsControlHandshake;
+    if (line.xonXoff)
+        record.flags |= kDcbOutX | kDcbInX;
+    record.xonLim = std::uint16_t(line.inBufSize / 4);
+    record.xoffLim = 1;
+    record.byteSize = std::uint8_t(line.dataBits + 5);
+    record.parity = line.parity;
+    record.stopBits = line.stopBits;
+    record.xonChar = kXon;
+    record.xoffChar = kXoff;
+    record.inQueueSize = line.inBufSize;
+    record.outQueueSize = line.outBufSize;
+    return record;
+}
