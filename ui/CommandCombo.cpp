@@ -2,29 +2,110 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+
+// The edit field, which knows when the user is typing into it (keys,
+// input methods, pastes and drops): the limit on length is on typing
+// only. Text the program sets may be longer, and is shown and sent whole;
+// a maximum length would cut that too.
+class CommandField : public QLineEdit {
+public:
+    CommandField(int typingLimit, QWidget* parent)
+        : QLineEdit(parent)
+        , m_typingLimit(typingLimit)
+    {
+        setValidator(new Limit(*this));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { Typing([&] { QLineEdit::keyPressEvent(event); }); }
+    void inputMethodEvent(QInputMethodEvent* event) override { Typing([&] { QLineEdit::inputMethodEvent(event); }); }
+    void dropEvent(QDropEvent* event) override { Typing([&] { QLineEdit::dropEvent(event); }); }
+    // The middle button's paste, and the context menu's.
+    void mouseReleaseEvent(QMouseEvent* event) override { Typing([&] { QLineEdit::mouseReleaseEvent(event); }); }
+    void contextMenuEvent(QContextMenuEvent* event) override { Typing([&] { QLineEdit::contextMenuEvent(event); }); }
+
+private:
+    class Limit : public QValidator {
+    public:
+        explicit Limit(CommandField& field)
+            : QValidator(&field)
+            , m_field(field)
+        {
+        }
+        State validate(QString& input, int&) const override
+        {
+            // A text already past the limit may be shortened, not lengthened.
+            return m_field.m_typing && input.size() > m_field.m_allowed ? Invalid : Acceptable;
+        }
+
+    private:
+        const CommandField& m_field;
+    };
+
+    template <typename Base>
+    void Typing(Base base)
+    {
+        m_typing = true;
+        m_allowed = std::max<qsizetype>(m_typingLimit, text().size());
+        base();
+        m_typing = false;
+    }
+
+    const int m_typingLimit;
+    bool m_typing = false;
+    qsizetype m_allowed = 0;
+};
+
+} // namespace
 
 CommandCombo::CommandCombo(QWidget* parent)
     : QComboBox(parent)
 {
-    setEditable(true);
+    // An editable combo moves its current index to an item whose text
+    // matches the field when editing finishes (focus out, Enter). Typing
+    // selects nothing here, so what was current before is put back: noted
+    // by a slot connected ahead of the combo's own, restored by one after.
+    auto* field = new CommandField(kMaxTypedLength, this);
+    connect(field, &QLineEdit::editingFinished, this, [this] { m_beforeEditingFinished = {currentIndex(), currentText()}; });
+    setLineEdit(field);
+    connect(field, &QLineEdit::editingFinished, this, [this] {
+        if (currentIndex() != m_beforeEditingFinished.index) {
+            setCurrentIndex(m_beforeEditingFinished.index);
+            setEditText(m_beforeEditingFinished.text);
+        }
+    });
     setInsertPolicy(QComboBox::NoInsert);
     // What is typed is sent as typed: no completion from the items.
     setCompleter(nullptr);
     setMaxVisibleItems(kMaxVisibleItems);
-    lineEdit()->setMaxLength(kMaxTypedLength);
     // Only the edit field's double-clicks count, not the arrow's.
     lineEdit()->installEventFilter(this);
 }
 
 void CommandCombo::Clear()
 {
+    const QString text = currentText();
     clear();
+    setEditText(text);
 }
 
 void CommandCombo::Add(QByteArrayView item)
 {
+    // The first item of an empty list would otherwise become the current one.
+    const int index = currentIndex();
+    const QString text = currentText();
     addItem(QString::fromLatin1(item.data(), item.size()));
+    if (currentIndex() != index) {
+        setCurrentIndex(index);
+        setEditText(text);
+    }
 }
 
 int CommandCombo::Count() const

@@ -35,4 +35,12 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    struct Current {
+        int index = -1;
+        QString text;
+    };
+
+    Current m_beforeEditingFinished;
 };

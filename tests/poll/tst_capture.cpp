@@ -1,7 +1,6 @@
 #include "PollRig.h"
 
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -26,8 +25,8 @@ private slots:
     void replyInTwoBursts_data();
     void replyInTwoBursts();
     void sendAfterACompletionRestoresNothing();
-    void realTimers_data();
-    void realTimers();
+    void quietPeriodAtEveryPhase_data();
+    void quietPeriodAtEveryPhase();
 };
 
 void TestCapture::captureLimit_data()
@@ -195,7 +194,7 @@ void TestCapture::sendAfterACompletionRestoresNothing()
     QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), 9), QByteArrayView("xy\0DEFGH\0", 9));
 }
 
-void TestCapture::realTimers_data()
+void TestCapture::quietPeriodAtEveryPhase_data()
 {
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<bool>("eachCompletes");
@@ -203,38 +202,36 @@ void TestCapture::realTimers_data()
     QTest::newRow("350 ms apart: a reply each") << 350 << true;
 }
 
-void TestCapture::realTimers()
+void TestCapture::quietPeriodAtEveryPhase()
 {
     QFETCH(int, gapMs);
     QFETCH(bool, eachCompletes);
-    PollRig rig;
-    rig.Sent("*idn?");
-
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticks, &QTimer::timeout, [&rig] { rig.receiver.TickQuietTimer(); });
-    ticks.start(100);
-
-    // One chunk now and four more at the gap.
-    constexpr int kChunks = 4;
-    int completedEarly = 0;
-    QTimer chunks;
-    chunks.setTimerType(Qt::PreciseTimer);
-    int sent = 0;
-    QObject::connect(&chunks, &QTimer::timeout, [&] {
-        if (!eachCompletes)
-            completedEarly += Completions(rig.log);
-        rig.Chunk("x");
-        if (++sent == kChunks)
-            chunks.stop();
-    });
-    rig.Chunk("x");
-    chunks.start(gapMs);
-
-    const int expected = eachCompletes ? kChunks + 1 : 1;
-    QTRY_COMPARE_WITH_TIMEOUT(Completions(rig.log), expected, 5000);
-    QCOMPARE(completedEarly, 0);
-    QCOMPARE(rig.capture.rxCount, kChunks + 1);
+    constexpr int kChunks = 5;
+    constexpr int kTickMs = 100;
+    // Chunks at gap·j and ticks at phase + 100·k, for every place the
+    // ticks can fall against the chunks, and either order at a tie.
+    for (int phase = 0; phase < kTickMs; ++phase) {
+        for (const bool tickFirst : {true, false}) {
+            PollRig rig;
+            rig.Sent("*idn?");
+            int nextTick = phase;
+            for (int j = 0; j < kChunks; ++j) {
+                const int chunkAt = j * gapMs;
+                while (nextTick < chunkAt || (tickFirst && nextTick == chunkAt)) {
+                    rig.receiver.TickQuietTimer();
+                    nextTick += kTickMs;
+                }
+                const int completed = Completions(rig.log);
+                QVERIFY2(completed == (eachCompletes ? j : 0),
+                         qPrintable(QStringLiteral("%1 completions before chunk %2, ticks at phase %3 ms")
+                                        .arg(completed).arg(j).arg(phase)));
+                rig.Chunk("x");
+            }
+            rig.TicksToCompletion();
+            QCOMPARE(Completions(rig.log), eachCompletes ? kChunks : 1);
+            QCOMPARE(rig.capture.rxCount, kChunks);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCapture)

@@ -73,6 +73,7 @@ void TestCommandList::parse_data()
     QTest::newRow("blanks stay") << QByteArray(" a \t\r\n") << Items{" a \t"};
     QTest::newRow("zero ends the list") << QByteArray("a\r\nb\0c\r\nd\r\n", 12) << Items{"a", "b"};
     QTest::newRow("zero after a break") << QByteArray("a\r\n\0b", 5) << Items{"a"};
+    QTest::newRow("zero first") << QByteArray("\0a\r\nb\r\n", 7) << Items{};
     QTest::newRow("high bytes kept") << QByteArray("\xb5\xff\r\n") << Items{"\xb5\xff"};
 }
 

@@ -38,6 +38,9 @@ void TestPortNumber::parse_data()
     QTest::newRow("smallest") << "-2147483648" << true << int(0x80000000u) << false;
     QTest::newRow("past the smallest") << "-2147483649" << false << 0 << false;
     QTest::newRow("huge") << "99999999999999999999999" << false << 0 << false;
+    // Both wrap round 64 bits to 3: the check must come before the wrap.
+    QTest::newRow("wraps 64 bits to 3") << "18446744073709551619" << false << 0 << false;
+    QTest::newRow("hex wraps 64 bits to 3") << "$10000000000000003" << false << 0 << false;
     QTest::newRow("empty") << "" << false << 0 << false;
     QTest::newRow("spaces only") << "   " << false << 0 << false;
     QTest::newRow("trailing space") << "3 " << false << 0 << false;

@@ -87,6 +87,9 @@ private slots:
     void leavingTheListSends();
     void doubleClickSends();
     void openingTheListRestoresTheItem();
+    void failedListLoadSelectsNothing();
+    void longItemIsShownAndSentWhole();
+    void typingAnItemsTextSelectsNothing();
     void saveTwiceOverwrites();
     void saveRightAfterStartWithoutAPort();
     void saveOntoAFolderFails();
@@ -109,13 +112,16 @@ void TestForm::window()
     QTRY_COMPARE(rig.form->frameGeometry().size(), QSize(465, 392));
     QCOMPARE(rig.form->frameGeometry().topLeft(), QPoint(795, 120));
     QVERIFY(!rig.form->windowIcon().isNull());
-    // The named fonts, or the installed fonts most like them.
-    const QStringList windowFonts = {"MS Sans Serif", "Tahoma", "Liberation Sans", "Arial", "Helvetica"};
-    const QStringList logFonts = {"Lucida Console", "Liberation Mono", "Courier New", "DejaVu Sans Mono"};
-    QVERIFY2(windowFonts.contains(rig.form->font().family()), qPrintable(rig.form->font().family()));
-    QCOMPARE(rig.form->font().pixelSize(), 11);
-    QVERIFY(logFonts.contains(rig.Child<LogMemo>("Memo1")->font().family()));
-    QCOMPARE(rig.Child<LogMemo>("Memo1")->font().pixelSize(), 11);
+    // The fonts drawn, not the ones asked for: the named fonts or fonts
+    // close to their metrics, not whatever the font system falls back to.
+    const QString drawn = QFontInfo(rig.form->font()).family();
+    QVERIFY2(QStringList({"MS Sans Serif", "Tahoma", "Arial", "Liberation Sans"}).contains(drawn), qPrintable(drawn));
+    QCOMPARE(QFontInfo(rig.form->font()).pixelSize(), 11);
+    const QFontInfo log(rig.Child<LogMemo>("Memo1")->font());
+    QVERIFY2(QStringList({"Lucida Console", "Courier New", "Liberation Mono"}).contains(log.family()),
+             qPrintable(log.family()));
+    QVERIFY(log.fixedPitch());
+    QCOMPARE(log.pixelSize(), 11);
     QCOMPARE(rig.form->backgroundRole(), QPalette::Button);
 }
 
@@ -252,6 +258,80 @@ void TestForm::openingTheListRestoresTheItem()
     combo->showPopup();
     QCOMPARE(combo->currentText(), "*lrn?");
     combo->hidePopup();
+}
+
+void TestForm::failedListLoadSelectsNothing()
+{
+    // A folder where the list file should be: the list stays built in,
+    // with nothing selected and the design text in the field.
+    TestEnv env;
+    QVERIFY(QDir().mkdir("scopeCmdLst.txt"));
+    Pty com1;
+    env.pinOnly({{"COM1", com1.devicePath()}});
+    FakeErrors errors;
+    TForm1 form(&errors);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(errors.messages, QStringList{"Cannot create file scopeCmdLst.txt"});
+    auto* combo = form.findChild<CommandCombo*>("ComboBox1");
+    QCOMPARE(combo->ItemIndex(), -1);
+    QCOMPARE(combo->currentText(), "*idn?");
+
+    com1.readAvailable();
+    QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QCOMPARE(com1.readExactly(6), QByteArray("*idn?\n"));
+    QCOMPARE(combo->ItemIndex(), 0);
+    QCOMPARE(combo->currentText(), "*idn?");
+    // Opening the list from no selection empties the field.
+    combo->SetItemIndex(-1);
+    combo->SetEditText("*idn?");
+    combo->showPopup();
+    QCOMPARE(combo->currentText(), "");
+    combo->hidePopup();
+}
+
+void TestForm::longItemIsShownAndSentWhole()
+{
+    TestEnv env;
+    const QByteArray longItem = ":MEAS:SOUR 1;" + QByteArray(287, 'x');
+    QVERIFY(WriteFileBytes("scopeCmdLst.txt", "*idn?\r\n" + longItem + "\r\n:acq1:mem\r\n"));
+    Pty com1;
+    env.pinOnly({{"COM1", com1.devicePath()}});
+    FakeErrors errors;
+    TForm1 form(&errors);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* combo = form.findChild<CommandCombo*>("ComboBox1");
+    QCOMPARE(combo->EditText(), longItem);
+
+    com1.readAvailable();
+    QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QCOMPARE(com1.readExactly(longItem.size() + 1), longItem + '\n');
+    combo->SetItemIndex(1);
+    combo->showPopup();
+    QCOMPARE(combo->EditText(), longItem);
+    combo->hidePopup();
+}
+
+void TestForm::typingAnItemsTextSelectsNothing()
+{
+    FormRig rig;
+    QVERIFY(rig.Show());
+    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    QCOMPARE(combo->ItemIndex(), 1);
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    combo->lineEdit()->clear();
+    QTest::keyClicks(combo->lineEdit(), ":acq2:mem");
+    QTest::keyClick(combo, Qt::Key_Tab);
+    rig.com1.readAvailable();
+
+    // The step sends what was typed, then goes on from the item that was
+    // selected, not from the one whose text was typed.
+    QTest::mouseClick(rig.Child("Button2"), Qt::LeftButton);
+    QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq2:mem\n"));
+    QCOMPARE(combo->ItemIndex(), 2);
+    QCOMPARE(combo->currentText(), ":acq1:mem");
 }
 
 void TestForm::saveTwiceOverwrites()

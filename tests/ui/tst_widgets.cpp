@@ -50,6 +50,9 @@ private slots:
     void comboExit_data();
     void comboExit();
     void comboLimits();
+    void comboAddingAndClearingSelectNothing();
+    void comboTypingSelectsNothing_data();
+    void comboTypingSelectsNothing();
     void scaling_data();
     void scaling();
 };
@@ -221,6 +224,62 @@ void TestWidgets::comboLimits()
     QTest::keyClick(w.combo->lineEdit(), Qt::Key_Return);
     QCOMPARE(w.combo->count(), items);
     QCOMPARE(w.combo->EditText().size(), 255);
+
+    // The limit is on typing: a longer text set by the program stays whole,
+    // takes no more typing, and can be shortened.
+    const QByteArray longer(300, 'L');
+    w.combo->Add(longer);
+    w.combo->SetItemIndex(items);
+    QCOMPARE(w.combo->EditText(), longer);
+    w.combo->SetEditText(longer + "!");
+    QCOMPARE(w.combo->EditText(), longer + "!");
+    w.combo->lineEdit()->end(false);
+    QTest::keyClicks(w.combo->lineEdit(), "y");
+    QCOMPARE(w.combo->EditText().size(), longer.size() + 1);
+    QCOMPARE(w.combo->EditText(), longer + "!");
+    QTest::keyClick(w.combo->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(w.combo->EditText(), longer);
+}
+
+void TestWidgets::comboAddingAndClearingSelectNothing()
+{
+    CommandCombo combo;
+    combo.SetEditText("*idn?");
+    combo.Add("first");
+    combo.Add("second");
+    QCOMPARE(combo.ItemIndex(), -1);
+    QCOMPARE(combo.EditText(), QByteArray("*idn?"));
+    combo.SetItemIndex(1);
+    combo.Add("third");
+    QCOMPARE(combo.ItemIndex(), 1);
+    QCOMPARE(combo.EditText(), QByteArray("second"));
+    combo.Clear();
+    QCOMPARE(combo.Count(), 0);
+    QCOMPARE(combo.ItemIndex(), -1);
+    QCOMPARE(combo.EditText(), QByteArray("second"));
+}
+
+void TestWidgets::comboTypingSelectsNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab to another control") << int(Qt::Key_Tab);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+void TestWidgets::comboTypingSelectsNothing()
+{
+    QFETCH(int, key);
+    ComboWindow w;
+    QTRY_VERIFY(w.window.isActiveWindow());
+    w.combo->SetItemIndex(1);
+    w.combo->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(w.combo->hasFocus());
+    w.combo->lineEdit()->clear();
+    // The text of another item, typed.
+    QTest::keyClicks(w.combo->lineEdit(), "item 4");
+    QTest::keyClick(w.combo->lineEdit(), Qt::Key(key));
+    QCOMPARE(w.combo->ItemIndex(), 1);
+    QCOMPARE(w.combo->EditText(), QByteArray("item 4"));
 }
 
 void TestWidgets::scaling_data()
