@@ -30,14 +30,14 @@ struct Session {
     {
         form.show();
         QApplication::processEvents();
-        form.findChild<CommandCombo*>("ComboBox1")->SetEditText(":acq1:mem");
+        form.findChild<CommandCombo*>("ComboBox1")->setFieldText(":acq1:mem");
     }
 
     // One waveform reply; returns the nanoseconds of its completion.
     double Waveform()
     {
-        form.Sender().SendCurrentCommand();
-        ReplyCapture& receiver = form.Receiver();
+        form.Session().SendCurrentCommand();
+        PollSession& receiver = form.Session();
         for (std::size_t at = 0; at < block.size(); at += 2048) {
             const std::size_t size = std::min<std::size_t>(2048, block.size() - at);
             receiver.CaptureResponse(block.data() + at, std::int32_t(size));
@@ -70,14 +70,14 @@ void BM_WaveformCompletion(benchmark::State& state)
     for (auto _ : state) {
         Session session;
         session.Waveform(); // warms caches and fonts up
-        session.form.Log().Clear();
+        session.form.Log().clearLog();
         QApplication::processEvents();
         before = ResidentKiB();
         times.clear();
         for (std::size_t i = 0; i < kWaveforms; ++i)
             times.push_back(session.Waveform());
         after = ResidentKiB();
-        logBytes = session.form.Log().Text().size();
+        logBytes = session.form.Log().logText().size();
         state.SetIterationTime(0.001);
     }
     const double first = MedianAround(times, 1);

@@ -24,13 +24,13 @@ namespace {
 
 void FillWithWaveforms(TForm1& form, int count)
 {
-    form.findChild<CommandCombo*>("ComboBox1")->SetEditText(":acq1:mem");
+    form.findChild<CommandCombo*>("ComboBox1")->setFieldText(":acq1:mem");
     const std::string block = sim::WaveformBlock(1);
     for (int i = 0; i < count; ++i) {
-        form.Sender().SendCurrentCommand();
-        form.Receiver().CaptureResponse(block.data(), std::int32_t(block.size()));
+        form.Session().SendCurrentCommand();
+        form.Session().CaptureResponse(block.data(), std::int32_t(block.size()));
         for (int tick = 0; tick < 3; ++tick)
-            form.Receiver().TickQuietTimer();
+            form.Session().TickQuietTimer();
     }
 }
 
@@ -77,7 +77,7 @@ void BM_IdleConnected(benchmark::State& state)
         percent = CpuPercentOver(10000);
         state.SetIterationTime(10.0);
     }
-    state.counters["connected"] = form.Driver().IsOpen() ? 1 : 0;
+    state.counters["connected"] = form.Session().driver().IsOpen() ? 1 : 0;
     state.counters["cpu_percent_of_a_core"] = percent;
 }
 BENCHMARK(BM_IdleConnected)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

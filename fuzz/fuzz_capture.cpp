@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < size) {
         const std::size_t length = data[at++];
         if (length == 0) {
-            rig.receiver.TickQuietTimer();
+            rig.session.TickQuietTimer();
             continue;
         }
         const std::size_t take = std::min(length * 64, size - at);

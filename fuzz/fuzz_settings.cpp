@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     SettingsStore store(path);
-    store.ReadString(QStringLiteral("ComPort"), QStringLiteral("lastComPort"), QStringLiteral("1"));
-    const SettingsError error = store.WriteString(QStringLiteral("ComPort"), QStringLiteral("lastComPort"),
+    store.readString(QStringLiteral("ComPort"), QStringLiteral("lastComPort"), QStringLiteral("1"));
+    const SettingsError error = store.writeString(QStringLiteral("ComPort"), QStringLiteral("lastComPort"),
                                                   QStringLiteral("7"));
     if (error.isEmpty()) {
-        const SettingsRead back = store.ReadString(QStringLiteral("ComPort"), QStringLiteral("lastComPort"),
+        const SettingsRead back = store.readString(QStringLiteral("ComPort"), QStringLiteral("lastComPort"),
                                                    QStringLiteral("1"));
         if (!back.error.isEmpty() || back.value != QStringLiteral("7"))
             std::abort();

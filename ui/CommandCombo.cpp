@@ -89,14 +89,14 @@ CommandCombo::CommandCombo(QWidget* parent)
     lineEdit()->installEventFilter(this);
 }
 
-void CommandCombo::Clear()
+void CommandCombo::clearItems()
 {
     const QString text = currentText();
     clear();
     setEditText(text);
 }
 
-void CommandCombo::Add(QByteArrayView item)
+void CommandCombo::appendItem(QByteArrayView item)
 {
     // The first item of an empty list would otherwise become the current one.
     const int index = currentIndex();
@@ -108,32 +108,32 @@ void CommandCombo::Add(QByteArrayView item)
     }
 }
 
-int CommandCombo::Count() const
+int CommandCombo::itemCount() const
 {
     return count();
 }
 
-QByteArray CommandCombo::Item(int index) const
+QByteArray CommandCombo::itemAt(int index) const
 {
     return itemText(index).toLatin1();
 }
 
-int CommandCombo::ItemIndex() const
+int CommandCombo::selectedIndex() const
 {
     return currentIndex();
 }
 
-void CommandCombo::SetItemIndex(int index)
+void CommandCombo::selectIndex(int index)
 {
     setCurrentIndex(index >= 0 && index < count() ? index : -1);
 }
 
-QByteArray CommandCombo::EditText() const
+QByteArray CommandCombo::fieldText() const
 {
     return currentText().toLatin1();
 }
 
-void CommandCombo::SetEditText(QByteArrayView text)
+void CommandCombo::setFieldText(QByteArrayView text)
 {
     setEditText(QString::fromLatin1(text.data(), text.size()));
 }

@@ -16,14 +16,14 @@ public:
 
     explicit CommandCombo(QWidget* parent = nullptr);
 
-    void Clear() override;
-    void Add(QByteArrayView item) override;
-    int Count() const override;
-    QByteArray Item(int index) const override;
-    int ItemIndex() const override;
-    void SetItemIndex(int index) override;
-    QByteArray EditText() const override;
-    void SetEditText(QByteArrayView text) override;
+    void clearItems() override;
+    void appendItem(QByteArrayView item) override;
+    int itemCount() const override;
+    QByteArray itemAt(int index) const override;
+    int selectedIndex() const override;
+    void selectIndex(int index) override;
+    QByteArray fieldText() const override;
+    void setFieldText(QByteArrayView text) override;
 
     void showPopup() override;
 

@@ -28,7 +28,7 @@ LogMemo::LogMemo(QWidget* parent)
     document()->setUndoRedoEnabled(false);
 }
 
-void LogMemo::Clear()
+void LogMemo::clearLog()
 {
     m_pending.clear();
     m_pendingBreaks = 0;
@@ -45,7 +45,7 @@ bool LogMemo::AtLineStart() const
     return count <= 1 || IsLogLineBreak(doc->characterAt(count - 2));
 }
 
-void LogMemo::AppendLine(QByteArrayView line)
+void LogMemo::appendLine(QByteArrayView line)
 {
     const QByteArray added = LogAppendBytes(AtLineStart(), line);
     if (m_suspended == 0) {
@@ -60,12 +60,12 @@ void LogMemo::AppendLine(QByteArrayView line)
     }
 }
 
-void LogMemo::BeginUpdate()
+void LogMemo::beginBulkAppend()
 {
     ++m_suspended;
 }
 
-void LogMemo::EndUpdate()
+void LogMemo::endBulkAppend()
 {
     if (m_suspended == 0 || --m_suspended > 0)
         return;
@@ -75,7 +75,7 @@ void LogMemo::EndUpdate()
     InsertAtEnd(pending);
 }
 
-QByteArray LogMemo::Text() const
+QByteArray LogMemo::logText() const
 {
     return LogDisplayToBytes(document()->toRawText()) + LogDisplayToBytes(m_pending);
 }

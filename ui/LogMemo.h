@@ -12,13 +12,13 @@ class LogMemo : public QPlainTextEdit, public ILog {
 public:
     explicit LogMemo(QWidget* parent = nullptr);
 
-    void Clear() override;
-    void AppendLine(QByteArrayView line) override;
+    void clearLog() override;
+    void appendLine(QByteArrayView line) override;
     // Lines appended in between are inserted in one go at the end: one
     // change of the document and one repaint for a waveform.
-    void BeginUpdate() override;
-    void EndUpdate() override;
-    QByteArray Text() const override;
+    void beginBulkAppend() override;
+    void endBulkAppend() override;
+    QByteArray logText() const override;
 
 private:
     bool AtLineStart() const;

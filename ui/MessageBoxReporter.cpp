@@ -8,7 +8,7 @@ MessageBoxReporter::MessageBoxReporter(QWidget* owner, const QString& caption)
 {
 }
 
-void MessageBoxReporter::ReportError(const QString& message)
+void MessageBoxReporter::reportError(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, m_caption,
                     message + QLatin1Char('.'), QMessageBox::Ok, m_owner);

@@ -12,7 +12,7 @@ class QWidget;
 class MessageBoxReporter : public IErrorReporter {
 public:
     MessageBoxReporter(QWidget* owner, const QString& caption);
-    void ReportError(const QString& message) override;
+    void reportError(const QString& message) override;
 
 private:
     QWidget* m_owner;

@@ -1,16 +1,19 @@
 #include "PortEdit.h"
 
+#include <QSignalBlocker>
+
 PortEdit::PortEdit(QWidget* parent)
     : QLineEdit(parent)
 {
 }
 
-QString PortEdit::Text() const
+QString PortEdit::portText() const
 {
     return text();
 }
 
-void PortEdit::SetText(const QString& newText)
+void PortEdit::setPortText(const QString& newText)
 {
+    const QSignalBlocker quiet(this);
     setText(newText);
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "IPortEdit.h"
+#include "IPortField.h"
 
 #include <QLineEdit>
 
-// The port number field; every change of its text, typed or set, is
-// announced by textChanged before SetText returns.
-class PortEdit : public QLineEdit, public IPortEdit {
+// The port number field. Its textChanged serves what the user types; text
+// the program sets goes in without it, and the program runs the change
+// handler itself.
+class PortEdit : public QLineEdit, public IPortField {
     Q_OBJECT
 
 public:
     explicit PortEdit(QWidget* parent = nullptr);
 
-    QString Text() const override;
-    void SetText(const QString& text) override;
+    QString portText() const override;
+    void setPortText(const QString& text) override;
 };

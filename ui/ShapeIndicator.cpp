@@ -8,7 +8,7 @@ ShapeIndicator::ShapeIndicator(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void ShapeIndicator::SetLook(Look look)
+void ShapeIndicator::setLook(Look look)
 {
     // Every chunk asks for the receiving look; repaint only on a change.
     if (look == m_look)

@@ -12,8 +12,8 @@ class ShapeIndicator : public QWidget, public IIndicator {
 public:
     explicit ShapeIndicator(QWidget* parent = nullptr);
 
-    void SetLook(Look look) override;
-    Look CurrentLook() const { return m_look; }
+    void setLook(Look look) override;
+    Look look() const { return m_look; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

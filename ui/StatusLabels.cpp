@@ -9,17 +9,17 @@ StatusLabels::StatusLabels(CaptionLabel& label2, CaptionLabel& label3, CaptionLa
 {
 }
 
-void StatusLabels::SetLabel2(QByteArrayView text)
+void StatusLabels::showConnection(QByteArrayView text)
 {
     m_label2.SetCaption(text);
 }
 
-void StatusLabels::SetLabel3(QByteArrayView text)
+void StatusLabels::showPortsOrCount(QByteArrayView text)
 {
     m_label3.SetCaption(text);
 }
 
-void StatusLabels::SetLabel4(QByteArrayView text)
+void StatusLabels::showReply(QByteArrayView text)
 {
     m_label4.SetCaption(text);
 }

@@ -4,14 +4,16 @@
 
 class CaptionLabel;
 
-// The status texts, shown by the window's three status labels.
+// The status texts, shown by the window's three status labels: the
+// connection in Label2, the ports or the count in Label3, the reply in
+// Label4.
 class StatusLabels : public IStatusTexts {
 public:
     StatusLabels(CaptionLabel& label2, CaptionLabel& label3, CaptionLabel& label4);
 
-    void SetLabel2(QByteArrayView text) override;
-    void SetLabel3(QByteArrayView text) override;
-    void SetLabel4(QByteArrayView text) override;
+    void showConnection(QByteArrayView text) override;
+    void showPortsOrCount(QByteArrayView text) override;
+    void showReply(QByteArrayView text) override;
 
 private:
     CaptionLabel& m_label2;

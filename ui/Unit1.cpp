@@ -110,11 +110,9 @@ TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     , m_ownReporter(errors ? nullptr : std::make_unique<MessageBoxReporter>(this, kApplicationTitle))
     , m_errors(errors ? *errors : *m_ownReporter)
     , m_status(*Label2, *Label3, *Label4)
-    , m_renderer(m_capture, *Memo1, m_status, *Shape1, m_stamper)
-    , m_receiver(m_capture, m_renderer, m_status, *Shape1)
-    , m_sender(m_capture, *ComboBox1, CommPortDriver1, m_errors)
-    , m_portSetup(CommPortDriver1, *Edit1, *Memo1, m_status, m_renderer, m_stamper, m_errors,
-                  [] { return std::make_unique<SettingsStore>(); }, &UserPortResolver)
+    , m_session(CommPortDriver1, {},
+                {*Memo1, m_status, *Shape1, *ComboBox1, *Edit1, m_errors,
+                 [] { return std::make_unique<SettingsStore>(); }, &UserPortResolver})
 {
     BuildControls();
     ConfigureComponents();
@@ -172,8 +170,8 @@ void TForm1::BuildControls()
     Button3->setText(QStringLiteral("memoSize"));
 
     for (const QByteArray& item : BuiltInCommands())
-        ComboBox1->Add(item);
-    ComboBox1->SetEditText("*idn?");
+        ComboBox1->appendItem(item);
+    ComboBox1->setFieldText("*idn?");
 
     Memo1->setFont(PixelFont(LogFontFamily(), m_scale(11), QFont::TypeWriter));
     QPalette memoColours = Memo1->palette();
@@ -218,52 +216,49 @@ void TForm1::Wire()
 
 void TForm1::FormCreate()
 {
-    m_capture.quietTicks = 0;
     // A failure shown by the set action ends the start-up there; the window
     // still opens, with the built-in commands.
-    if (!m_portSetup.Button1Click())
-        return;
-    m_sender.LoadCommandList();
+    m_session.FormCreate();
 }
 
 void TForm1::Button1Click()
 {
-    m_portSetup.Button1Click();
+    m_session.Button1Click();
 }
 
 void TForm1::Edit1Change()
 {
-    m_portSetup.Edit1Change();
+    m_session.Edit1Change();
 }
 
 void TForm1::Button2Click()
 {
-    m_sender.StepCommand();
+    m_session.StepCommand();
 }
 
 void TForm1::ComboBox1DblClick()
 {
-    m_sender.SendCurrentCommand();
+    m_session.SendCurrentCommand();
 }
 
 void TForm1::ComboBox1Exit()
 {
-    m_sender.SendCurrentCommand();
+    m_session.SendCurrentCommand();
 }
 
 void TForm1::ComboBox1DropDown()
 {
-    m_sender.ShowSelectedCommand();
+    m_session.ShowSelectedCommand();
 }
 
 void TForm1::Timer1Timer()
 {
-    m_receiver.TickQuietTimer();
+    m_session.TickQuietTimer();
 }
 
 void TForm1::CommPortDriver1ReceiveData(TCommPortDriver*, const char* DataPtr, std::int32_t DataSize)
 {
-    m_receiver.CaptureResponse(DataPtr, DataSize);
+    m_session.CaptureResponse(DataPtr, DataSize);
 }
 
 void TForm1::saveClick()
@@ -303,6 +298,6 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
-        m_stamper.ReadSystemSeparators();
+        m_session.stamper().ReadSystemSeparators();
     QWidget::changeEvent(event);
 }

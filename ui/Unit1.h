@@ -1,14 +1,9 @@
 #pragma once
 
-#include "CaptureState.h"
 #include "CommDrv.h"
-#include "CommandSender.h"
 #include "FormScale.h"
-#include "PortSetup.h"
-#include "ReplyCapture.h"
-#include "ReplyRenderer.h"
+#include "PollSession.h"
 #include "StatusLabels.h"
-#include "TimeStamper.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -26,7 +21,7 @@ class ShapeIndicator;
 inline constexpr char kApplicationTitle[] = "GDS-1062 Velmorit";
 
 // The program's one window: its controls, the port driver and the quiet
-// timer, wired to the polling logic.
+// timer, wired to one polling session.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -36,11 +31,7 @@ public:
     ~TForm1() override;
 
     LogMemo& Log() const { return *Memo1; }
-    TCommPortDriver& Driver() { return CommPortDriver1; }
-    const CaptureState& Capture() const { return m_capture; }
-    ReplyCapture& Receiver() { return m_receiver; }
-    CommandSender& Sender() { return m_sender; }
-    TimeStamper& Stamper() { return m_stamper; }
+    PollSession& Session() { return m_session; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -91,11 +82,6 @@ private:
     std::unique_ptr<IErrorReporter> m_ownReporter;
     IErrorReporter& m_errors;
     StatusLabels m_status;
-    CaptureState m_capture;
-    TimeStamper m_stamper;
-    ReplyRenderer m_renderer;
-    ReplyCapture m_receiver;
-    CommandSender m_sender;
-    PortSetup m_portSetup;
+    PollSession m_session;
     bool m_shown = false;
 };

@@ -46,14 +46,18 @@ void TestCapture::captureLimit()
     QFETCH(int, chunk);
     QFETCH(int, after);
     PollRig rig;
-    rig.capture.rxCount = before;
-    rig.capture.rxBuffer.fill('s');
+    // An earlier reply filled the buffer; this one has `before` bytes.
+    rig.Exchange("*idn?", QByteArray(CaptureState::kCaptureLimit, 's'));
+    rig.Sent("*idn?");
+    if (before > 0)
+        rig.Chunk(QByteArray(before, 's'));
     rig.Chunk(QByteArray(chunk, 'n'));
 
     QCOMPARE(rig.capture.rxCount, after);
     const bool appended = after != before;
     QCOMPARE(rig.capture.rxBuffer[before], appended ? 'n' : 's');
-    QCOMPARE(rig.capture.rxBuffer[CaptureState::kBufferSize - 1], 's');
+    // The byte past the limit is never captured into.
+    QCOMPARE(rig.capture.rxBuffer[CaptureState::kBufferSize - 1], '\0');
     // A dropped chunk still counts as activity on the line.
     QCOMPARE(rig.capture.quietTicks, 3);
     QCOMPARE(rig.indicator.look, IIndicator::Look::Receiving);
@@ -94,14 +98,14 @@ void TestCapture::countdown()
     rig.Chunk("OK\n");
     QCOMPARE(rig.capture.quietTicks, 3);
 
-    rig.receiver.TickQuietTimer();
+    rig.session.TickQuietTimer();
     QCOMPARE(rig.status.label4, QByteArray("line: 2:"));
-    rig.receiver.TickQuietTimer();
+    rig.session.TickQuietTimer();
     QCOMPARE(rig.status.label4, QByteArray("line: 1:"));
     QCOMPARE(Completions(rig.log), 0);
     QCOMPARE(rig.indicator.look, IIndicator::Look::Receiving);
 
-    rig.receiver.TickQuietTimer();
+    rig.session.TickQuietTimer();
     QCOMPARE(Completions(rig.log), 1);
     QCOMPARE(rig.capture.quietTicks, 0);
     QCOMPARE(rig.indicator.look, IIndicator::Look::Idle);
@@ -113,8 +117,8 @@ void TestCapture::chunkRestartsTheCountdown()
     PollRig rig;
     rig.Sent("*idn?");
     rig.Chunk("O");
-    rig.receiver.TickQuietTimer();
-    rig.receiver.TickQuietTimer();
+    rig.session.TickQuietTimer();
+    rig.session.TickQuietTimer();
     rig.Chunk("K\n");
     QCOMPARE(rig.capture.quietTicks, 3);
     QCOMPARE(rig.TicksToCompletion(), 3);
@@ -130,7 +134,7 @@ void TestCapture::idleTickChangesNothing()
     const QByteArray label4 = rig.status.label4;
     const int writes = rig.status.label4Writes;
     for (int i = 0; i < 5; ++i)
-        rig.receiver.TickQuietTimer();
+        rig.session.TickQuietTimer();
     QCOMPARE(rig.log.text, log);
     QCOMPARE(rig.status.label4, label4);
     QCOMPARE(rig.status.label4Writes, writes);
@@ -218,7 +222,7 @@ void TestCapture::quietPeriodAtEveryPhase()
             for (int j = 0; j < kChunks; ++j) {
                 const int chunkAt = j * gapMs;
                 while (nextTick < chunkAt || (tickFirst && nextTick == chunkAt)) {
-                    rig.receiver.TickQuietTimer();
+                    rig.session.TickQuietTimer();
                     nextTick += kTickMs;
                 }
                 const int completed = Completions(rig.log);

@@ -1,9 +1,6 @@
-#include "CaptureState.h"
-#include "CommDrv.h"
 #include "CommandListFile.h"
-#include "CommandSender.h"
 #include "FileAccess.h"
-#include "PollFakes.h"
+#include "PollRig.h"
 #include "Pty.h"
 #include "TestEnv.h"
 
@@ -23,18 +20,18 @@ const QByteArray kBuiltInFile = "*idn?\r\n*lrn?\r\n:acq1:mem\r\n:acq2:mem\r\n:sy
 struct Sender {
     TestEnv env;
     Pty pty;
-    CaptureState capture;
-    FakeCommandList list;
-    FakeErrors errors;
-    TCommPortDriver driver;
-    CommandSender sender{capture, list, driver, errors};
+    PollRig rig;
+    PollSession& session = rig.session;
+    FakeCommandList& list = rig.commands;
+    FakeErrors& errors = rig.errors;
+    const CaptureState& capture = rig.capture;
 
     Sender()
     {
-        driver.setPortResolver(PinnedPortResolver({{"COM1", pty.devicePath()}}, {}));
-        driver.setComPort(pnCOM1);
+        rig.driver.setPortResolver(PinnedPortResolver({{"COM1", pty.devicePath()}}, {}));
+        rig.driver.setComPort(pnCOM1);
         for (const QByteArray& item : BuiltInCommands())
-            list.Add(item);
+            list.appendItem(item);
         list.editText = "*idn?";
     }
 };
@@ -94,7 +91,7 @@ void TestCommandList::builtInFile()
 void TestCommandList::firstRunWritesTheFile()
 {
     Sender s;
-    s.sender.LoadCommandList();
+    s.session.LoadCommandList();
     QCOMPARE(ReadFileBytes(kCommandListFileName), kBuiltInFile);
     QCOMPARE(s.list.items, BuiltInCommands());
     QCOMPARE(s.list.index, 1);
@@ -123,7 +120,7 @@ void TestCommandList::load()
     QFETCH(QByteArray, field);
     Sender s;
     QVERIFY(WriteFileBytes(kCommandListFileName, file));
-    s.sender.LoadCommandList();
+    s.session.LoadCommandList();
     QCOMPARE(s.list.items, items);
     QCOMPARE(s.list.index, index);
     QCOMPARE(s.list.editText, field);
@@ -136,7 +133,7 @@ void TestCommandList::fileThatCannotBeMade()
     Sender s;
     // A folder of that name is not the file, and blocks making one.
     QVERIFY(QDir().mkdir(kCommandListFileName));
-    s.sender.LoadCommandList();
+    s.session.LoadCommandList();
     QCOMPARE(s.errors.messages, QStringList{"Cannot create file scopeCmdLst.txt"});
     QCOMPARE(s.list.items, BuiltInCommands());
     QCOMPARE(s.list.index, -1);
@@ -150,7 +147,7 @@ void TestCommandList::fileThatCannotBeRead()
     QFile::setPermissions(kCommandListFileName, QFile::WriteOwner);
     {
         EnforceFilePermissions enforce;
-        s.sender.LoadCommandList();
+        s.session.LoadCommandList();
     }
     QCOMPARE(s.errors.messages, QStringList{"Cannot open file scopeCmdLst.txt"});
     QCOMPARE(s.list.items, BuiltInCommands());
@@ -161,9 +158,9 @@ void TestCommandList::stepping()
 {
     Sender s;
     QVERIFY(WriteFileBytes(kCommandListFileName, "a\r\n\r\nb\r\n"));
-    s.sender.LoadCommandList();
-    QVERIFY(s.driver.OpenPort());
-    s.list.SetItemIndex(0);
+    s.session.LoadCommandList();
+    QVERIFY(s.rig.driver.OpenPort());
+    s.list.selectIndex(0);
     s.list.editText = "a";
 
     struct Step {
@@ -175,8 +172,8 @@ void TestCommandList::stepping()
     // next, before the list starts again.
     const QList<Step> steps = {{"a\n", 1, ""}, {"\n", 2, "b"}, {"b\n", -1, ""}, {"\n", 0, "a"}, {"a\n", 1, ""}};
     for (const Step& step : steps) {
-        s.capture.rxCount = 77;
-        s.sender.StepCommand();
+        s.rig.Chunk("an earlier reply");
+        s.session.StepCommand();
         QCOMPARE(s.pty.readExactly(step.sent.size()), step.sent);
         QCOMPARE(s.capture.rxCount, 0);
         QCOMPARE(s.capture.lastCommand, step.sent.chopped(1));
@@ -189,9 +186,9 @@ void TestCommandList::stepping()
 void TestCommandList::sendResetsTheCountWithoutAPort()
 {
     Sender s;
-    s.capture.rxCount = 500;
+    s.rig.Chunk("an earlier reply");
     s.list.editText = "typed";
-    s.sender.SendCurrentCommand();
+    s.session.SendCurrentCommand();
     QCOMPARE(s.capture.rxCount, 0);
     QCOMPARE(s.capture.lastCommand, QByteArray("typed"));
     QCOMPARE(s.errors.messages, QStringList());
@@ -200,13 +197,13 @@ void TestCommandList::sendResetsTheCountWithoutAPort()
 void TestCommandList::showSelectedDropsTypedText()
 {
     Sender s;
-    s.sender.LoadCommandList();
+    s.session.LoadCommandList();
     s.list.editText = "typed";
-    s.sender.ShowSelectedCommand();
+    s.session.ShowSelectedCommand();
     QCOMPARE(s.list.editText, QByteArray("*lrn?"));
-    s.list.SetItemIndex(-1);
+    s.list.selectIndex(-1);
     s.list.editText = "typed";
-    s.sender.ShowSelectedCommand();
+    s.session.ShowSelectedCommand();
     QCOMPARE(s.list.editText, QByteArray());
 }
 

@@ -2,7 +2,6 @@
 #include "FileAccess.h"
 #include "PollRig.h"
 #include "PortPins.h"
-#include "PortSetup.h"
 #include "Pty.h"
 #include "SettingsStore.h"
 #include "TestEnv.h"
@@ -28,24 +27,26 @@ struct Setup {
     TestEnv env;
     Pty com1;
     Pty com3;
-    PollRig rig;
-    TCommPortDriver driver;
-    FakePortEdit edit;
-    FakeErrors errors;
     QStringList warnings;
     int pinsRead = 0;
-    PortSetup setup{driver, edit, rig.log, rig.status, rig.renderer, rig.stamper, errors,
-                    [this] { return std::make_unique<SettingsStore>(env.settingsFile()); },
-                    [this] {
-                        ++pinsRead;
-                        return PortResolverFromPins(
-                            env.pinsFile(), [this](const QString& message) { warnings << message; }, {});
-                    }};
+    PollRig rig{[this] { return std::make_unique<SettingsStore>(env.settingsFile()); },
+                [this] {
+                    ++pinsRead;
+                    return PortResolverFromPins(
+                        env.pinsFile(), [this](const QString& message) { warnings << message; }, {});
+                }};
+    PollSession& session = rig.session;
+    TCommPortDriver& driver = rig.driver;
+    FakePortField& edit = rig.portField;
+    FakeErrors& errors = rig.errors;
 
-    Setup()
+    Setup() { env.pinPorts({{"COM1", com1.devicePath()}, {"COM3", com3.devicePath()}}); }
+
+    // The user types into the field.
+    void Type(const QString& text)
     {
-        env.pinPorts({{"COM1", com1.devicePath()}, {"COM3", com3.devicePath()}});
-        edit.onChange = [this] { setup.Edit1Change(); };
+        edit.text = text;
+        session.Edit1Change();
     }
 
     QVariant Stored(const QString& key = "ComPort/lastComPort") const
@@ -94,7 +95,7 @@ private slots:
 void TestPortSetup::startupWithNothingStored()
 {
     Setup s;
-    QVERIFY(s.setup.Button1Click());
+    QVERIFY(s.session.Button1Click());
     QCOMPARE(s.edit.text, "1");
     QCOMPARE(s.rig.status.label3, "ports: 1,_,3," + Unused(18));
     // The probe says one line feed to each line that opens, and nothing else.
@@ -112,8 +113,8 @@ void TestPortSetup::noPortsAtAll()
 {
     Setup s;
     s.env.pinPorts({});
-    s.rig.log.AppendLine("old");
-    s.setup.Button1Click();
+    s.rig.log.appendLine("old");
+    s.session.Button1Click();
     QCOMPARE(s.rig.status.label3, "ports: " + Unused(21));
     QCOMPARE(s.rig.status.label2, QByteArray("failed to connect"));
     QCOMPARE(s.rig.log.text, QByteArray());
@@ -152,12 +153,12 @@ void TestPortSetup::portNumbers()
     Setup s;
     if (!storedLine.isEmpty())
         s.Store(storedLine);
-    s.setup.Button1Click();
+    s.session.Button1Click();
     if (!typed.isNull()) {
-        s.edit.SetText(typed);
+        s.Type(typed);
         QCOMPARE(s.Stored().toString(), storedWhenTyped);
         QCOMPARE(s.edit.text, storedWhenTyped);
-        s.setup.Button1Click();
+        s.session.Button1Click();
     }
     QCOMPARE(s.edit.text, fieldAfterSet);
     QCOMPARE(s.Stored().toString(), storedAfterSet);
@@ -170,17 +171,18 @@ void TestPortSetup::portNumbers()
 void TestPortSetup::setWhileConnectedReconnects()
 {
     Setup s;
-    s.setup.Button1Click();
+    s.session.Button1Click();
     QCOMPARE(s.ConnectedTo(), 1);
     s.rig.Exchange("*lrn?", "a;b\n");
-    QVERIFY(!s.rig.renderer.LrnRemainder().isEmpty());
+    QCOMPARE(s.com1.readAvailable(), QByteArray("*lrn?\n"));
+    QVERIFY(!s.rig.capture.lrnRemainder.isEmpty());
 
-    s.edit.SetText("3");
-    s.setup.Button1Click();
+    s.Type("3");
+    s.session.Button1Click();
     // The open line is closed for the probe, which reaches it again.
     QCOMPARE(s.com1.readAvailable(), QByteArray("\n"));
     QCOMPARE(s.rig.log.text, kHeader);
-    QCOMPARE(s.rig.renderer.LrnRemainder(), QByteArray());
+    QCOMPARE(s.rig.capture.lrnRemainder, QByteArray());
     QCOMPARE(s.ConnectedTo(), 3);
 }
 
@@ -194,8 +196,8 @@ void TestPortSetup::pinsFileIsOnlyRead()
                             "COM2 " + s.com1.devicePath().toLocal8Bit() + "\n"
                             "COM3=\n";
     QVERIFY(WriteFileBytes(s.env.pinsFile(), pins));
-    s.setup.Button1Click();
-    s.setup.Button1Click();
+    s.session.Button1Click();
+    s.session.Button1Click();
 
     // Read once a set action; the bad line is said and the rest used.
     QCOMPARE(s.pinsRead, 2);
@@ -226,14 +228,14 @@ void TestPortSetup::settingsFailures()
     Setup s;
     if (!storedLine.isEmpty())
         s.Store(storedLine);
-    s.rig.log.AppendLine("kept");
+    s.rig.log.appendLine("kept");
     if (readOnly) {
         QFile::setPermissions(s.env.settingsFile(), QFile::ReadOwner);
         QFile::setPermissions(s.env.configDir(), QFile::ReadOwner | QFile::ExeOwner);
     }
     {
         EnforceFilePermissions enforce;
-        QVERIFY(!s.setup.Button1Click());
+        QVERIFY(!s.session.Button1Click());
     }
     QFile::setPermissions(s.env.configDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The failure ends the action where it happened: no probe, no connection.

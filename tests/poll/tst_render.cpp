@@ -114,7 +114,7 @@ void TestRender::settings()
     PollRig rig;
     rig.Exchange("*lrn?", reply);
     QCOMPARE(rig.log.text, Head() + Joined(lines));
-    QCOMPARE(rig.renderer.LrnRemainder(), remainder);
+    QCOMPARE(rig.capture.lrnRemainder, remainder);
 }
 
 void TestRender::waveform()
@@ -223,7 +223,7 @@ void TestRender::waveformInTwoBursts()
         rig.Chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
         rig.TicksToCompletion();
     }
-    rig.log.Clear();
+    rig.log.clearLog();
     rig.Chunk(block.mid(split));
     rig.TicksToCompletion();
 
@@ -239,7 +239,7 @@ void TestRender::shortWaveformReplyReadsEarlierBytes()
     PollRig rig;
     const auto samples = AwkwardSamples(300);
     rig.Exchange(":acq1:mem", WaveformBlock(0x3A83126F, 1, {1, 1, 1}, samples));
-    rig.log.Clear();
+    rig.log.clearLog();
 
     rig.Exchange(":acq2:mem", "ERR\n");
     const QList<QByteArray> lines = rig.log.Lines();
@@ -271,7 +271,7 @@ void TestRender::completionWithNothingCaptured()
     PollRig rig;
     rig.Exchange("*idn?", "abc\n");
     const std::array<char, CaptureState::kBufferSize> buffer = rig.capture.rxBuffer;
-    rig.log.Clear();
+    rig.log.clearLog();
     // A chunk too big to keep still ends in a completion, with nothing held.
     rig.Sent("*idn?");
     rig.Chunk(QByteArray(CaptureState::kCaptureLimit + 1, 'z'));

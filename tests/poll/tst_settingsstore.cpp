@@ -46,7 +46,7 @@ void TestSettingsStore::read()
     if (!file.isEmpty())
         QVERIFY(WriteFileBytes(env.settingsFile(), file));
     SettingsStore store(env.settingsFile());
-    const SettingsRead got = store.ReadString("ComPort", "lastComPort", "1");
+    const SettingsRead got = store.readString("ComPort", "lastComPort", "1");
     QCOMPARE(got.error, error);
     QCOMPARE(got.value, value);
 }
@@ -55,17 +55,17 @@ void TestSettingsStore::writeIsPlainIniOnDisk()
 {
     TestEnv env;
     SettingsStore store(env.settingsFile());
-    QCOMPARE(store.WriteString("ComPort", "lastComPort", "$3"), QString());
-    QCOMPARE(store.WriteDefault("ComPort", "wemb"), QString());
+    QCOMPARE(store.writeString("ComPort", "lastComPort", "$3"), QString());
+    QCOMPARE(store.writeDefault("ComPort", "wemb"), QString());
     // Another program reads the file as it is on disk now.
     const QByteArray text = ReadFileBytes(env.settingsFile());
     QVERIFY2(text.contains("[ComPort]\n") || text.contains("[ComPort]\r\n"), text.constData());
     QVERIFY(text.contains("lastComPort=$3"));
     QVERIFY(text.contains("Default=wemb"));
-    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, "$3");
+    QCOMPARE(store.readString("ComPort", "lastComPort", "1").value, "$3");
 
-    QCOMPARE(store.WriteString("ComPort", "lastComPort", ""), QString());
-    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, "");
+    QCOMPARE(store.writeString("ComPort", "lastComPort", ""), QString());
+    QCOMPARE(store.readString("ComPort", "lastComPort", "1").value, "");
 }
 
 void TestSettingsStore::unwritable_data()
@@ -88,8 +88,8 @@ void TestSettingsStore::unwritable()
     {
         EnforceFilePermissions enforce;
         SettingsStore store(env.settingsFile());
-        QCOMPARE(store.WriteString("ComPort", "lastComPort", "7"), error);
-        QCOMPARE(store.WriteDefault("ComPort", "wemb").isEmpty(), false);
+        QCOMPARE(store.writeString("ComPort", "lastComPort", "7"), error);
+        QCOMPARE(store.writeDefault("ComPort", "wemb").isEmpty(), false);
     }
     QFile::setPermissions(env.configDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(ReadFileBytes(env.settingsFile()), before);
@@ -102,7 +102,7 @@ void TestSettingsStore::unreadable()
     QFile::setPermissions(env.settingsFile(), QFile::WriteOwner);
     EnforceFilePermissions enforce;
     SettingsStore store(env.settingsFile());
-    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").error, "Failed to get data for 'lastComPort'");
+    QCOMPARE(store.readString("ComPort", "lastComPort", "1").error, "Failed to get data for 'lastComPort'");
 }
 
 void TestSettingsStore::damagedFileIsWrittenOver_data()
@@ -125,10 +125,10 @@ void TestSettingsStore::damagedFileIsWrittenOver()
     TestEnv env;
     QVERIFY(WriteFileBytes(env.settingsFile(), file));
     SettingsStore store(env.settingsFile());
-    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, read);
-    QCOMPARE(store.WriteString("ComPort", "lastComPort", "7"), QString());
-    QCOMPARE(store.WriteDefault("ComPort", "wemb"), QString());
-    QCOMPARE(store.ReadString("ComPort", "lastComPort", "1").value, "7");
+    QCOMPARE(store.readString("ComPort", "lastComPort", "1").value, read);
+    QCOMPARE(store.writeString("ComPort", "lastComPort", "7"), QString());
+    QCOMPARE(store.writeDefault("ComPort", "wemb"), QString());
+    QCOMPARE(store.readString("ComPort", "lastComPort", "1").value, "7");
     QVERIFY(ReadFileBytes(env.settingsFile()).contains("lastComPort=7"));
 }
 

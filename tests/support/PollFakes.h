@@ -6,7 +6,7 @@
 #include "ICommandList.h"
 #include "IIndicator.h"
 #include "ILog.h"
-#include "IPortEdit.h"
+#include "IPortField.h"
 #include "IStatusTexts.h"
 #include "LogText.h"
 
@@ -15,21 +15,20 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 
 class FakeLog : public ILog {
 public:
-    void Clear() override { text.clear(); }
-    void AppendLine(QByteArrayView line) override
+    void clearLog() override { text.clear(); }
+    void appendLine(QByteArrayView line) override
     {
         AppendLogLine(text, line);
         ++appends;
         if (updatesSuspended)
             ++suspendedAppends;
     }
-    void BeginUpdate() override { ++updatesSuspended; }
-    void EndUpdate() override { --updatesSuspended; }
-    QByteArray Text() const override { return text; }
+    void beginBulkAppend() override { ++updatesSuspended; }
+    void endBulkAppend() override { --updatesSuspended; }
+    QByteArray logText() const override { return text; }
 
     // The log's lines, without their line breaks.
     QList<QByteArray> Lines() const
@@ -51,9 +50,9 @@ public:
 
 class FakeStatus : public IStatusTexts {
 public:
-    void SetLabel2(QByteArrayView text) override { label2 = text.toByteArray(); }
-    void SetLabel3(QByteArrayView text) override { label3 = text.toByteArray(); }
-    void SetLabel4(QByteArrayView text) override
+    void showConnection(QByteArrayView text) override { label2 = text.toByteArray(); }
+    void showPortsOrCount(QByteArrayView text) override { label3 = text.toByteArray(); }
+    void showReply(QByteArrayView text) override
     {
         label4 = text.toByteArray();
         ++label4Writes;
@@ -67,51 +66,45 @@ public:
 
 class FakeIndicator : public IIndicator {
 public:
-    void SetLook(Look newLook) override { look = newLook; }
+    void setLook(Look newLook) override { look = newLook; }
     Look look = Look::Idle;
 };
 
 class FakeErrors : public IErrorReporter {
 public:
-    void ReportError(const QString& message) override { messages << message; }
+    void reportError(const QString& message) override { messages << message; }
     QStringList messages;
 };
 
 class FakeCommandList : public ICommandList {
 public:
-    void Clear() override
+    void clearItems() override
     {
         items.clear();
         index = -1;
     }
-    void Add(QByteArrayView item) override { items << item.toByteArray(); }
-    int Count() const override { return int(items.size()); }
-    QByteArray Item(int i) const override { return items.value(i); }
-    int ItemIndex() const override { return index; }
-    void SetItemIndex(int i) override { index = i >= 0 && i < Count() ? i : -1; }
-    QByteArray EditText() const override { return editText; }
-    void SetEditText(QByteArrayView text) override { editText = text.toByteArray(); }
+    void appendItem(QByteArrayView item) override { items << item.toByteArray(); }
+    int itemCount() const override { return int(items.size()); }
+    QByteArray itemAt(int i) const override { return items.value(i); }
+    int selectedIndex() const override { return index; }
+    void selectIndex(int i) override { index = i >= 0 && i < itemCount() ? i : -1; }
+    QByteArray fieldText() const override { return editText; }
+    void setFieldText(QByteArrayView text) override { editText = text.toByteArray(); }
 
     QList<QByteArray> items;
     int index = -1;
     QByteArray editText;
 };
 
-// Runs its change handler on every change of text, as the window's field does.
-class FakePortEdit : public IPortEdit {
+class FakePortField : public IPortField {
 public:
-    QString Text() const override { return text; }
-    void SetText(const QString& newText) override
+    QString portText() const override { return text; }
+    void setPortText(const QString& newText) override
     {
-        if (newText == text)
-            return;
         text = newText;
         history << newText;
-        if (onChange)
-            onChange();
     }
 
     QString text = QStringLiteral("255");
     QStringList history;
-    std::function<void()> onChange;
 };

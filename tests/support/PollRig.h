@@ -1,13 +1,12 @@
 #pragma once
 
-// The capture and rendering logic wired to in-memory window parts, with a
-// clock that stands still.
+// A polling session wired to in-memory window parts, with a clock that
+// stands still, a driver with no port open, and no settings or pins of
+// the user's (each test that needs them gives its own).
 
-#include "CaptureState.h"
+#include "CommDrv.h"
 #include "PollFakes.h"
-#include "ReplyCapture.h"
-#include "ReplyRenderer.h"
-#include "TimeStamper.h"
+#include "PollSession.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,27 +19,41 @@ inline const QDateTime kRigTime(QDate(2026, 12, 15), QTime(9, 41, 30));
 inline const QByteArray kRigStampLine = "Polled At: 15/12/2026 09:41 ";
 
 struct PollRig {
-    CaptureState capture;
     FakeLog log;
     FakeStatus status;
     FakeIndicator indicator;
-    TimeStamper stamper{[] { return kRigTime; }};
-    ReplyRenderer renderer{capture, log, status, indicator, stamper};
-    ReplyCapture receiver{capture, renderer, status, indicator};
+    FakeCommandList commands;
+    FakePortField portField;
+    FakeErrors errors;
+    TCommPortDriver driver;
+    PollSession session;
+    const CaptureState& capture;
 
-    PollRig() { stamper.SetSeparators({'/', ':'}); }
+    explicit PollRig(SettingsStoreFactory openStore = {}, PortResolverFactory makeResolver = {})
+        : session(driver, [] { return kRigTime; },
+                  {log, status, indicator, commands, portField, errors, std::move(openStore),
+                   makeResolver ? std::move(makeResolver) : [] { return PinnedPortResolver({}, {}); }})
+        , capture(session.capture())
+    {
+        session.stamper().SetSeparators({'/', ':'});
+    }
 
-    // What a command send does to the capture.
-    void Sent(const QByteArray& command) { capture.StartReply(command); }
+    // What a command send does to the capture: the field's text goes out
+    // (to no port).
+    void Sent(const QByteArray& command)
+    {
+        commands.editText = command;
+        session.SendCurrentCommand();
+    }
 
-    void Chunk(const QByteArray& bytes) { receiver.CaptureResponse(bytes.constData(), std::int32_t(bytes.size())); }
+    void Chunk(const QByteArray& bytes) { session.CaptureResponse(bytes.constData(), std::int32_t(bytes.size())); }
 
     // Ticks until the quiet period ends; returns the ticks it took.
     int TicksToCompletion()
     {
         int ticks = 0;
         while (capture.quietTicks > 0) {
-            receiver.TickQuietTimer();
+            session.TickQuietTimer();
             ++ticks;
         }
         return ticks;

@@ -28,8 +28,8 @@ struct FormRig {
     {
         env.pinOnly({{"COM1", withPort ? com1.devicePath() : QString()}});
         form = std::make_unique<TForm1>(injectErrors ? &errors : nullptr);
-        form->Stamper().SetSeparators({'/', ':'});
-        form->Stamper().SetClock([] { return kFormTime; });
+        form->Session().stamper().SetSeparators({'/', ':'});
+        form->Session().stamper().SetClock([] { return kFormTime; });
     }
 
     template <typename Widget = QWidget>

@@ -67,18 +67,18 @@ void TestEndToEnd::sessionAgainstTheSimulator()
     for (const QByteArray& command : commands) {
         const qsizetype replySize = qsizetype(sim::ReplyTo(command.toStdString())->size());
         QCOMPARE(combo->currentText().toLatin1(), command);
-        const qsizetype before = form.Log().Text().size();
+        const qsizetype before = form.Log().logText().size();
         QTest::mouseClick(step, Qt::LeftButton);
         // Complete: every byte in, the quiet period over, the reply logged.
-        QTRY_VERIFY_WITH_TIMEOUT(form.Capture().rxCount == replySize && form.Capture().quietTicks == 0
-                                     && form.Log().Text().size() > before,
+        QTRY_VERIFY_WITH_TIMEOUT(form.Session().capture().rxCount == replySize && form.Session().capture().quietTicks == 0
+                                     && form.Log().logText().size() > before,
                                  10000);
     }
     QTest::mouseClick(form.findChild<QPushButton*>("save"), Qt::LeftButton);
     QCOMPARE(errors.messages, QStringList());
 
     const QByteArray bytes = ReadFileBytes("scope.csv");
-    QCOMPARE(bytes, form.Log().Text());
+    QCOMPARE(bytes, form.Log().logText());
     const QList<QByteArray> trimmed = LinesOf(bytes);
 
     const qsizetype idn = trimmed.indexOf("*idn?");
@@ -110,12 +110,12 @@ void TestEndToEnd::waveformInTwoBursts()
     combo->setCurrentIndex(2);
     QCOMPARE(combo->currentText(), ":acq1:mem");
     QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
-    auto completions = [&form] { return form.Log().Text().count("Polled At:") - 1; };
-    QTRY_VERIFY_WITH_TIMEOUT(completions() == 2 && form.Capture().quietTicks == 0, 10000);
+    auto completions = [&form] { return form.Log().logText().count("Polled At:") - 1; };
+    QTRY_VERIFY_WITH_TIMEOUT(completions() == 2 && form.Session().capture().quietTicks == 0, 10000);
 
     // The first half logged as a block of its own, then the whole block
     // with every sample as the instrument sent it.
-    const QList<QByteArray> lines = LinesOf(form.Log().Text());
+    const QList<QByteArray> lines = LinesOf(form.Log().logText());
     QCOMPARE(lines.count(":acq1:mem"), 2);
     QCOMPARE(LoggedSamples(lines, ":acq1:mem"), sim::ChannelSamples(1));
     QVERIFY(lines.contains("# 48008 dt:  2.49999993684469E-0006 ch: 1 4007 " + QByteArray::number(LowByteFirst(sim::ChannelSamples(1)[0]))

@@ -26,13 +26,13 @@ namespace {
 void Send(FormRig& rig, const QByteArray& command)
 {
     auto* combo = rig.Child<CommandCombo>("ComboBox1");
-    combo->SetEditText(command);
+    combo->setFieldText(command);
     QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
 }
 
 int Completions(const FormRig& rig)
 {
-    return int(rig.form->Log().Text().count(kFormStamp));
+    return int(rig.form->Log().logText().count(kFormStamp));
 }
 
 // Limits the size of files this process may write, as a full disk would.
@@ -101,20 +101,20 @@ void TestFaults::lineClosesMidReply()
     QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq1:mem\n"));
     const QByteArray half = QByteArray::fromStdString(sim::WaveformBlock(1)).left(4000);
     QVERIFY(rig.com1.write(half));
-    QTRY_COMPARE(rig.form->Capture().rxCount, 4000);
+    QTRY_COMPARE(rig.form->Session().capture().rxCount, 4000);
     rig.com1.closeMaster();
 
     // What arrived is completed and logged; then the window is idle.
     QTRY_COMPARE(Completions(rig), 1);
-    QVERIFY(rig.form->Log().Text().endsWith(" 3999,0\r\n\r\n"));
+    QVERIFY(rig.form->Log().logText().endsWith(" 3999,0\r\n\r\n"));
     const double before = ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(500);
     QVERIFY(ProcessCpuSeconds() - before < 0.3 * double(wall.elapsed()) / 1000.0);
     QCOMPARE(Completions(rig), 1);
-    QCOMPARE(rig.form->Capture().quietTicks, 0);
-    QVERIFY(rig.form->Driver().IsOpen());
+    QCOMPARE(rig.form->Session().capture().quietTicks, 0);
+    QVERIFY(rig.form->Session().driver().IsOpen());
 }
 
 void TestFaults::floodWithoutPause()
@@ -143,9 +143,9 @@ void TestFaults::floodWithoutPause()
     QVERIFY2(ticks >= floodMs / 100 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(floodMs)));
 
     // Filled up to the limit, the rest dropped whole chunk by chunk.
-    const int count = rig.form->Capture().rxCount;
+    const int count = rig.form->Session().capture().rxCount;
     QVERIFY2(count <= 10000 && count > 10000 - 2048, qPrintable(QString::number(count)));
-    QVERIFY(rig.form->Log().Text().endsWith("*idn?\r\n" + QByteArray(count - 1, 'f') + "\r\n"));
+    QVERIFY(rig.form->Log().logText().endsWith("*idn?\r\n" + QByteArray(count - 1, 'f') + "\r\n"));
     // No more of the flood is left to complete again.
     QTest::qWait(400);
     QCOMPARE(Completions(rig), 1);
@@ -174,12 +174,12 @@ void TestFaults::randomReplies()
     Send(rig, command);
     QVERIFY(rig.com1.write(reply));
     QTRY_COMPARE(Completions(rig), 1);
-    QCOMPARE(rig.form->Capture().rxCount, reply.size());
+    QCOMPARE(rig.form->Session().capture().rxCount, reply.size());
 
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
     QCOMPARE(rig.errors.messages, QStringList());
     const QByteArray saved = ReadFileBytes("scope.csv");
-    QCOMPARE(saved, rig.form->Log().Text());
+    QCOMPARE(saved, rig.form->Log().logText());
     QVERIFY(!saved.contains('\0'));
     if (command == "*idn?") {
         // The reply's text: without its last byte, up to its first zero.
@@ -245,7 +245,7 @@ void TestFaults::saveFaults()
     else if (fault == "read-only folder, no file")
         QVERIFY(!QFile::exists("scope.csv"));
     else
-        QCOMPARE(ReadFileBytes("scope.csv"), message.isEmpty() ? rig.form->Log().Text() : earlier);
+        QCOMPARE(ReadFileBytes("scope.csv"), message.isEmpty() ? rig.form->Log().logText() : earlier);
     mount.reset();
     // Nothing half-written is left beside it.
     QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden),

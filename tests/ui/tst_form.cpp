@@ -51,7 +51,7 @@ QString Text(const QWidget* widget)
     if (auto* edit = qobject_cast<const QLineEdit*>(widget))
         return edit->text();
     if (auto* memo = qobject_cast<const LogMemo*>(widget))
-        return QString::fromLatin1(memo->Text());
+        return QString::fromLatin1(memo->logText());
     return QString();
 }
 
@@ -196,12 +196,12 @@ void TestForm::startupState()
     QCOMPARE(rig.com1.readAvailable(), QByteArray("\n"));
     QCOMPARE(rig.Child<CaptionLabel>("Label2")->Caption(), QByteArray("connected"));
     QCOMPARE(rig.Child<CaptionLabel>("Label3")->Caption(), "ports: 1," + QByteArray("_,").repeated(20));
-    QVERIFY(rig.form->Log().Text().startsWith(QByteArray(28, '=') + kCrLf + "Polled At: "));
-    QCOMPARE(rig.form->Capture().quietTicks, 0);
-    QVERIFY(rig.form->Driver().IsOpen());
-    QCOMPARE(rig.form->Driver().ComPortSpeed(), br300);
-    QCOMPARE(rig.form->Driver().ComPortPollingDelay(), 10);
-    QCOMPARE(rig.Child<ShapeIndicator>("Shape1")->CurrentLook(), IIndicator::Look::Idle);
+    QVERIFY(rig.form->Log().logText().startsWith(QByteArray(28, '=') + kCrLf + "Polled At: "));
+    QCOMPARE(rig.form->Session().capture().quietTicks, 0);
+    QVERIFY(rig.form->Session().driver().IsOpen());
+    QCOMPARE(rig.form->Session().driver().ComPortSpeed(), br300);
+    QCOMPARE(rig.form->Session().driver().ComPortPollingDelay(), 10);
+    QCOMPARE(rig.Child<ShapeIndicator>("Shape1")->look(), IIndicator::Look::Idle);
     QVERIFY(QFile::exists("scopeCmdLst.txt"));
     QCOMPARE(rig.errors.messages, QStringList());
 }
@@ -217,7 +217,7 @@ void TestForm::stepSendsAndAdvances()
 
     // A reply on the line is captured and logged by the window's own timers.
     QVERIFY(rig.com1.write("a;b\n"));
-    QTRY_VERIFY(rig.form->Log().Text().endsWith("a;" + kCrLf + "b" + kCrLf));
+    QTRY_VERIFY(rig.form->Log().logText().endsWith("a;" + kCrLf + "b" + kCrLf));
 }
 
 void TestForm::leavingTheListSends()
@@ -274,17 +274,17 @@ void TestForm::failedListLoadSelectsNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(errors.messages, QStringList{"Cannot create file scopeCmdLst.txt"});
     auto* combo = form.findChild<CommandCombo*>("ComboBox1");
-    QCOMPARE(combo->ItemIndex(), -1);
+    QCOMPARE(combo->selectedIndex(), -1);
     QCOMPARE(combo->currentText(), "*idn?");
 
     com1.readAvailable();
     QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
     QCOMPARE(com1.readExactly(6), QByteArray("*idn?\n"));
-    QCOMPARE(combo->ItemIndex(), 0);
+    QCOMPARE(combo->selectedIndex(), 0);
     QCOMPARE(combo->currentText(), "*idn?");
     // Opening the list from no selection empties the field.
-    combo->SetItemIndex(-1);
-    combo->SetEditText("*idn?");
+    combo->selectIndex(-1);
+    combo->setFieldText("*idn?");
     combo->showPopup();
     QCOMPARE(combo->currentText(), "");
     combo->hidePopup();
@@ -302,14 +302,14 @@ void TestForm::longItemIsShownAndSentWhole()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* combo = form.findChild<CommandCombo*>("ComboBox1");
-    QCOMPARE(combo->EditText(), longItem);
+    QCOMPARE(combo->fieldText(), longItem);
 
     com1.readAvailable();
     QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
     QCOMPARE(com1.readExactly(longItem.size() + 1), longItem + '\n');
-    combo->SetItemIndex(1);
+    combo->selectIndex(1);
     combo->showPopup();
-    QCOMPARE(combo->EditText(), longItem);
+    QCOMPARE(combo->fieldText(), longItem);
     combo->hidePopup();
 }
 
@@ -318,7 +318,7 @@ void TestForm::typingAnItemsTextSelectsNothing()
     FormRig rig;
     QVERIFY(rig.Show());
     auto* combo = rig.Child<CommandCombo>("ComboBox1");
-    QCOMPARE(combo->ItemIndex(), 1);
+    QCOMPARE(combo->selectedIndex(), 1);
     combo->setFocus();
     QTRY_VERIFY(combo->hasFocus());
     combo->lineEdit()->clear();
@@ -330,7 +330,7 @@ void TestForm::typingAnItemsTextSelectsNothing()
     // selected, not from the one whose text was typed.
     QTest::mouseClick(rig.Child("Button2"), Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq2:mem\n"));
-    QCOMPARE(combo->ItemIndex(), 2);
+    QCOMPARE(combo->selectedIndex(), 2);
     QCOMPARE(combo->currentText(), ":acq1:mem");
 }
 
@@ -340,7 +340,7 @@ void TestForm::saveTwiceOverwrites()
     QVERIFY(rig.Show());
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
-    QCOMPARE(ReadFileBytes("scope.csv"), rig.form->Log().Text());
+    QCOMPARE(ReadFileBytes("scope.csv"), rig.form->Log().logText());
     QVERIFY(ReadFileBytes("scope.csv").startsWith(QByteArray(28, '=')));
     QCOMPARE(rig.errors.messages, QStringList());
 }
@@ -377,14 +377,14 @@ void TestForm::saveOverAWritableFileInAReadOnlyFolder()
     QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // No new file can go beside it, so the file is written in place.
     QCOMPARE(rig.errors.messages, QStringList());
-    QCOMPARE(ReadFileBytes("scope.csv"), rig.form->Log().Text());
+    QCOMPARE(ReadFileBytes("scope.csv"), rig.form->Log().logText());
 }
 
 void TestForm::everyByteValueIsSaved()
 {
     FormRig rig;
     QVERIFY(rig.Show());
-    rig.form->Log().Clear();
+    rig.form->Log().clearLog();
     QByteArray reply;
     for (int b = 1; b < 256; ++b)
         reply.append(char(b));
@@ -392,7 +392,7 @@ void TestForm::everyByteValueIsSaved()
     combo->setEditText("*idn?");
     QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
     QVERIFY(rig.com1.write(reply + '\n'));
-    QTRY_VERIFY(rig.form->Log().Text().endsWith(reply + kCrLf));
+    QTRY_VERIFY(rig.form->Log().logText().endsWith(reply + kCrLf));
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
     QCOMPARE(ReadFileBytes("scope.csv"), ReplyHead() + "*idn?" + kCrLf + reply + kCrLf);
 }
@@ -414,7 +414,7 @@ void TestForm::errorBoxWhileCaptureGoesOn()
         QCOMPARE(box->standardButtons(), QMessageBox::Ok);
         QCOMPARE(box->parentWidget(), rig.form.get());
         // The reply completes while the box waits for its answer.
-        QTRY_VERIFY(rig.form->Log().Text().endsWith("under the box" + kCrLf));
+        QTRY_VERIFY(rig.form->Log().logText().endsWith("under the box" + kCrLf));
         checked = true;
     });
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
@@ -472,7 +472,7 @@ void TestForm::wholeSession()
     QTest::mouseClick(step, Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(6), QByteArray("*lrn?\n"));
     QVERIFY(rig.com1.write(settings));
-    QTRY_VERIFY(rig.form->Log().Text().endsWith("1.000E-03" + kCrLf));
+    QTRY_VERIFY(rig.form->Log().logText().endsWith("1.000E-03" + kCrLf));
 
     std::vector<std::int16_t> samples(4000);
     for (int i = 0; i < 4000; ++i)
@@ -481,7 +481,7 @@ void TestForm::wholeSession()
     QTest::mouseClick(step, Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq1:mem\n"));
     QVERIFY(rig.com1.write(Block(samples)));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.form->Log().Text().endsWith(" 3999," + QByteArray::number(samples[3999]) + kCrLf + kCrLf), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.form->Log().logText().endsWith(" 3999," + QByteArray::number(samples[3999]) + kCrLf + kCrLf), 10000);
     QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
 
     QByteArray expected = kHeader;
@@ -521,7 +521,7 @@ void TestForm::quietLineRepaintsNothing()
     FormRig rig;
     QVERIFY(rig.Show());
     QVERIFY(rig.com1.write("OK\n"));
-    QTRY_VERIFY(rig.form->Log().Text().endsWith("OK\r\n"));
+    QTRY_VERIFY(rig.form->Log().logText().endsWith("OK\r\n"));
     QTest::qWait(100);
 
     PaintCounter counter;
@@ -538,7 +538,7 @@ void TestForm::closingClosesThePort()
 {
     FormRig rig;
     QVERIFY(rig.Show());
-    QVERIFY(rig.form->Driver().IsOpen());
+    QVERIFY(rig.form->Session().driver().IsOpen());
     rig.form.reset();
     // The line is free again for another program.
     TCommPortDriver other;

@@ -50,8 +50,8 @@ void TestLogMemo::codecRoundTrip()
     QCOMPARE(LogDisplayToBytes(LogBytesToDisplay(bytes, QChar::LineSeparator)), bytes);
     // Through a real document, which changes CR and U+00A0 if given them.
     LogMemo memo;
-    memo.AppendLine(bytes);
-    QCOMPARE(memo.Text(), bytes + "\r\n");
+    memo.appendLine(bytes);
+    QCOMPARE(memo.logText(), bytes + "\r\n");
 }
 
 void TestLogMemo::typedCharactersOutsideEightBits()
@@ -87,17 +87,17 @@ void TestLogMemo::appendsMatchTheRule()
     for (const Step& step : steps) {
         switch (step.kind) {
         case Step::Line:
-            memo.AppendLine(step.line);
+            memo.appendLine(step.line);
             AppendLogLine(expected, step.line);
             break;
         case Step::Begin:
-            memo.BeginUpdate();
+            memo.beginBulkAppend();
             break;
         case Step::End:
-            memo.EndUpdate();
+            memo.endBulkAppend();
             break;
         }
-        QCOMPARE(memo.Text(), expected);
+        QCOMPARE(memo.logText(), expected);
     }
 }
 
@@ -106,31 +106,31 @@ void TestLogMemo::userEditsAreSaved()
     LogMemo memo;
     memo.show();
     QVERIFY(QTest::qWaitForWindowExposed(&memo));
-    memo.AppendLine("reply \r bytes");
+    memo.appendLine("reply \r bytes");
     memo.moveCursor(QTextCursor::End);
     QTest::keyClicks(&memo, "note");
     QTest::keyClick(&memo, Qt::Key_Return);
-    memo.AppendLine("next");
-    QCOMPARE(memo.Text(), QByteArray("reply \r bytes\r\nnote\r\nnext\r\n"));
+    memo.appendLine("next");
+    QCOMPARE(memo.logText(), QByteArray("reply \r bytes\r\nnote\r\nnext\r\n"));
 
     // The user's text is kept as bytes too, and the rule sees where it ends.
     memo.moveCursor(QTextCursor::End);
     QTest::keyClicks(&memo, "open");
-    memo.AppendLine("after");
-    QCOMPARE(memo.Text(), QByteArray("reply \r bytes\r\nnote\r\nnext\r\nopen\r\nafter"));
+    memo.appendLine("after");
+    QCOMPARE(memo.logText(), QByteArray("reply \r bytes\r\nnote\r\nnext\r\nopen\r\nafter"));
 }
 
 void TestLogMemo::clear()
 {
     LogMemo memo;
-    memo.AppendLine("a");
-    memo.BeginUpdate();
-    memo.AppendLine("pending");
-    memo.Clear();
-    memo.EndUpdate();
-    QCOMPARE(memo.Text(), QByteArray());
-    memo.AppendLine("b");
-    QCOMPARE(memo.Text(), QByteArray("b\r\n"));
+    memo.appendLine("a");
+    memo.beginBulkAppend();
+    memo.appendLine("pending");
+    memo.clearLog();
+    memo.endBulkAppend();
+    QCOMPARE(memo.logText(), QByteArray());
+    memo.appendLine("b");
+    QCOMPARE(memo.logText(), QByteArray("b\r\n"));
 }
 
 QTEST_MAIN(TestLogMemo)

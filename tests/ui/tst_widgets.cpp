@@ -28,7 +28,7 @@ struct ComboWindow {
         layout->addWidget(combo);
         layout->addWidget(button);
         for (int i = 0; i < 20; ++i)
-            combo->Add(QByteArray("item ") + QByteArray::number(i));
+            combo->appendItem(QByteArray("item ") + QByteArray::number(i));
         window.show();
         QApplication::setActiveWindow(&window);
     }
@@ -141,7 +141,7 @@ void TestWidgets::indicator()
     QFETCH(bool, cornerFilled);
     ShapeIndicator shape;
     shape.resize(25, 25);
-    shape.SetLook(receiving ? IIndicator::Look::Receiving : IIndicator::Look::Idle);
+    shape.setLook(receiving ? IIndicator::Look::Receiving : IIndicator::Look::Idle);
     const QImage image = shape.grab().toImage();
     QCOMPARE(image.pixel(12, 12), fill);
     QCOMPARE(image.pixel(12, 0), qRgb(0, 0, 0));
@@ -220,43 +220,43 @@ void TestWidgets::comboLimits()
     const int items = w.combo->count();
     w.combo->lineEdit()->clear();
     QTest::keyClicks(w.combo->lineEdit(), QString(300, QLatin1Char('x')));
-    QCOMPARE(w.combo->EditText().size(), 255);
+    QCOMPARE(w.combo->fieldText().size(), 255);
     QTest::keyClick(w.combo->lineEdit(), Qt::Key_Return);
     QCOMPARE(w.combo->count(), items);
-    QCOMPARE(w.combo->EditText().size(), 255);
+    QCOMPARE(w.combo->fieldText().size(), 255);
 
     // The limit is on typing: a longer text set by the program stays whole,
     // takes no more typing, and can be shortened.
     const QByteArray longer(300, 'L');
-    w.combo->Add(longer);
-    w.combo->SetItemIndex(items);
-    QCOMPARE(w.combo->EditText(), longer);
-    w.combo->SetEditText(longer + "!");
-    QCOMPARE(w.combo->EditText(), longer + "!");
+    w.combo->appendItem(longer);
+    w.combo->selectIndex(items);
+    QCOMPARE(w.combo->fieldText(), longer);
+    w.combo->setFieldText(longer + "!");
+    QCOMPARE(w.combo->fieldText(), longer + "!");
     w.combo->lineEdit()->end(false);
     QTest::keyClicks(w.combo->lineEdit(), "y");
-    QCOMPARE(w.combo->EditText().size(), longer.size() + 1);
-    QCOMPARE(w.combo->EditText(), longer + "!");
+    QCOMPARE(w.combo->fieldText().size(), longer.size() + 1);
+    QCOMPARE(w.combo->fieldText(), longer + "!");
     QTest::keyClick(w.combo->lineEdit(), Qt::Key_Backspace);
-    QCOMPARE(w.combo->EditText(), longer);
+    QCOMPARE(w.combo->fieldText(), longer);
 }
 
 void TestWidgets::comboAddingAndClearingSelectNothing()
 {
     CommandCombo combo;
-    combo.SetEditText("*idn?");
-    combo.Add("first");
-    combo.Add("second");
-    QCOMPARE(combo.ItemIndex(), -1);
-    QCOMPARE(combo.EditText(), QByteArray("*idn?"));
-    combo.SetItemIndex(1);
-    combo.Add("third");
-    QCOMPARE(combo.ItemIndex(), 1);
-    QCOMPARE(combo.EditText(), QByteArray("second"));
-    combo.Clear();
-    QCOMPARE(combo.Count(), 0);
-    QCOMPARE(combo.ItemIndex(), -1);
-    QCOMPARE(combo.EditText(), QByteArray("second"));
+    combo.setFieldText("*idn?");
+    combo.appendItem("first");
+    combo.appendItem("second");
+    QCOMPARE(combo.selectedIndex(), -1);
+    QCOMPARE(combo.fieldText(), QByteArray("*idn?"));
+    combo.selectIndex(1);
+    combo.appendItem("third");
+    QCOMPARE(combo.selectedIndex(), 1);
+    QCOMPARE(combo.fieldText(), QByteArray("second"));
+    combo.clearItems();
+    QCOMPARE(combo.itemCount(), 0);
+    QCOMPARE(combo.selectedIndex(), -1);
+    QCOMPARE(combo.fieldText(), QByteArray("second"));
 }
 
 void TestWidgets::comboTypingSelectsNothing_data()
@@ -271,15 +271,15 @@ void TestWidgets::comboTypingSelectsNothing()
     QFETCH(int, key);
     ComboWindow w;
     QTRY_VERIFY(w.window.isActiveWindow());
-    w.combo->SetItemIndex(1);
+    w.combo->selectIndex(1);
     w.combo->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(w.combo->hasFocus());
     w.combo->lineEdit()->clear();
     // The text of another item, typed.
     QTest::keyClicks(w.combo->lineEdit(), "item 4");
     QTest::keyClick(w.combo->lineEdit(), Qt::Key(key));
-    QCOMPARE(w.combo->ItemIndex(), 1);
-    QCOMPARE(w.combo->EditText(), QByteArray("item 4"));
+    QCOMPARE(w.combo->selectedIndex(), 1);
+    QCOMPARE(w.combo->fieldText(), QByteArray("item 4"));
 }
 
 void TestWidgets::scaling_data()

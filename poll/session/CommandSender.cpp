@@ -5,6 +5,7 @@
 #include "CommandListFile.h"
 #include "ICommandList.h"
 #include "IErrorReporter.h"
+#include "PollViews.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -21,12 +22,11 @@ QString FileMessage(const char* what)
 
 } // namespace
 
-CommandSender::CommandSender(CaptureState& capture, ICommandList& list, TCommPortDriver& driver,
-                             IErrorReporter& errors)
+CommandSender::CommandSender(CaptureState& capture, TCommPortDriver& driver, const PollViews& views)
     : m_capture(capture)
-    , m_list(list)
     , m_driver(driver)
-    , m_errors(errors)
+    , m_list(views.commands)
+    , m_errors(views.errors)
 {
 }
 
@@ -35,44 +35,44 @@ void CommandSender::LoadCommandList()
     const bool present = QFileInfo(QString::fromLatin1(kCommandListFileName)).isFile();
     if (!(present ? ReadListFile() : WriteListFile()))
         return;
-    m_list.SetItemIndex(kFirstShownItem);
-    m_list.SetEditText(m_list.SelectedItem());
+    m_list.selectIndex(kFirstShownItem);
+    m_list.setFieldText(m_list.selectedItem());
 }
 
 bool CommandSender::ReadListFile()
 {
     QFile file(QString::fromLatin1(kCommandListFileName));
     if (!file.open(QIODevice::ReadOnly)) {
-        m_errors.ReportError(FileMessage("Cannot open file "));
+        m_errors.reportError(FileMessage("Cannot open file "));
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        m_errors.ReportError(FileMessage("Cannot open file "));
+        m_errors.reportError(FileMessage("Cannot open file "));
         return false;
     }
-    m_list.Clear();
+    m_list.clearItems();
     for (const QByteArray& item : ParseCommandList(bytes))
-        m_list.Add(item);
+        m_list.appendItem(item);
     return true;
 }
 
 bool CommandSender::WriteListFile()
 {
     QList<QByteArray> items;
-    for (int i = 0; i < m_list.Count(); ++i)
-        items << m_list.Item(i);
+    for (int i = 0; i < m_list.itemCount(); ++i)
+        items << m_list.itemAt(i);
     // Written whole or not at all, so a failed start leaves no half list
     // to be loaded next time.
     const QString error = WriteWholeFile(QString::fromLatin1(kCommandListFileName), FormatCommandList(items));
     if (!error.isEmpty())
-        m_errors.ReportError(error);
+        m_errors.reportError(error);
     return error.isEmpty();
 }
 
 void CommandSender::SendCurrentCommand()
 {
-    m_capture.StartReply(m_list.EditText());
+    m_capture.StartReply(m_list.fieldText());
     // Nothing is shown when it fails: with no port open there is nobody to
     // send to.
     m_driver.SendText(m_capture.lastCommand + '\n');
@@ -81,11 +81,11 @@ void CommandSender::SendCurrentCommand()
 void CommandSender::StepCommand()
 {
     SendCurrentCommand();
-    m_list.SetItemIndex(m_list.ItemIndex() + 1);
-    m_list.SetEditText(m_list.SelectedItem());
+    m_list.selectIndex(m_list.selectedIndex() + 1);
+    m_list.setFieldText(m_list.selectedItem());
 }
 
 void CommandSender::ShowSelectedCommand()
 {
-    m_list.SetEditText(m_list.SelectedItem());
+    m_list.setFieldText(m_list.selectedItem());
 }

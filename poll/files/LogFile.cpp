@@ -6,8 +6,8 @@
 
 bool SaveLog(const ILog& log, const QString& fileName, IErrorReporter& errors)
 {
-    const QString error = WriteWholeFile(fileName, log.Text());
+    const QString error = WriteWholeFile(fileName, log.logText());
     if (!error.isEmpty())
-        errors.ReportError(error);
+        errors.reportError(error);
     return error.isEmpty();
 }

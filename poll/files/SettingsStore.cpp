@@ -46,7 +46,7 @@ std::unique_ptr<QSettings> SettingsStore::Open() const
     return std::make_unique<QSettings>(m_location, m_format);
 }
 
-SettingsRead SettingsStore::ReadString(const QString& section, const QString& name,
+SettingsRead SettingsStore::readString(const QString& section, const QString& name,
                                        const QString& fallback)
 {
     const auto settings = Open();
@@ -60,13 +60,13 @@ SettingsRead SettingsStore::ReadString(const QString& section, const QString& na
     return {value.toString(), {}};
 }
 
-SettingsError SettingsStore::WriteString(const QString& section, const QString& name,
+SettingsError SettingsStore::writeString(const QString& section, const QString& name,
                                          const QString& value)
 {
     return Write(section, name, name, value);
 }
 
-SettingsError SettingsStore::WriteDefault(const QString& section, const QString& value)
+SettingsError SettingsStore::writeDefault(const QString& section, const QString& value)
 {
     return Write(section, kDefaultKey, QString(), value);
 }

@@ -18,6 +18,9 @@ struct CaptureState {
     std::int32_t rxCount = 0;
     std::int32_t quietTicks = 0;
     QByteArray lastCommand;
+    // The part of a "*lrn?" reply after its last ";". Emptied when a
+    // connection is made.
+    QByteArray lrnRemainder;
 
     // A command went out: its reply is captured from the start of the buffer.
     void StartReply(const QByteArray& command);

@@ -7,11 +7,11 @@
 class ILog {
 public:
     virtual ~ILog() = default;
-    virtual void Clear() = 0;
+    virtual void clearLog() = 0;
     // Adds one line by the log's append rule (see AppendLogLine).
-    virtual void AppendLine(QByteArrayView line) = 0;
+    virtual void appendLine(QByteArrayView line) = 0;
     // Bracket a bulk append so the log redraws once, not once a line.
-    virtual void BeginUpdate() = 0;
-    virtual void EndUpdate() = 0;
-    virtual QByteArray Text() const = 0;
+    virtual void beginBulkAppend() = 0;
+    virtual void endBulkAppend() = 0;
+    virtual QByteArray logText() const = 0;
 };

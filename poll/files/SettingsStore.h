@@ -16,11 +16,11 @@ public:
     // A store in the given file, as plain INI.
     explicit SettingsStore(const QString& iniFile);
 
-    SettingsRead ReadString(const QString& section, const QString& name,
+    SettingsRead readString(const QString& section, const QString& name,
                             const QString& fallback) override;
-    SettingsError WriteString(const QString& section, const QString& name,
+    SettingsError writeString(const QString& section, const QString& name,
                               const QString& value) override;
-    SettingsError WriteDefault(const QString& section, const QString& value) override;
+    SettingsError writeDefault(const QString& section, const QString& value) override;
 
 private:
     std::unique_ptr<QSettings> Open() const;

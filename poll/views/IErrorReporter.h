@@ -7,5 +7,5 @@
 class IErrorReporter {
 public:
     virtual ~IErrorReporter() = default;
-    virtual void ReportError(const QString& message) = 0;
+    virtual void reportError(const QString& message) = 0;
 };

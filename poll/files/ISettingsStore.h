@@ -16,10 +16,10 @@ class ISettingsStore {
 public:
     virtual ~ISettingsStore() = default;
     // `fallback` when the section or the value is missing.
-    virtual SettingsRead ReadString(const QString& section, const QString& name,
+    virtual SettingsRead readString(const QString& section, const QString& name,
                                     const QString& fallback) = 0;
     // On disk when it returns without error.
-    virtual SettingsError WriteString(const QString& section, const QString& name,
+    virtual SettingsError writeString(const QString& section, const QString& name,
                                       const QString& value) = 0;
-    virtual SettingsError WriteDefault(const QString& section, const QString& value) = 0;
+    virtual SettingsError writeDefault(const QString& section, const QString& value) = 0;
 };

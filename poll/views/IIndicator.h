@@ -6,5 +6,5 @@ class IIndicator {
 public:
     enum class Look { Idle, Receiving };
     virtual ~IIndicator() = default;
-    virtual void SetLook(Look look) = 0;
+    virtual void setLook(Look look) = 0;
 };

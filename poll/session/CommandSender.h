@@ -3,14 +3,14 @@
 struct CaptureState;
 class ICommandList;
 class IErrorReporter;
+struct PollViews;
 class TCommPortDriver;
 
 // The command list and what sends from it: the list loaded from its file,
 // the current command sent as one line, stepping through the list.
 class CommandSender {
 public:
-    CommandSender(CaptureState& capture, ICommandList& list, TCommPortDriver& driver,
-                  IErrorReporter& errors);
+    CommandSender(CaptureState& capture, TCommPortDriver& driver, const PollViews& views);
 
     // Loads the list from the file in the working directory, or writes the
     // current items there when it is missing, then selects the second item.
@@ -27,7 +27,7 @@ private:
     bool WriteListFile();
 
     CaptureState& m_capture;
-    ICommandList& m_list;
     TCommPortDriver& m_driver;
+    ICommandList& m_list;
     IErrorReporter& m_errors;
 };

@@ -4,6 +4,7 @@
 #include "ILog.h"
 #include "IStatusTexts.h"
 #include "LogForms.h"
+#include "PollViews.h"
 #include "TimeStamper.h"
 
 #include <charconv>
@@ -47,27 +48,24 @@ QByteArrayView StripControls(QByteArrayView text)
 
 } // namespace
 
-ReplyRenderer::ReplyRenderer(CaptureState& capture, ILog& log, IStatusTexts& status,
-                             IIndicator& indicator, const TimeStamper& stamper)
+ReplyRenderer::ReplyRenderer(CaptureState& capture, const TimeStamper& stamper, const PollViews& views)
     : m_capture(capture)
-    , m_log(log)
-    , m_status(status)
-    , m_indicator(indicator)
     , m_stamper(stamper)
+    , m_views(views)
 {
 }
 
 void ReplyRenderer::RenderResponse()
 {
-    m_log.AppendLine(LongBanner());
-    m_log.AppendLine(m_stamper.Line());
-    m_log.AppendLine(ShortBanner());
-    --m_capture.quietTicks;
-    m_indicator.SetLook(IIndicator::Look::Idle);
+    ILog& log = m_views.log;
+    log.appendLine(LongBanner());
+    log.appendLine(m_stamper.Line());
+    log.appendLine(ShortBanner());
+    m_views.indicator.setLook(IIndicator::Look::Idle);
     m_capture.Terminate();
     QByteArray label = Decimal(m_capture.rxCount);
     label.append(' ').append(m_capture.BufferText());
-    m_status.SetLabel4(label);
+    m_views.status.showReply(label);
 
     const QByteArrayView command = m_capture.lastCommand;
     if (command == kWaveformCommands[0] || command == kWaveformCommands[1]) {
@@ -75,30 +73,31 @@ void ReplyRenderer::RenderResponse()
     } else if (command == kSettingsCommand) {
         RenderSettings();
     } else {
-        m_log.AppendLine(command);
-        m_log.AppendLine(m_capture.BufferText());
+        log.appendLine(command);
+        log.appendLine(m_capture.BufferText());
     }
 }
 
 void ReplyRenderer::RenderWaveform()
 {
     const CaptureState& c = m_capture;
+    ILog& log = m_views.log;
     auto unsigned16 = [&c](int high, int low) { return std::uint16_t(c.Byte(high) << 8 | c.Byte(low)); };
     auto signed16 = [&](int high, int low) { return std::int16_t(unsigned16(high, low)); };
 
     const std::uint32_t intervalBits = std::uint32_t(unsigned16(kIntervalOffset, kIntervalOffset + 1)) << 16
         | unsigned16(kIntervalOffset + 2, kIntervalOffset + 3);
     const QByteArray interval = IntervalText(intervalBits);
-    m_status.SetLabel3(interval);
+    m_views.status.showPortsOrCount(interval);
 
-    m_log.AppendLine(c.lastCommand);
-    m_log.AppendLine(LongBanner());
+    log.appendLine(c.lastCommand);
+    log.appendLine(LongBanner());
 
     QByteArray extraNumbers;
     for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + 4; ++offset)
         extraNumbers += Decimal(c.Byte(offset));
-    m_log.AppendLine(extraNumbers);
-    m_log.AppendLine(QByteArrayView(c.rxBuffer.data() + kExtraHeaderOffset, 4));
+    log.appendLine(extraNumbers);
+    log.appendLine(QByteArrayView(c.rxBuffer.data() + kExtraHeaderOffset, 4));
 
     // The first and last samples here are read low byte first, unlike the
     // data lines below.
@@ -108,9 +107,9 @@ void ReplyRenderer::RenderWaveform()
     header.append(' ').append(Decimal(c.rxCount));
     header.append(' ').append(Decimal(signed16(kSamplesOffset + 1, kSamplesOffset)));
     header.append(' ').append(Decimal(signed16(kLastSampleOffset + 1, kLastSampleOffset)));
-    m_log.AppendLine(header);
+    log.appendLine(header);
 
-    m_log.BeginUpdate();
+    log.beginBulkAppend();
     char line[32];
     char* const end = line + sizeof line;
     for (int i = 0; i < kSampleCount; ++i) {
@@ -120,18 +119,19 @@ void ReplyRenderer::RenderWaveform()
         at = AppendNumber(at, end, i);
         *at++ = ',';
         at = AppendNumber(at, end, signed16(offset, offset + 1));
-        m_log.AppendLine(QByteArrayView(line, at - line));
+        log.appendLine(QByteArrayView(line, at - line));
     }
-    m_log.EndUpdate();
-    m_log.AppendLine(QByteArrayView());
+    log.endBulkAppend();
+    log.appendLine(QByteArrayView());
 }
 
 void ReplyRenderer::RenderSettings()
 {
+    ILog& log = m_views.log;
     const QByteArrayView text = m_capture.BufferText();
     qsizetype start = 0;
     for (qsizetype end; (end = text.indexOf(';', start)) >= 0; start = end + 1)
-        m_log.AppendLine(StripControls(text.sliced(start, end + 1 - start)));
-    m_lrnRemainder = text.sliced(start).toByteArray();
-    m_log.AppendLine(StripControls(m_lrnRemainder));
+        log.appendLine(StripControls(text.sliced(start, end + 1 - start)));
+    m_capture.lrnRemainder = text.sliced(start).toByteArray();
+    log.appendLine(StripControls(m_capture.lrnRemainder));
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ISettingsStore.h"
+#include "PortNaming.h"
+
+#include <functional>
+#include <memory>
+
+class ICommandList;
+class IErrorReporter;
+class IIndicator;
+class ILog;
+class IPortField;
+class IStatusTexts;
+
+using SettingsStoreFactory = std::function<std::unique_ptr<ISettingsStore>()>;
+// Makes the port naming of one set action (reading the user's pins).
+using PortResolverFactory = std::function<PortResolver()>;
+
+// What a polling session shows its work in, and where it keeps and finds
+// its configuration. All of it outlives the session.
+struct PollViews {
+    ILog& log;
+    IStatusTexts& status;
+    IIndicator& indicator;
+    ICommandList& commands;
+    IPortField& portField;
+    IErrorReporter& errors;
+    // Opens the settings store; each set action opens it anew.
+    SettingsStoreFactory openStore;
+    PortResolverFactory makeResolver;
+};

@@ -1,0 +1,120 @@
+#include "PortSetup.h"
+
+#include "CaptureState.h"
+#include "CommDrv.h"
+#include "IErrorReporter.h"
+#include "ILog.h"
+#include "IPortField.h"
+#include "ISettingsStore.h"
+#include "IStatusTexts.h"
+#include "LogForms.h"
+#include "PollViews.h"
+#include "PortNumber.h"
+#include "TimeStamper.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("ComPort");
+const QString kPortValue = QStringLiteral("lastComPort");
+const QString kDefaultPort = QStringLiteral("1");
+const QString kSectionDefault = QStringLiteral("wemb");
+
+} // namespace
+
+PortSetup::PortSetup(TCommPortDriver& driver, CaptureState& capture, const TimeStamper& stamper,
+                     const PollViews& views)
+    : m_driver(driver)
+    , m_capture(capture)
+    , m_stamper(stamper)
+    , m_views(views)
+{
+}
+
+PortSetup::~PortSetup() = default;
+
+bool PortSetup::Report(const QString& error)
+{
+    if (error.isEmpty())
+        return false;
+    m_views.errors.reportError(error);
+    return true;
+}
+
+bool PortSetup::SetPortText(const QString& text)
+{
+    if (text == m_views.portField.portText())
+        return true;
+    m_views.portField.setPortText(text);
+    return Edit1Change();
+}
+
+bool PortSetup::Button1Click()
+{
+    // Opening a new store releases the previous one.
+    m_store = m_views.openStore();
+
+    const SettingsRead stored = m_store->readString(kSection, kPortValue, kDefaultPort);
+    if (Report(stored.error) || !SetPortText(stored.value))
+        return false;
+
+    ILog& log = m_views.log;
+    log.clearLog();
+    ProbePorts();
+
+    int number = ParsePortNumber(m_views.portField.portText()).value_or(-1);
+    if (number < 0) {
+        if (!SetPortText(kDefaultPort))
+            return false;
+        number = kFirstPortNumber;
+    }
+    if (Report(m_store->writeString(kSection, kPortValue, QString::number(number))))
+        return false;
+
+    m_driver.setComPort(TComPortNumber(number - 1));
+    m_driver.OpenPort();
+    if (!m_driver.IsOpen()) {
+        m_views.status.showConnection("failed to connect");
+        return true;
+    }
+    m_views.status.showConnection("connected");
+    m_capture.lrnRemainder.clear();
+    log.clearLog();
+    log.appendLine(ShortBanner());
+    log.appendLine(m_stamper.Line());
+    log.appendLine(ShortBanner());
+    return true;
+}
+
+void PortSetup::ProbePorts()
+{
+    // One look at the pins and the devices present serves the whole action.
+    m_driver.setPortResolver(m_views.makeResolver());
+    QByteArray ports = "ports: ";
+    for (int index = 0; index < kProbedPorts; ++index) {
+        if (m_driver.IsOpen())
+            m_driver.ClosePort();
+        m_driver.setComPort(TComPortNumber(index));
+        if (m_driver.OpenPort()) {
+            m_driver.SendText("\n");
+            ports += QByteArray::number(index + 1) + ',';
+        } else {
+            ports += "_,";
+        }
+    }
+    m_views.status.showPortsOrCount(ports);
+    if (m_driver.IsOpen())
+        m_driver.ClosePort();
+}
+
+bool PortSetup::Edit1Change()
+{
+    // Before the first "set" there is no store to keep the number in.
+    if (!m_store)
+        return true;
+    const QString text = m_views.portField.portText();
+    // Runs this handler again, nested, for the new text.
+    if (!text.isEmpty() && !ParsePortNumber(text) && !SetPortText(kDefaultPort))
+        return false;
+    return !Report(m_store->writeString(kSection, kPortValue, m_views.portField.portText()))
+        && !Report(m_store->writeDefault(kSection, kSectionDefault));
+}

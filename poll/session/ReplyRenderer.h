@@ -1,0 +1,30 @@
+#pragma once
+
+#include "CaptureState.h"
+
+#include <QByteArray>
+
+struct PollViews;
+class TimeStamper;
+
+// Turns a finished reply into log lines: a time-stamped banner, then a
+// waveform block decoded into its header and samples, "*lrn?" settings one
+// per line, or any other reply as text.
+class ReplyRenderer {
+public:
+    static constexpr int kSampleCount = 4000;
+
+    ReplyRenderer(CaptureState& capture, const TimeStamper& stamper, const PollViews& views);
+
+    // The completion sequence, run on the tick that ends the quiet period
+    // (which has brought the countdown to 0 by then).
+    void RenderResponse();
+
+private:
+    void RenderWaveform();
+    void RenderSettings();
+
+    CaptureState& m_capture;
+    const TimeStamper& m_stamper;
+    const PollViews& m_views;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// The three status texts of a session; 8-bit.
+class IStatusTexts {
+public:
+    virtual ~IStatusTexts() = default;
+    // Whether the chosen port opened.
+    virtual void showConnection(QByteArrayView text) = 0;
+    // The ports the probe found, then the running byte count of a reply,
+    // then a waveform's sample interval.
+    virtual void showPortsOrCount(QByteArrayView text) = 0;
+    // The countdown of the quiet period, then the reply it ended.
+    virtual void showReply(QByteArrayView text) = 0;
+};
