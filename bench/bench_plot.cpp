@@ -1,5 +1,5 @@
 // velmorit-plot's work on a log of 100 waveforms: reading it and drawing
-// the picture, as PNG and as SVG.
+// the pictures, in pages as the program does, as PNG and as SVG.
 
 #include "BenchSupport.h"
 #include "Instrument.h"
@@ -31,10 +31,10 @@ void Plot(benchmark::State& state, const QString& file)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const WaveformLogRead read = ReadWaveformLog(log);
+        const WaveformLogRead read = readWaveformLog(log);
         reads.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
-        if (read.waveforms.size() != 100 || !WaveformPlot(read.waveforms).Save(file).isEmpty())
+        if (read.waveforms.size() != 100 || !savePictures(read.waveforms, file, kDefaultPanelsPerPage).error.isEmpty())
             state.SkipWithError("no picture");
         draws.push_back(double(timer.nsecsElapsed()) / 1e6);
         state.SetIterationTime((reads.back() + draws.back()) / 1e3);

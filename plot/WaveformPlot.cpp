@@ -1,8 +1,11 @@
 #include "WaveformPlot.h"
 
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -15,6 +18,7 @@ constexpr int kLeftMargin = 70;
 constexpr int kRightMargin = 20;
 constexpr int kTopMargin = 34;
 constexpr int kBottomMargin = 36;
+constexpr int kTitleGap = 24;
 
 const QColor kCurve(0x00, 0x60, 0xC0);
 const QColor kGrid(0xD8, 0xD8, 0xD8);
@@ -26,7 +30,7 @@ struct Prefix {
 
 // The step between ticks: 1, 2 or 5 times a power of ten, for about
 // `count` ticks over `span`.
-double NiceStep(double span, int count)
+double niceStep(double span, int count)
 {
     if (!(span > 0))
         return 1;
@@ -39,7 +43,7 @@ double NiceStep(double span, int count)
     return 10 * power;
 }
 
-Prefix PrefixFor(double scale)
+Prefix prefixFor(double scale)
 {
     static const Prefix prefixes[] = {{1.0, "s"}, {1e-3, "ms"}, {1e-6, "\u00b5s"}, {1e-9, "ns"}};
     for (const Prefix& prefix : prefixes) {
@@ -49,94 +53,116 @@ Prefix PrefixFor(double scale)
     return prefixes[3];
 }
 
-QString Number(double value)
+QString number(double value)
 {
     return QString::number(value, 'g', 4);
 }
 
-} // namespace
-
-QString EngineeringSeconds(double seconds, double scale)
+bool isSvg(const QString& path)
 {
-    const Prefix prefix = PrefixFor(std::abs(scale));
-    return Number(seconds / prefix.factor) + QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
+    return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
 }
 
-WaveformPlot::WaveformPlot(const std::vector<LoggedWaveform>& waveforms)
+} // namespace
+
+QString engineeringSeconds(double seconds, double scale)
+{
+    const Prefix prefix = prefixFor(std::abs(scale));
+    return number(seconds / prefix.factor) + QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
+}
+
+QString panelTitle(const LoggedWaveform& w)
+{
+    QString title = QStringLiteral("block %1   ").arg(w.number)
+        + QString::fromLatin1(w.command.isEmpty() ? QByteArray("waveform") : w.command)
+        + QStringLiteral("   channel %1").arg(w.channel);
+    if (!w.stamp.isEmpty())
+        title += QStringLiteral("   ") + QString::fromLatin1(w.stamp);
+    if (w.samples.size() != std::size_t(kFullBlockSamples))
+        title += QStringLiteral("   %1 of %2 samples").arg(w.samples.size()).arg(kFullBlockSamples);
+    return title;
+}
+
+QString panelStatistics(const LoggedWaveform& w)
+{
+    if (w.samples.empty())
+        return {};
+    const auto [low, high] = std::minmax_element(w.samples.begin(), w.samples.end());
+    const double mean = std::accumulate(w.samples.begin(), w.samples.end(), 0.0) / double(w.samples.size());
+    return QStringLiteral("min %1   max %2   mean %3").arg(*low).arg(*high).arg(mean, 0, 'f', 1);
+}
+
+WaveformPlot::WaveformPlot(std::span<const LoggedWaveform> waveforms)
     : m_waveforms(waveforms)
 {
 }
 
-QSize WaveformPlot::Size() const
+QSize WaveformPlot::size() const
 {
     return {kWidth, kPanelHeight * int(m_waveforms.size())};
 }
 
-QRect WaveformPlot::PlotArea(int index) const
+QRect WaveformPlot::plotArea(int index) const
 {
     return QRect(kLeftMargin, index * kPanelHeight + kTopMargin, kWidth - kLeftMargin - kRightMargin,
                  kPanelHeight - kTopMargin - kBottomMargin);
 }
 
-void WaveformPlot::Paint(QPainter& painter) const
+void WaveformPlot::paint(QPainter& painter) const
 {
-    painter.fillRect(QRect(QPoint(0, 0), Size()), Qt::white);
+    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
     for (int i = 0; i < int(m_waveforms.size()); ++i)
-        PaintPanel(painter, i);
+        paintPanel(painter, i);
 }
 
-void WaveformPlot::PaintPanel(QPainter& painter, int index) const
+void WaveformPlot::paintPanel(QPainter& painter, int index) const
 {
     const LoggedWaveform& w = m_waveforms[std::size_t(index)];
-    const QRect area = PlotArea(index);
+    const QRect area = plotArea(index);
     QFont font = painter.font();
     font.setPixelSize(12);
     painter.setFont(font);
 
-    // Title.
-    QString title = QString::fromLatin1(w.command.isEmpty() ? QByteArray("waveform") : w.command)
-        + QStringLiteral("   channel %1").arg(w.channel);
-    if (!w.stamp.isEmpty())
-        title += QStringLiteral("   ") + QString::fromLatin1(w.stamp);
-    if (!w.HasTimeAxis())
-        title += QStringLiteral("   (interval \"%1\": plotted against the sample index)")
-                     .arg(QString::fromLatin1(w.intervalText.trimmed()));
-    if (w.samples.size() != std::size_t(kFullBlockSamples))
-        title += QStringLiteral("   (%1 of %2 samples)").arg(w.samples.size()).arg(kFullBlockSamples);
+    // The title row, above the plot area so that it hides none of the
+    // curve: the statistics on the right, the title cut to the room left.
+    const QRect titleRow(kLeftMargin, index * kPanelHeight + 6, area.width(), kTopMargin - 8);
+    const QString statistics = panelStatistics(w);
+    const QFontMetrics metrics(font);
+    const int titleRoom = area.width() - (statistics.isEmpty() ? 0 : metrics.horizontalAdvance(statistics) + kTitleGap);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(kLeftMargin, index * kPanelHeight + 6, area.width(), kTopMargin - 8),
-                     Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(panelTitle(w), Qt::ElideRight, titleRoom));
+    painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, statistics);
 
     if (w.samples.empty()) {
         painter.drawRect(area);
         return;
     }
 
-    // Ranges: x from the sample indices (times the interval), y from the
-    // samples with a little room above and below.
+    // Ranges: x over the whole block (times the interval), so that a capture
+    // cut short visibly ends early; y from the samples with a little room
+    // above and below.
     const auto [lowIt, highIt] = std::minmax_element(w.samples.begin(), w.samples.end());
     const double low = *lowIt;
     const double high = *highIt;
     const double pad = high > low ? (high - low) * 0.05 : 1.0;
     const double yMin = low - pad;
     const double yMax = high + pad;
-    const auto [firstIt, lastIt] = std::minmax_element(w.indices.begin(), w.indices.end());
-    const double xScale = w.HasTimeAxis() ? w.interval : 1.0;
-    const double xMin = *firstIt * xScale;
-    const double xMax = std::max(*lastIt * xScale, xMin + xScale);
+    const double xScale = w.hasTimeAxis() ? w.interval : 1.0;
+    const double xMin = 0;
+    const double xMax = (kFullBlockSamples - 1) * xScale;
 
     auto toX = [&](double x) { return area.left() + (x - xMin) / (xMax - xMin) * area.width(); };
     auto toY = [&](double y) { return area.bottom() - (y - yMin) / (yMax - yMin) * area.height(); };
 
     // Grid and tick labels.
-    const double xStep = NiceStep(xMax - xMin, 10);
-    const double yStep = NiceStep(yMax - yMin, 6);
+    const double xStep = niceStep(xMax - xMin, 10);
+    const double yStep = niceStep(yMax - yMin, 6);
     for (double x = std::ceil(xMin / xStep) * xStep; x <= xMax + xStep * 1e-9; x += xStep) {
         const double px = toX(x);
         painter.setPen(kGrid);
         painter.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
         painter.setPen(Qt::black);
-        const QString label = w.HasTimeAxis() ? EngineeringSeconds(x, xMax - xMin) : Number(x);
+        const QString label = w.hasTimeAxis() ? engineeringSeconds(x, xMax - xMin) : number(x);
         painter.drawText(QRectF(px - 40, area.bottom() + 4, 80, 16), Qt::AlignHCenter | Qt::AlignTop, label);
     }
     for (double y = std::ceil(yMin / yStep) * yStep; y <= yMax; y += yStep) {
@@ -144,13 +170,15 @@ void WaveformPlot::PaintPanel(QPainter& painter, int index) const
         painter.setPen(kGrid);
         painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(0, py - 8, kLeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter, Number(y));
+        painter.drawText(QRectF(0, py - 8, kLeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter, number(y));
     }
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);
-    painter.drawText(QRect(kLeftMargin, area.bottom() + 18, area.width(), 16), Qt::AlignRight | Qt::AlignTop,
-                     w.HasTimeAxis() ? QStringLiteral("time") : QStringLiteral("sample index"));
+    const QString axis = w.hasTimeAxis()
+        ? QStringLiteral("time")
+        : QStringLiteral("sample index (interval \"%1\")").arg(QString::fromLatin1(w.intervalText.trimmed()));
+    painter.drawText(QRect(kLeftMargin, area.bottom() + 18, area.width(), 16), Qt::AlignRight | Qt::AlignTop, axis);
 
     // The curve.
     QPainterPath curve;
@@ -161,42 +189,67 @@ void WaveformPlot::PaintPanel(QPainter& painter, int index) const
         else
             curve.lineTo(point);
     }
+    // A one-pixel cosmetic pen takes Qt's direct line drawing, some twenty
+    // times faster than stroking a wider pen over 4000 points.
+    QPen pen(kCurve, 1);
+    pen.setCosmetic(true);
     painter.setClipRect(area);
-    painter.setPen(QPen(kCurve, 1.2));
+    painter.setPen(pen);
     painter.drawPath(curve);
     painter.setClipping(false);
-
-    // Statistics in the corner.
-    const double mean = std::accumulate(w.samples.begin(), w.samples.end(), 0.0) / double(w.samples.size());
-    const QString stats = QStringLiteral("min %1   max %2   mean %3").arg(low).arg(high).arg(mean, 0, 'f', 1);
-    const QRect corner = QRect(area.right() - 260, area.top() + 4, 254, 18);
-    painter.fillRect(corner, QColor(255, 255, 255, 220));
-    painter.setPen(Qt::black);
-    painter.drawText(corner, Qt::AlignRight | Qt::AlignVCenter, stats);
 }
 
-QString WaveformPlot::Save(const QString& path) const
+QString WaveformPlot::save(const QString& path) const
 {
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    if (isSvg(path)) {
         QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(Size());
-        svg.setViewBox(QRect(QPoint(0, 0), Size()));
+        svg.setOutputDevice(&file);
+        svg.setSize(size());
+        svg.setViewBox(QRect(QPoint(0, 0), size()));
         svg.setTitle(QStringLiteral("Waveforms"));
         QPainter painter;
         if (!painter.begin(&svg))
             return QStringLiteral("cannot write %1").arg(path);
-        Paint(painter);
+        paint(painter);
         painter.end();
-        return {};
+    } else {
+        QImage image(size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint(painter);
+        }
+        if (!image.save(&file, "PNG"))
+            return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     }
-    QImage image(Size(), QImage::Format_RGB32);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Paint(painter);
-    }
-    if (!image.save(path, "PNG"))
-        return QStringLiteral("cannot write %1").arg(path);
+    if (!file.commit())
+        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     return {};
+}
+
+QString pagePath(const QString& path, int page)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString name = info.completeBaseName() + QStringLiteral("-%1").arg(page) + suffix;
+    return info.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? name : info.path() + QLatin1Char('/') + name;
+}
+
+SavedPictures savePictures(std::span<const LoggedWaveform> waveforms, const QString& path, int perPage)
+{
+    SavedPictures saved;
+    const std::size_t step = std::size_t(std::max(perPage, 1));
+    const std::size_t pages = (waveforms.size() + step - 1) / step;
+    for (std::size_t page = 0; page < pages; ++page) {
+        const QString pictureFile = pages == 1 ? path : pagePath(path, int(page) + 1);
+        const auto panels = waveforms.subspan(page * step, std::min(step, waveforms.size() - page * step));
+        saved.error = WaveformPlot(panels).save(pictureFile);
+        if (!saved.error.isEmpty())
+            break;
+        saved.paths << pictureFile;
+    }
+    return saved;
 }

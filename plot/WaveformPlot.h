@@ -5,34 +5,58 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <span>
 
 class QPainter;
 
-// Draws waveform blocks as panels one under another: a title with the
-// command, channel and time stamp, a grid, tick labels (seconds with an
-// engineering prefix across, raw counts up), the curve, and its minimum,
-// maximum and mean in the corner.
+// Draws waveform blocks as panels one under another: a title row with the
+// block, command, channel and time stamp on the left and the minimum,
+// maximum and mean on the right, then a grid, tick labels (seconds with an
+// engineering prefix across, raw counts up) and the curve.
 class WaveformPlot {
 public:
     static constexpr int kWidth = 1000;
     static constexpr int kPanelHeight = 260;
 
-    explicit WaveformPlot(const std::vector<LoggedWaveform>& waveforms);
+    explicit WaveformPlot(std::span<const LoggedWaveform> waveforms);
 
-    QSize Size() const;
-    // Where panel `index` draws its curve.
-    QRect PlotArea(int index) const;
-    void Paint(QPainter& painter) const;
+    QSize size() const;
+    // Where panel `index` draws its curve; its text stays outside.
+    QRect plotArea(int index) const;
+    void paint(QPainter& painter) const;
 
     // Writes the picture: SVG when `path` ends in ".svg", PNG otherwise.
-    // Empty on success, otherwise what went wrong.
-    QString Save(const QString& path) const;
+    // Empty on success, otherwise what went wrong; no file then.
+    QString save(const QString& path) const;
 
 private:
-    void PaintPanel(QPainter& painter, int index) const;
+    void paintPanel(QPainter& painter, int index) const;
 
-    const std::vector<LoggedWaveform>& m_waveforms;
+    std::span<const LoggedWaveform> m_waveforms;
 };
 
+// "block 2   :acq1:mem   channel 1   Polled At: ...   1234 of 4000 samples".
+QString panelTitle(const LoggedWaveform& waveform);
+// "min -6039   max 6038   mean -0.7", or empty with no samples.
+QString panelStatistics(const LoggedWaveform& waveform);
+
 // "2.5 ms", "400 µs", "0 s": seconds with the prefix that suits `scale`.
-QString EngineeringSeconds(double seconds, double scale);
+QString engineeringSeconds(double seconds, double scale);
+
+inline constexpr int kDefaultPanelsPerPage = 20;
+
+// The name of page `page` (1-based) of a picture in several pages:
+// "out.png" becomes "out-2.png".
+QString pagePath(const QString& path, int page);
+
+struct SavedPictures {
+    QStringList paths;
+    QString error;  // what went wrong; the pages before it were written
+};
+
+// Draws the waveforms `perPage` panels to a picture: into `path` when they
+// fit one, otherwise into numbered pages. Each page is drawn, written and
+// dropped before the next, so memory does not grow with the blocks.
+SavedPictures savePictures(std::span<const LoggedWaveform> waveforms, const QString& path, int perPage);

@@ -1,21 +1,45 @@
-// velmorit-plot [scope.csv] [-o OUT]: draws the waveform blocks of a saved
-// log into one picture, PNG or (for OUT ending in .svg) SVG.
+// velmorit-plot: the waveform blocks of a saved log as pictures (PNG or
+// SVG, a panel a block, in pages when there are many) or as one table (CSV).
 
+#include "BlockList.h"
 #include "WaveformLog.h"
 #include "WaveformPlot.h"
+#include "WaveformTable.h"
 
+#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
-int Fail(const QString& message)
+void note(const QString& message)
 {
     std::fprintf(stderr, "velmorit-plot: %s\n", qPrintable(message));
+}
+
+int fail(const QString& message)
+{
+    note(message);
     return 1;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+QString plural(qsizetype count, const char* word)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(word)).arg(count == 1 ? "" : "s");
 }
 
 } // namespace
@@ -26,40 +50,112 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmorit-plot"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORIT_VERSION));
 
-    QString input = QStringLiteral("scope.csv");
-    QString output;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    bool haveInput = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("-o") && i + 1 < arguments.size()) {
-            output = arguments[++i];
-        } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
-            std::printf("usage: velmorit-plot [scope.csv] [-o OUT.png|OUT.svg]\n");
-            return 0;
-        } else if (!argument.startsWith(QLatin1Char('-')) && !haveInput) {
-            input = argument;
-            haveInput = true;
-        } else {
-            return Fail(QStringLiteral("unexpected argument \"%1\" (usage: velmorit-plot [scope.csv] [-o OUT])").arg(argument));
-        }
-    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Draw the waveform blocks of a saved Velmorit log as pictures, or write them as a table."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption outputOption(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write to <file>: one comma-separated table for a name ending in .csv, an SVG picture for "
+                       ".svg, a PNG picture otherwise. Default: the log's name with .png, in the current folder "
+                       "(waveforms.png for standard input)."),
+        QStringLiteral("file"));
+    const QCommandLineOption blocksOption(
+        QStringLiteral("blocks"),
+        QStringLiteral("Only the blocks in <list>, numbered from 1 in the order of the log, such as 2,4-6; for "
+                       "pictures and tables alike."),
+        QStringLiteral("list"));
+    const QCommandLineOption perPageOption(
+        QStringLiteral("per-page"),
+        QStringLiteral("Put at most <n> panels in a picture; more blocks go to numbered pages (out-1.png, "
+                       "out-2.png, ...). Default: %1.")
+            .arg(kDefaultPanelsPerPage),
+        QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
+    parser.addOptions({outputOption, blocksOption, perPageOption});
+    parser.addPositionalArgument(QStringLiteral("log"),
+                                 QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
+                                 QStringLiteral("[log]"));
+    parser.process(app);
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(positional[1]));
+    const QString input = positional.value(0, QStringLiteral("scope.csv"));
+    const bool fromStdin = input == QLatin1String("-");
+    const QString inputName = fromStdin ? QStringLiteral("standard input") : input;
+    QString output = parser.value(outputOption);
     if (output.isEmpty())
-        output = QFileInfo(input).completeBaseName() + QStringLiteral(".png");
+        output = (fromStdin ? QStringLiteral("waveforms") : QFileInfo(input).completeBaseName()) + QStringLiteral(".png");
+    if (!fromStdin && sameFile(input, output))
+        return fail(QStringLiteral("%1 is the log itself; choose another output").arg(output));
 
-    QFile file(input);
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("cannot read %1: %2").arg(input, file.errorString()));
-    const WaveformLogRead read = ReadWaveformLog(file.readAll());
+    std::optional<BlockList> selection;
+    if (parser.isSet(blocksOption)) {
+        selection = BlockList::parse(parser.value(blocksOption));
+        if (!selection)
+            return fail(QStringLiteral("--blocks \"%1\": expected block numbers from 1, such as 2,4-6")
+                            .arg(parser.value(blocksOption)));
+    }
+    bool perPageOk = false;
+    const int perPage = parser.value(perPageOption).toInt(&perPageOk);
+    if (!perPageOk || perPage < 1)
+        return fail(QStringLiteral("--per-page \"%1\": expected a number from 1").arg(parser.value(perPageOption)));
+
+    QFile file(fromStdin ? QString() : input);
+    const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened)
+        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
+    WaveformLogRead read = readWaveformLog(file);
     if (!read.error.isEmpty())
-        return Fail(input + QStringLiteral(", ") + read.error);
-    if (read.waveforms.empty())
-        return Fail(input + QStringLiteral(": no waveform block found"));
+        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, read.error));
 
-    const QString error = WaveformPlot(read.waveforms).Save(output);
-    if (!error.isEmpty())
-        return Fail(error);
-    std::printf("%s: %zu waveform%s\n", qPrintable(output), read.waveforms.size(), read.waveforms.size() == 1 ? "" : "s");
+    auto selected = [&](int block) { return !selection || selection->contains(block); };
+    for (const LogWarning& warning : read.warnings) {
+        if (selected(warning.block))
+            note(QStringLiteral("%1, line %2: %3").arg(inputName).arg(warning.line).arg(warning.text));
+    }
+    if (read.blocks == 0)
+        return fail(inputName + QStringLiteral(": no waveform block found"));
+    if (selection) {
+        if (selection->lowest() > read.blocks)
+            return fail(QStringLiteral("--blocks %1 selects none of the %2 of %3")
+                            .arg(parser.value(blocksOption), plural(read.blocks, "block"), inputName));
+        if (selection->highest() > read.blocks)
+            note(QStringLiteral("%1 has %2; --blocks %3 goes past them")
+                     .arg(inputName, plural(read.blocks, "block"), parser.value(blocksOption)));
+    }
+
+    std::vector<LoggedWaveform> waveforms;
+    for (LoggedWaveform& waveform : read.waveforms) {
+        if (selected(waveform.number))
+            waveforms.push_back(std::move(waveform));
+    }
+    read.waveforms.clear();
+    if (waveforms.empty())
+        return fail(inputName + QStringLiteral(": no readable waveform block")
+                    + (selection ? QStringLiteral(" among those selected") : QString()));
+
+    if (output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        const QString error = saveWaveformTable(waveforms, output);
+        if (!error.isEmpty())
+            return fail(error);
+        std::printf("%s: %s in a table\n", qPrintable(output), qPrintable(plural(qsizetype(waveforms.size()), "waveform")));
+        return 0;
+    }
+
+    const SavedPictures saved = savePictures(waveforms, output, perPage);
+    if (!saved.error.isEmpty())
+        return fail(saved.error);
+    if (saved.paths.size() == 1) {
+        std::printf("%s: %s\n", qPrintable(output), qPrintable(plural(qsizetype(waveforms.size()), "waveform")));
+    } else {
+        std::printf("%s ... %s: %s on %d pages of up to %d\n", qPrintable(saved.paths.first()),
+                    qPrintable(saved.paths.last()), qPrintable(plural(qsizetype(waveforms.size()), "waveform")),
+                    int(saved.paths.size()), perPage);
+    }
     return 0;
 }

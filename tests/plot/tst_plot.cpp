@@ -1,17 +1,24 @@
+#include "BlockList.h"
 #include "PollRig.h"
 #include "TestEnv.h"
 #include "WaveformLog.h"
 #include "WaveformPlot.h"
+#include "WaveformTable.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -31,6 +38,11 @@ std::vector<std::int16_t> Ramp()
     return wave;
 }
 
+const std::uint32_t k2_5us = 0x3627C5ACu;
+const std::uint32_t kInfinity = 0x7F800000u;
+// The interval as the log writes 2.5 µs, and the double it reads as.
+const double kLogged2_5us = std::strtod("2.49999993684469E-0006", nullptr);
+
 // Logs as the program writes them, from real exchanges.
 QByteArray Log(const QList<QPair<QByteArray, QByteArray>>& exchanges)
 {
@@ -40,14 +52,148 @@ QByteArray Log(const QList<QPair<QByteArray, QByteArray>>& exchanges)
     return rig.log.text;
 }
 
-const std::uint32_t k2_5us = 0x3627C5ACu;
+QByteArray OneBlock()
+{
+    return Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())}});
+}
+
+QByteArray TwoBlocks()
+{
+    return Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())},
+                {":acq2:mem", WaveformBlock(k2_5us, 2, {0, 0, 0}, Ramp())}});
+}
+
+// A waveform reply whose capture ended after `bytes` bytes (the line
+// dropped, the instrument stalled), after an earlier full reply when
+// `before` is given, so that the buffer's tail holds that reply's bytes.
+QByteArray ShortCapture(int bytes, const QByteArray& before = {})
+{
+    PollRig rig;
+    if (!before.isEmpty())
+        rig.Exchange(":acq2:mem", before);
+    rig.Sent(":acq1:mem");
+    rig.Chunk(WaveformBlock(k2_5us, 1, {0, 0, 0}, Square()).left(bytes));
+    rig.TicksToCompletion();
+    return rig.log.text;
+}
+
+int LineOf(const QByteArray& log, const QByteArray& text)
+{
+    return int(log.left(log.indexOf(text)).count('\n')) + 1;
+}
+
+QByteArray LineText(const QByteArray& log, int line)
+{
+    return log.split('\n').value(line - 1).chopped(1);
+}
+
+QByteArray ReplacedFirst(QByteArray log, const QByteArray& from, const QByteArray& to)
+{
+    return log.replace(log.indexOf(from), from.size(), to);
+}
+
+// A tiny RFC 4180 reader: records end with CR LF, fields may be quoted with
+// inner quotes doubled. Empty on a malformed table.
+QList<QStringList> ParseCsv(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"' && field.isEmpty()) {
+            quoted = true;
+        } else if (c == u',') {
+            record << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            record << field;
+            field.clear();
+            records << record;
+            record.clear();
+            ++i;
+        } else if (c == u'\r' || c == u'\n' || c == u'"') {
+            return {};
+        } else {
+            field += c;
+        }
+    }
+    if (quoted || !field.isEmpty() || !record.isEmpty())
+        return {};
+    return records;
+}
+
+double ParseDouble(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    double value = std::nan("");
+    const auto [end, error] = std::from_chars(bytes.begin(), bytes.end(), value);
+    return error == std::errc() && end == bytes.end() ? value : std::nan("");
+}
+
+QImage Picture(std::span<const LoggedWaveform> waveforms, const QString& name)
+{
+    if (!WaveformPlot(waveforms).save(name).isEmpty())
+        return {};
+    return QImage(name);
+}
+
+bool IsCurve(QColor c)
+{
+    return c.blue() - c.red() > 80;
+}
 
 struct Expected {
+    int number;
     QByteArray command;
     int channel;
     int samples;
     bool timeAxis;
 };
+
+// velmorit-plot as a user runs it: in the test's folder, with what varies
+// pinned.
+struct PlotRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+PlotRun RunPlot(const TestEnv& env, const QStringList& arguments, const QByteArray& input = {})
+{
+    QTemporaryDir runtime;
+    QProcess plot;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("XDG_CONFIG_HOME", env.configDir());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LC_ALL", "C");
+    plot.setProcessEnvironment(environment);
+    plot.setWorkingDirectory(env.workDir());
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
+    PlotRun run;
+    if (!plot.waitForStarted(10000))
+        return run;
+    plot.write(input);
+    plot.closeWriteChannel();
+    if (!plot.waitForFinished(60000))
+        return run;
+    run.exitCode = plot.exitStatus() == QProcess::NormalExit ? plot.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(plot.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(plot.readAllStandardError());
+    return run;
+}
 
 } // namespace
 
@@ -59,106 +205,200 @@ class TestPlot : public QObject {
 private slots:
     void reader_data();
     void reader();
-    void readerErrors_data();
-    void readerErrors();
+    void deviceReadsLikeBytes_data();
+    void deviceReadsLikeBytes();
+    void onlyCapturedSamples_data();
+    void onlyCapturedSamples();
     void samplesAndStamp();
     void secondsWithPrefixes_data();
     void secondsWithPrefixes();
     void pictureOfASquareWave();
+    void figuresHideNoData();
     void emptyAndShortBlocksDraw();
     void svgIsWellFormed();
+    void tableReadsBack();
+    void csvFields_data();
+    void csvFields();
+    void blockLists_data();
+    void blockLists();
     void commandLine_data();
     void commandLine();
+    void blocksOption_data();
+    void blocksOption();
+    void pages();
+    void helpForManPage();
 };
 
 void TestPlot::reader_data()
 {
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<QList<Expected>>("expected");
-    const QByteArray one = Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())}});
-    QTest::newRow("one block") << one << QList<Expected>{{":acq1:mem", 1, 4000, true}};
+    QTest::addColumn<QStringList>("warnings");
+    const QByteArray one = OneBlock();
+    const Expected full{1, ":acq1:mem", 1, 4000, true};
+    QTest::newRow("one block") << one << QList<Expected>{full} << QStringList{};
 
     const QByteArray two = Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())},
                                 {"*idn?", "Maker,GDS-1062,1,2\n"},
                                 {"*lrn?", ":A 1;:B 2\n"},
                                 {":acq2:mem", WaveformBlock(k2_5us, 2, {1, 2, 3}, Ramp())}});
     QTest::newRow("two blocks, text between")
-        << two << QList<Expected>{{":acq1:mem", 1, 4000, true}, {":acq2:mem", 2, 4000, true}};
+        << two << QList<Expected>{full, {2, ":acq2:mem", 2, 4000, true}} << QStringList{};
 
     // Edited by hand: LF line ends, a note typed in, a sample line deleted.
     QByteArray edited = one;
     edited.replace("\r\n", "\n");
     edited.replace(" 10,1000\n", "");
     edited.replace(":acq1:mem\n", ":acq1:mem\nmy note: probe on TP3\n");
-    QTest::newRow("edited by hand") << edited << QList<Expected>{{"", 1, 3999, true}};
+    QTest::newRow("edited by hand") << edited << QList<Expected>{{1, "", 1, 3999, true}} << QStringList{};
 
-    QByteArray truncated = one.left(one.indexOf(" 1234,"));
-    QTest::newRow("truncated block") << truncated << QList<Expected>{{":acq1:mem", 1, 1234, true}};
-
-    const QByteArray headerOnly = one.left(one.indexOf(" 0,"));
-    QTest::newRow("header with no samples") << headerOnly << QList<Expected>{{":acq1:mem", 1, 0, true}};
+    QTest::newRow("truncated block at a line end")
+        << one.left(one.indexOf(" 1234,")) << QList<Expected>{{1, ":acq1:mem", 1, 1234, true}} << QStringList{};
+    QTest::newRow("header with no samples")
+        << one.left(one.indexOf(" 0,")) << QList<Expected>{{1, ":acq1:mem", 1, 0, true}} << QStringList{};
     QTest::newRow("no block") << Log({{"*idn?", "Maker,GDS-1062,1,2\n"}, {"*lrn?", ":A 1;:B 2\n"}})
-                              << QList<Expected>{};
-    QTest::newRow("infinite interval")
-        << Log({{":acq1:mem", WaveformBlock(0x7F800000u, 1, {0, 0, 0}, Square())}})
-        << QList<Expected>{{":acq1:mem", 1, 4000, false}};
+                              << QList<Expected>{} << QStringList{};
+    QTest::newRow("infinite interval") << Log({{":acq1:mem", WaveformBlock(kInfinity, 1, {0, 0, 0}, Square())}})
+                                       << QList<Expected>{{1, ":acq1:mem", 1, 4000, false}} << QStringList{};
     QTest::newRow("not a number") << Log({{":acq2:mem", WaveformBlock(0x7FC00000u, 2, {0, 0, 0}, Square())}})
-                                  << QList<Expected>{{":acq2:mem", 2, 4000, false}};
+                                  << QList<Expected>{{1, ":acq2:mem", 2, 4000, false}} << QStringList{};
+
+    // The file ends inside a line: the block keeps what came before it.
+    const int cutLine = LineOf(one, " 1234,");
+    const QString cutWarning = QStringLiteral("line %1: line cut short; block 1 ends before it").arg(cutLine);
+    const Expected cut{1, ":acq1:mem", 1, 1234, true};
+    QTest::newRow("cut after the comma") << one.left(one.indexOf(" 1234,") + 6) << QList<Expected>{cut} << QStringList{cutWarning};
+    QTest::newRow("cut inside the value") << one.left(one.indexOf(" 1234,") + 8) << QList<Expected>{cut} << QStringList{cutWarning};
+    QTest::newRow("cut between CR and LF") << one.left(one.indexOf(" 1234,") - 1) << QList<Expected>{{1, ":acq1:mem", 1, 1233, true}}
+                                          << QStringList{QStringLiteral("line %1: line cut short; block 1 ends before it").arg(cutLine - 1)};
+    QTest::newRow("cut in the header") << one.left(one.indexOf(" ch: 1")) << QList<Expected>{}
+                                       << QStringList{QStringLiteral("line %1: block header cut short; block 1 skipped").arg(LineOf(one, "# 48008"))};
+
+    // One damaged block of two: the other is read, the damaged one is named.
+    const QByteArray twoBlocks = TwoBlocks();
+    const QList<Expected> second{{2, ":acq2:mem", 2, 4000, true}};
+    auto damaged = [&](const char* name, const QByteArray& from, const QByteArray& to, const QString& warning) {
+        const QByteArray log = ReplacedFirst(twoBlocks, from, to);
+        const int line = LineOf(twoBlocks, from);
+        const QString text = warning.contains(QLatin1String("%1")) ? warning.arg(QString::fromLatin1(LineText(log, line))) : warning;
+        QTest::newRow(name) << log << second << QStringList{QStringLiteral("line %1: ").arg(line) + text};
+    };
+    damaged("bad sample", " 7,1000\r\n", " 7,10x0\r\n", "bad sample \" 7,10x0\"; block 1 skipped");
+    damaged("sample out of range", " 3,1000\r\n", " 3,40000\r\n", "sample value 40000 is out of range; block 1 skipped");
+    damaged("sample index falls", " 5,1000\r\n", " 3,1000\r\n", "sample index 3 after 4; block 1 skipped");
+    damaged("index past any number", " 5,1000\r\n", " 99999999999999999999,1000\r\n",
+            "bad sample \" 99999999999999999999,1000\"; block 1 skipped");
+    damaged("unreadable interval", " 2.49999993684469E-0006", " 2.4999999368446xE-0006",
+            "unreadable sample interval \" 2.4999999368446xE-0006\"; block 1 skipped");
+    damaged("header that does not parse", " ch: 1 ", " ch: one ", "unreadable block header \"%1\"; block 1 skipped");
 }
 
 void TestPlot::reader()
 {
     QFETCH(QByteArray, log);
     QFETCH(QList<Expected>, expected);
-    const WaveformLogRead read = ReadWaveformLog(log);
+    QFETCH(QStringList, warnings);
+    const WaveformLogRead read = readWaveformLog(log);
     QCOMPARE(read.error, QString());
+    QStringList gotWarnings;
+    for (const LogWarning& warning : read.warnings)
+        gotWarnings << QStringLiteral("line %1: %2").arg(warning.line).arg(warning.text);
+    QCOMPARE(gotWarnings, warnings);
     QCOMPARE(int(read.waveforms.size()), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const LoggedWaveform& got = read.waveforms[std::size_t(i)];
+        QCOMPARE(got.number, expected[i].number);
         if (!expected[i].command.isEmpty())
             QCOMPARE(got.command, expected[i].command);
         QCOMPARE(got.channel, expected[i].channel);
         QCOMPARE(int(got.samples.size()), expected[i].samples);
-        QCOMPARE(got.HasTimeAxis(), expected[i].timeAxis);
+        QCOMPARE(got.indices.size(), got.samples.size());
+        QCOMPARE(got.hasTimeAxis(), expected[i].timeAxis);
     }
 }
 
-void TestPlot::readerErrors_data()
+void TestPlot::deviceReadsLikeBytes_data()
 {
+    // Logs longer than the reader's chunks from a device, so that lines
+    // straddle them.
     QTest::addColumn<QByteArray>("log");
-    QTest::addColumn<QString>("error");
-    const QByteArray one = Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())}});
-    const int header = int(one.left(one.indexOf("# 48008")).count('\n')) + 1;
-    QByteArray bad = one;
-    bad.replace(" 7,1000\r\n", " 7,10x0\r\n");
-    QTest::newRow("bad sample") << bad << QStringLiteral("line %1: bad sample \" 7,10x0\"").arg(header + 8);
-    QByteArray big = one;
-    big.replace(" 3,1000\r\n", " 3,40000\r\n");
-    QTest::newRow("sample out of range") << big << QStringLiteral("line %1: sample value 40000 is out of range").arg(header + 4);
-    QByteArray interval = one;
-    interval.replace(" 2.49999993684469E-0006", " 2.4999999368446xE-0006");
-    QTest::newRow("unreadable interval") << interval
-                                         << QStringLiteral("line %1: unreadable sample interval \" 2.4999999368446xE-0006\"").arg(header);
+    const QByteArray two = TwoBlocks();
+    QTest::newRow("two blocks") << two;
+    QByteArray lf = two;
+    QTest::newRow("LF line ends") << lf.replace("\r\n", "\n");
+    QTest::newRow("a long line before") << QByteArray(300000, 'x') + "\r\n" + two;
+    QTest::newRow("cut last line") << two.left(two.lastIndexOf(" 1234,") + 7);
+    QTest::newRow("damaged") << ReplacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
 }
 
-void TestPlot::readerErrors()
+void TestPlot::deviceReadsLikeBytes()
 {
     QFETCH(QByteArray, log);
-    QFETCH(QString, error);
-    QCOMPARE(ReadWaveformLog(log).error, error);
+    const WaveformLogRead bytes = readWaveformLog(log);
+    QBuffer buffer(&log);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const WaveformLogRead device = readWaveformLog(buffer);
+    QCOMPARE(device.error, QString());
+    QVERIFY(!bytes.waveforms.empty());
+    QCOMPARE(device.waveforms.size(), bytes.waveforms.size());
+    for (std::size_t i = 0; i < bytes.waveforms.size(); ++i) {
+        QCOMPARE(device.waveforms[i].number, bytes.waveforms[i].number);
+        QCOMPARE(device.waveforms[i].command, bytes.waveforms[i].command);
+        QCOMPARE(device.waveforms[i].samples, bytes.waveforms[i].samples);
+        QCOMPARE(device.waveforms[i].indices, bytes.waveforms[i].indices);
+    }
+    QCOMPARE(device.warnings.size(), bytes.warnings.size());
+    for (std::size_t i = 0; i < bytes.warnings.size(); ++i) {
+        QCOMPARE(device.warnings[i].line, bytes.warnings[i].line);
+        QCOMPARE(device.warnings[i].text, bytes.warnings[i].text);
+    }
+}
+
+void TestPlot::onlyCapturedSamples_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<QString>("statistics");
+    // 14 header bytes, then 500 samples; the capture's last byte stands for
+    // the line feed.
+    QTest::newRow("zeros after") << ShortCapture(1015) << 500 << "min -1000   max 1000   mean 200.0";
+    QTest::newRow("an older reply after") << ShortCapture(1015, WaveformBlock(k2_5us, 2, {0, 0, 0}, Ramp())) << 500
+                                          << "min -1000   max 1000   mean 200.0";
+    QTest::newRow("half a sample") << ShortCapture(1016) << 500 << "min -1000   max 1000   mean 200.0";
+    QTest::newRow("header only") << ShortCapture(15) << 0 << "";
+    QTest::newRow("less than a header") << ShortCapture(10) << 0 << "";
+}
+
+void TestPlot::onlyCapturedSamples()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(int, samples);
+    QFETCH(QString, statistics);
+    const WaveformLogRead read = readWaveformLog(log);
+    QCOMPARE(read.warnings.size(), std::size_t(0));
+    QVERIFY(!read.waveforms.empty());
+    // The last block is the short one; the log still has its 4000 lines.
+    const LoggedWaveform& w = read.waveforms.back();
+    QCOMPARE(log.count("\r\n 3999,"), qsizetype(read.waveforms.size()));
+    const auto square = Square();
+    QCOMPARE(w.samples, std::vector<std::int16_t>(square.begin(), square.begin() + samples));
+    QCOMPARE(panelStatistics(w), statistics);
+    QVERIFY2(panelTitle(w).endsWith(QStringLiteral("%1 of 4000 samples").arg(samples)), qPrintable(panelTitle(w)));
 }
 
 void TestPlot::samplesAndStamp()
 {
     const auto ramp = Ramp();
-    const WaveformLogRead read = ReadWaveformLog(Log({{":acq2:mem", WaveformBlock(k2_5us, 2, {0, 0, 0}, ramp)}}));
+    const WaveformLogRead read = readWaveformLog(Log({{":acq2:mem", WaveformBlock(k2_5us, 2, {0, 0, 0}, ramp)}}));
     QCOMPARE(int(read.waveforms.size()), 1);
     const LoggedWaveform& w = read.waveforms[0];
     QCOMPARE(w.samples, ramp);
     QCOMPARE(w.indices.front(), 0);
     QCOMPARE(w.indices.back(), 3999);
     QCOMPARE(w.stamp, QByteArray("Polled At: 15/12/2026 09:41"));
-    QVERIFY(std::abs(w.interval - 2.5e-6) < 1e-12);
+    QCOMPARE(w.capturedBytes, 8015);
+    QCOMPARE(w.interval, kLogged2_5us);
+    QCOMPARE(panelTitle(w), "block 1   :acq2:mem   channel 2   Polled At: 15/12/2026 09:41");
 }
 
 void TestPlot::secondsWithPrefixes_data()
@@ -178,27 +418,23 @@ void TestPlot::secondsWithPrefixes()
     QFETCH(double, seconds);
     QFETCH(double, scale);
     QFETCH(QString, text);
-    QCOMPARE(EngineeringSeconds(seconds, scale), text);
+    QCOMPARE(engineeringSeconds(seconds, scale), text);
 }
 
 void TestPlot::pictureOfASquareWave()
 {
     TestEnv env;
-    const WaveformLogRead read = ReadWaveformLog(Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())},
-                                                      {":acq2:mem", WaveformBlock(k2_5us, 2, {0, 0, 0}, Ramp())}}));
-    const WaveformPlot plot(read.waveforms);
-    QCOMPARE(plot.Save("w.png"), QString());
-    const QImage image("w.png");
+    const WaveformLogRead read = readWaveformLog(TwoBlocks());
+    const QImage image = Picture(read.waveforms, "w.png");
     QCOMPARE(image.size(), QSize(WaveformPlot::kWidth, 2 * WaveformPlot::kPanelHeight));
 
-    // The curve's pixels, blue and little red, in the first panel's area.
-    const QRect area = plot.PlotArea(0);
+    // The curve's pixels in the first panel's area.
+    const QRect area = WaveformPlot(read.waveforms).plotArea(0);
     int top = area.bottom();
     int bottom = area.top();
     for (int y = area.top() + 1; y < area.bottom(); ++y) {
         for (int x = area.left() + 1; x < area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.blue() > 150 && c.red() < 100) {
+            if (IsCurve(image.pixelColor(x, y))) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
@@ -209,21 +445,41 @@ void TestPlot::pictureOfASquareWave()
     QVERIFY2(bottom < area.bottom() && bottom > area.bottom() - area.height() / 10, qPrintable(QString::number(bottom)));
 }
 
+void TestPlot::figuresHideNoData()
+{
+    // A square wave runs along the top and the bottom of the area, so every
+    // column shows it, and nothing but the curve and the grid is inside.
+    TestEnv env;
+    const WaveformLogRead read = readWaveformLog(OneBlock());
+    const QImage image = Picture(read.waveforms, "w.png");
+    QVERIFY(!image.isNull());
+    const QRect inside = WaveformPlot(read.waveforms).plotArea(0).adjusted(2, 2, -2, -2);
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        bool curve = false;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            curve = curve || IsCurve(c);
+            QVERIFY2(c.red() > 100 || c.green() > 100 || c.blue() > 100,
+                     qPrintable(QStringLiteral("text at %1,%2").arg(x).arg(y)));
+        }
+        QVERIFY2(curve, qPrintable(QStringLiteral("no curve in column %1").arg(x)));
+    }
+}
+
 void TestPlot::emptyAndShortBlocksDraw()
 {
     TestEnv env;
-    const QByteArray one = Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())}});
-    const WaveformLogRead read = ReadWaveformLog(one.left(one.indexOf(" 0,")) + one.left(one.indexOf(" 2,")));
+    const QByteArray one = OneBlock();
+    const WaveformLogRead read = readWaveformLog(one.left(one.indexOf(" 0,")) + one.left(one.indexOf(" 2,")));
     QCOMPARE(int(read.waveforms.size()), 2);
-    QCOMPARE(WaveformPlot(read.waveforms).Save("short.png"), QString());
-    QCOMPARE(QImage("short.png").height(), 2 * WaveformPlot::kPanelHeight);
+    QCOMPARE(Picture(read.waveforms, "short.png").height(), 2 * WaveformPlot::kPanelHeight);
 }
 
 void TestPlot::svgIsWellFormed()
 {
     TestEnv env;
-    const WaveformLogRead read = ReadWaveformLog(Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())}}));
-    QCOMPARE(WaveformPlot(read.waveforms).Save("w.svg"), QString());
+    const WaveformLogRead read = readWaveformLog(OneBlock());
+    QCOMPARE(WaveformPlot(read.waveforms).save("w.svg"), QString());
     QFile file("w.svg");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
@@ -237,42 +493,272 @@ void TestPlot::svgIsWellFormed()
     QCOMPARE(root, "svg");
 }
 
+void TestPlot::tableReadsBack()
+{
+    // A full block whose command was edited to hold a comma and quotes, a
+    // text reply, a block with no usable interval, and a capture cut short.
+    PollRig rig;
+    rig.Exchange(":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square()));
+    rig.Exchange("*idn?", "Maker,GDS-1062,1,2\n");
+    rig.Exchange(":acq2:mem", WaveformBlock(kInfinity, 2, {0, 0, 0}, Ramp()));
+    rig.Sent(":acq1:mem");
+    rig.Chunk(WaveformBlock(k2_5us, 1, {0, 0, 0}, Square()).left(1015));
+    rig.TicksToCompletion();
+    const QByteArray log = ReplacedFirst(rig.log.text, ":acq1:mem\r\n", ":acq1:mem, \"probe A\"\r\n");
+    const WaveformLogRead read = readWaveformLog(log);
+    QCOMPARE(read.waveforms.size(), std::size_t(3));
+
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(writeWaveformTable(read.waveforms, buffer));
+    const QList<QStringList> rows = ParseCsv(buffer.data());
+    QCOMPARE(rows.size(), 4001);
+    const QString stamp = QStringLiteral(" 15/12/2026 09:41 ");
+    QCOMPARE(rows[0], (QStringList{"index",
+                                   "block 1 :acq1:mem, \"probe A\" channel 1" + stamp + "time (s)",
+                                   "block 1 :acq1:mem, \"probe A\" channel 1" + stamp + "value (counts)",
+                                   "block 2 :acq2:mem channel 2" + stamp + "time (s)",
+                                   "block 2 :acq2:mem channel 2" + stamp + "value (counts)",
+                                   "block 3 :acq1:mem channel 1" + stamp + "time (s)",
+                                   "block 3 :acq1:mem channel 1" + stamp + "value (counts)"}));
+    const auto square = Square();
+    const auto ramp = Ramp();
+    for (int i = 0; i < 4000; ++i) {
+        const QStringList& row = rows[i + 1];
+        QCOMPARE(row.size(), 7);
+        QCOMPARE(row[0], QString::number(i));
+        // Times read back to the very double the reader made.
+        QCOMPARE(ParseDouble(row[1]), i * kLogged2_5us);
+        QCOMPARE(row[2], QString::number(square[std::size_t(i)]));
+        QCOMPARE(row[3], QString());
+        QCOMPARE(row[4], QString::number(ramp[std::size_t(i)]));
+        if (i < 500) {
+            QCOMPARE(ParseDouble(row[5]), i * kLogged2_5us);
+            QCOMPARE(row[6], QString::number(square[std::size_t(i)]));
+        } else {
+            QCOMPARE(row[5], QString());
+            QCOMPARE(row[6], QString());
+        }
+    }
+}
+
+void TestPlot::csvFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "block 1 :acq1:mem time (s)" << "block 1 :acq1:mem time (s)";
+    QTest::newRow("comma") << "a,b" << "\"a,b\"";
+    QTest::newRow("quotes") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line break") << "a\r\nb" << "\"a\r\nb\"";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPlot::csvFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QCOMPARE(csvField(text), field);
+}
+
+void TestPlot::blockLists_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QList<int>>("in");
+    QTest::addColumn<QList<int>>("out");
+    QTest::newRow("one") << "3" << true << QList<int>{3} << QList<int>{1, 2, 4};
+    QTest::newRow("list and range") << "2,4-6" << true << QList<int>{2, 4, 5, 6} << QList<int>{1, 3, 7};
+    QTest::newRow("spaces") << " 1 , 3 - 4 " << true << QList<int>{1, 3, 4} << QList<int>{2, 5};
+    QTest::newRow("one-block range") << "5-5" << true << QList<int>{5} << QList<int>{4, 6};
+    QTest::newRow("huge range") << "2-2000000000" << true << QList<int>{2, 1999999999} << QList<int>{1};
+    for (const char* bad : {"", "0", "1,,2", "6-4", "x", "3-", "-3", "1.5", "+2", "99999999999", "1;2"})
+        QTest::addRow("invalid \"%s\"", bad) << bad << false << QList<int>{} << QList<int>{};
+}
+
+void TestPlot::blockLists()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QList<int>, in);
+    QFETCH(QList<int>, out);
+    const auto list = BlockList::parse(text);
+    QCOMPARE(list.has_value(), valid);
+    for (int number : in)
+        QVERIFY2(list->contains(number), qPrintable(QString::number(number)));
+    for (int number : out)
+        QVERIFY2(!list->contains(number), qPrintable(QString::number(number)));
+}
+
 void TestPlot::commandLine_data()
 {
-    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("log");     // written to scope.csv when not empty
+    QTest::addColumn<QByteArray>("input");   // standard input
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("stderrText");
-    QTest::addColumn<QString>("picture");
-    const QByteArray one = Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())}});
-    QTest::newRow("default names") << one << QStringList{} << 0 << "" << "scope.png";
-    QTest::newRow("svg out") << one << QStringList{"scope.csv", "-o", "out.svg"} << 0 << "" << "out.svg";
-    QTest::newRow("no block") << QByteArray("just text\r\n") << QStringList{} << 1
-                              << "velmorit-plot: scope.csv: no waveform block found" << "";
-    QTest::newRow("missing file") << QByteArray() << QStringList{"nothere.csv"} << 1
-                                  << "velmorit-plot: cannot read nothere.csv" << "";
+    QTest::addColumn<QString>("stderrText"); // all of it when empty, otherwise a part
+    QTest::addColumn<QStringList>("files");  // written, besides scope.csv
+    const QByteArray one = OneBlock();
+    const QByteArray none;
+    QTest::newRow("default names") << one << none << QStringList{} << 0 << "" << QStringList{"scope.png"};
+    QTest::newRow("svg out") << one << none << QStringList{"scope.csv", "-o", "out.svg"} << 0 << "" << QStringList{"out.svg"};
+    QTest::newRow("table") << one << none << QStringList{"--output", "t.csv"} << 0 << "" << QStringList{"t.csv"};
+    QTest::newRow("standard input") << none << one << QStringList{"-", "-o", "ch1.png"} << 0 << "" << QStringList{"ch1.png"};
+    QTest::newRow("standard input, default name") << none << one << QStringList{"-"} << 0 << "" << QStringList{"waveforms.png"};
+    QTest::newRow("no block") << QByteArray("just text\r\n") << none << QStringList{} << 1
+                              << "velmorit-plot: scope.csv: no waveform block found\n" << QStringList{};
+    QTest::newRow("missing file") << none << none << QStringList{"nothere.csv"} << 1
+                                  << "velmorit-plot: cannot read nothere.csv" << QStringList{};
+    QTest::newRow("output is the log") << one << none << QStringList{"-o", "./scope.csv"} << 1
+                                       << "velmorit-plot: ./scope.csv is the log itself" << QStringList{};
+    QTest::newRow("two inputs") << one << none << QStringList{"scope.csv", "other.csv"} << 1
+                                << "unexpected argument \"other.csv\"" << QStringList{};
+    QTest::newRow("unknown option") << one << none << QStringList{"--colour"} << 1 << "Unknown option 'colour'"
+                                    << QStringList{};
+
+    const QByteArray two = TwoBlocks();
+    QTest::newRow("blocks selects nothing") << two << none << QStringList{"--blocks", "3-4"} << 1
+                                            << "velmorit-plot: --blocks 3-4 selects none of the 2 blocks of scope.csv\n"
+                                            << QStringList{};
+    QTest::newRow("blocks selects nothing, table") << two << none << QStringList{"--blocks", "3", "-o", "t.csv"} << 1
+                                                   << "selects none of the 2 blocks" << QStringList{};
+    QTest::newRow("blocks not a list") << two << none << QStringList{"--blocks", "0"} << 1
+                                       << "velmorit-plot: --blocks \"0\": expected block numbers from 1, such as 2,4-6\n"
+                                       << QStringList{};
+    QTest::newRow("per page not a number") << two << none << QStringList{"--per-page", "0"} << 1
+                                           << "--per-page \"0\"" << QStringList{};
+
+    // Damage: a warning with the place, the other blocks drawn.
+    const QByteArray damaged = ReplacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
+    const QString badLine = QString::number(LineOf(damaged, " 7,10x0"));
+    QTest::newRow("damaged block skipped") << damaged << none << QStringList{} << 0
+                                           << "velmorit-plot: scope.csv, line " + badLine + ": bad sample \" 7,10x0\"; block 1 skipped\n"
+                                           << QStringList{"scope.png"};
+    QTest::newRow("damaged block from standard input") << none << damaged << QStringList{"-", "-o", "t.csv"} << 0
+                                                       << "velmorit-plot: standard input, line " + badLine + ": bad sample"
+                                                       << QStringList{"t.csv"};
+    QTest::newRow("damaged block not selected") << damaged << none << QStringList{"--blocks", "2"} << 0 << ""
+                                                << QStringList{"scope.png"};
+    QTest::newRow("only damaged blocks") << damaged << none << QStringList{"--blocks", "1"} << 1
+                                         << "velmorit-plot: scope.csv: no readable waveform block among those selected\n"
+                                         << QStringList{};
+    const QByteArray cut = one.left(one.indexOf(" 1234,") + 6);
+    QTest::newRow("cut last line") << cut << none << QStringList{} << 0
+                                   << QStringLiteral("velmorit-plot: scope.csv, line %1: line cut short; block 1 ends before it\n")
+                                          .arg(LineOf(cut, " 1234,"))
+                                   << QStringList{"scope.png"};
 }
 
 void TestPlot::commandLine()
 {
     QFETCH(QByteArray, log);
+    QFETCH(QByteArray, input);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, stderrText);
-    QFETCH(QString, picture);
+    QFETCH(QStringList, files);
     TestEnv env;
     if (!log.isEmpty())
         QVERIFY(WriteFileBytes("scope.csv", log));
-    QProcess plot;
-    plot.setWorkingDirectory(env.workDir());
-    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
-    QVERIFY(plot.waitForFinished(30000));
-    QCOMPARE(plot.exitCode(), exitCode);
-    QVERIFY2(QString::fromLocal8Bit(plot.readAllStandardError()).contains(stderrText), qPrintable(stderrText));
-    if (picture.isEmpty())
-        QCOMPARE(QDir().entryList({"*.png", "*.svg"}), QStringList());
+    const PlotRun run = RunPlot(env, arguments, input);
+    QCOMPARE(run.exitCode, exitCode);
+    if (stderrText.isEmpty())
+        QCOMPARE(run.err, QString());
     else
-        QVERIFY(QFileInfo(picture).size() > 1000);
+        QVERIFY2(run.err.contains(stderrText), qPrintable(run.err));
+    QStringList written = QDir().entryList(QDir::Files, QDir::Name);
+    written.removeOne("scope.csv");
+    QCOMPARE(written, files);
+    for (const QString& file : files)
+        QVERIFY2(QFileInfo(file).size() > 1000, qPrintable(file));
+    if (!log.isEmpty())
+        QCOMPARE(ReadFileBytes("scope.csv"), log);
+}
+
+void TestPlot::blocksOption_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QList<int>>("blocks");
+    QTest::addColumn<QString>("stderrText");
+    QTest::newRow("one") << "2" << QList<int>{2} << "";
+    QTest::newRow("list") << "3,1" << QList<int>{1, 3} << "";
+    QTest::newRow("range") << "2-3" << QList<int>{2, 3} << "";
+    QTest::newRow("past the end") << "2-9" << QList<int>{2, 3}
+                                  << "velmorit-plot: scope.csv has 3 blocks; --blocks 2-9 goes past them\n";
+}
+
+void TestPlot::blocksOption()
+{
+    QFETCH(QString, list);
+    QFETCH(QList<int>, blocks);
+    QFETCH(QString, stderrText);
+    TestEnv env;
+    QVERIFY(WriteFileBytes("scope.csv", Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())},
+                                             {":acq2:mem", WaveformBlock(k2_5us, 2, {0, 0, 0}, Ramp())},
+                                             {":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Ramp())}})));
+    // The same blocks for a table and for a picture.
+    const PlotRun table = RunPlot(env, {"--blocks", list, "-o", "t.csv"});
+    QCOMPARE(table.exitCode, 0);
+    QCOMPARE(table.err, stderrText);
+    const QList<QStringList> rows = ParseCsv(ReadFileBytes("t.csv"));
+    QVERIFY(!rows.isEmpty());
+    QList<int> columns;
+    for (int c = 1; c < rows[0].size(); c += 2)
+        columns << rows[0][c].section(QLatin1Char(' '), 1, 1).toInt();
+    QCOMPARE(columns, blocks);
+
+    const PlotRun picture = RunPlot(env, {"--blocks", list});
+    QCOMPARE(picture.exitCode, 0);
+    QCOMPARE(picture.err, stderrText);
+    QCOMPARE(QImage("scope.png").height(), int(blocks.size()) * WaveformPlot::kPanelHeight);
+}
+
+void TestPlot::pages()
+{
+    TestEnv env;
+    QList<QPair<QByteArray, QByteArray>> exchanges;
+    for (int i = 0; i < 5; ++i)
+        exchanges.append({":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())});
+    QVERIFY(WriteFileBytes("scope.csv", Log(exchanges)));
+    const PlotRun run = RunPlot(env, {"--per-page", "2", "-o", "out.png"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.out, "out-1.png ... out-3.png: 5 waveforms on 3 pages of up to 2\n");
+    QCOMPARE(QDir().entryList({"*.png"}, QDir::Files, QDir::Name), (QStringList{"out-1.png", "out-2.png", "out-3.png"}));
+    QCOMPARE(QImage("out-1.png").height(), 2 * WaveformPlot::kPanelHeight);
+    QCOMPARE(QImage("out-2.png").height(), 2 * WaveformPlot::kPanelHeight);
+    QCOMPARE(QImage("out-3.png").height(), WaveformPlot::kPanelHeight);
+
+    // As many panels as a page holds: one picture, with the plain name.
+    const PlotRun fits = RunPlot(env, {"--per-page", "5", "-o", "all.png"});
+    QCOMPARE(fits.exitCode, 0);
+    QCOMPARE(fits.out, "all.png: 5 waveforms\n");
+    QCOMPARE(QImage("all.png").height(), 5 * WaveformPlot::kPanelHeight);
+
+    QCOMPARE(pagePath("out.png", 2), "out-2.png");
+    QCOMPARE(pagePath("pictures/run.1.svg", 10), "pictures/run.1-10.svg");
+    QCOMPARE(pagePath("/tmp/out", 1), "/tmp/out-1");
+}
+
+void TestPlot::helpForManPage()
+{
+    // What help2man reads: a usage line, a one-line description, and every
+    // option with its description.
+    TestEnv env;
+    const PlotRun version = RunPlot(env, {"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("velmorit-plot " VELMORIT_VERSION "\n"));
+
+    const PlotRun help = RunPlot(env, {"--help"});
+    QCOMPARE(help.exitCode, 0);
+    QCOMPARE(help.err, QString());
+    const QStringList lines = help.out.split(QLatin1Char('\n'));
+    QVERIFY2(lines.value(0).startsWith("Usage: ") && lines.value(0).endsWith(" [options] [log]"), qPrintable(lines.value(0)));
+    QVERIFY2(lines.value(1).endsWith(QLatin1Char('.')) && lines.value(2).isEmpty(), qPrintable(lines.value(1)));
+    for (const char* option : {"-o, --output <file>", "--blocks <list>", "--per-page <n>", "-h, --help", "-v, --version"}) {
+        const QRegularExpression described("^  " + QRegularExpression::escape(QLatin1String(option)) + "  +\\S.*");
+        QVERIFY2(lines.indexOf(described) >= 0, option);
+    }
+    QVERIFY(lines.contains("Arguments:"));
 }
 
 QTEST_MAIN(TestPlot)
