@@ -29,14 +29,25 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds the tree in $1 with extra CMake arguments after it.
+# Configures and builds the tree in $1 with extra CMake arguments after it;
+# after a "--", only the targets named there. It configures every time, so
+# that a tree made earlier with other options gets these; with nothing
+# changed that costs about a second.
 build_tree() {
     local dir="$1"
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$VELMORIT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    local options=()
+    while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
+        options+=("$1")
+        shift
+    done
+    cmake -S "$VELMORIT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+    if [ "$#" -gt 1 ]; then
+        shift
+        cmake --build "$dir" --target "$@"
+    else
+        cmake --build "$dir"
     fi
-    cmake --build "$dir"
 }
 
 # Starts the simulated instrument (extra arguments go to it) and writes a
