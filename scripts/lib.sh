@@ -32,14 +32,25 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds the tree in $1 with extra CMake arguments after it.
+# Configures and builds the tree in $1 with extra CMake arguments after it;
+# after a "--", only the targets named there. It configures every time, so
+# that a tree made earlier with other options gets these; with nothing
+# changed that costs about a second.
 build_tree() {
     local dir="$1"
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$VELMORIT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    local options=()
+    while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
+        options+=("$1")
+        shift
+    done
+    cmake -S "$VELMORIT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+    if [ "$#" -gt 1 ]; then
+        shift
+        cmake --build "$dir" --target "$@"
+    else
+        cmake --build "$dir"
     fi
-    cmake --build "$dir"
 }
 
 # Starts the simulated instrument (extra arguments go to it) and writes a
@@ -66,18 +77,125 @@ start_simulator() {
     } > "$config/velmorit/ports.ini"
 }
 
+# Runs "$@" every tenth of a second until it succeeds; after $1 seconds says
+# it gave up waiting for $2 and fails.
+wait_until() {
+    local seconds="$1" what="$2"
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "Gave up waiting for $what." >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# The command of the $2-th reply that the simulator logged in $1 (--log).
+_answered_command() {
+    grep '^answer ' "$1" | sed -n "$2p" | cut -d ' ' -f 4-
+}
+
+# True once the simulator's log $1 has at least $2 lines of kind $3.
+_logged_at_least() {
+    [ "$(grep -c "^$3 " "$1")" -ge "$2" ]
+}
+
+# True once the window $1 has logged $2 replies: presses "save to
+# 'scope.csv'" and counts the time stamps in the file; there is one from the
+# start-up and one for each reply.
+_window_logged() {
+    xdotool mousemove --window "$1" "${DEMO_SAVE[@]}" click 1
+    [ -f scope.csv ] && [ "$(grep -c '^Polled At: ' scope.csv)" -ge $(($2 + 1)) ]
+}
+
+# True when two looks at the window $1, into $2, come out the same: nothing
+# is left to repaint.
+_window_settled() {
+    import -window "$1" "$2.last.png"
+    local same=1
+    if [ -f "$2" ] && compare -metric AE "$2" "$2.last.png" null: 2>/dev/null; then same=0; fi
+    mv -f "$2.last.png" "$2"
+    return "$same"
+}
+
+# Where the buttons are in the window, from its top-left corner.
+DEMO_STEP=(212 76)
+DEMO_SAVE=(308 76)
+
+# The demo session that drive_demo_window runs under Xvfb; see there.
+demo_session() {
+    local app="$1" simlog="$2" shot="$3" field="$4"
+    shift 4
+    "$app" &
+    DEMO_APP_PID=$!
+    trap 'kill "$DEMO_APP_PID" 2>/dev/null || true' EXIT
+    local found wid
+    found="$(timeout 60 xdotool search --sync --onlyvisible --name '^Velmorit - sends')" || {
+        echo "The window did not show." >&2
+        return 1
+    }
+    wid="${found%%$'\n'*}"
+    # The port probe's empty line: the program reached the simulator.
+    wait_until 30 "the program to probe the simulator's line" grep -q '^silent [0-9.]* 0 $' "$simlog"
+
+    local n=0 command sent
+    for command in "$@" ${field:+"$field"}; do
+        n=$((n + 1))
+        xdotool mousemove --window "$wid" "${DEMO_STEP[@]}" click 1
+        wait_until 30 "an answer to \"$command\"" _logged_at_least "$simlog" "$n" answer
+        sent="$(_answered_command "$simlog" "$n")"
+        if [ "$sent" != "$command" ]; then
+            echo "Step $n sent \"$sent\", not \"$command\"." >&2
+            return 1
+        fi
+        [ "$n" -le "$#" ] || break # the field's check: its command went out
+        wait_until 60 "the reply to \"$command\" to be written" _logged_at_least "$simlog" "$n" written
+        wait_until 30 "the window to log the reply to \"$command\"" _window_logged "$wid" "$n"
+        if [ "$n" -eq "$#" ] && [ -n "$shot" ]; then
+            # The pointer back where the last step left it, and the picture
+            # once the buttons are drawn at rest.
+            xdotool mousemove --window "$wid" "${DEMO_STEP[@]}"
+            rm -f "$shot"
+            wait_until 30 "the window to settle" _window_settled "$wid" "$shot"
+        fi
+    done
+    kill "$DEMO_APP_PID"
+    wait "$DEMO_APP_PID" || true
+}
+
 # Runs the program under Xvfb in the folder $2 with the settings folder $1,
-# clicks "step.." $3 times (a second apart), then "save to 'scope.csv'" when
-# $4 is "save", then, when $5 is given, takes a screenshot of the window into
-# it. With no window manager the window sits unframed at 795,120.
+# where start_simulator (given --log) left the simulator's log. Presses
+# "step.." once for each COMMAND after $4 and waits each time until the
+# simulator answered that very command and the window logged the reply,
+# which it checks by saving scope.csv. Then, when $3 is given, takes a
+# picture of the window into it; when $4 is given, checks that the command
+# field shows it by stepping once more. Fails, naming what did not happen,
+# when anything takes too long.
 drive_demo_window() {
-    local config="$1" folder="$2" steps="$3" save="$4" shot="${5:-}"
-    (cd "$folder" && XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-        "$0" & app=$!
-        sleep 2
-        for _ in $(seq "$1"); do xdotool mousemove 1007 196 click 1; sleep 1; done
-        if [ "$2" = save ]; then xdotool mousemove 1103 196 click 1; sleep 1; fi
-        if [ -n "$3" ]; then import -window root -crop 465x392+795+120 +repage "$3"; fi
-        kill "$app"
-    ' "$VELMORIT_BUILD/velmorit" "$steps" "$save" "$shot")
+    local config="$1" folder="$2"
+    shift 2
+    (cd "$folder" && XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 1280x800x24" \
+        bash -c 'source "$0" && demo_session "$@"' "$VELMORIT_ROOT/scripts/lib.sh" \
+        "$VELMORIT_BUILD/velmorit" "$config/sim.out" "$@")
+}
+
+# Fails unless the file $1 holds each of the texts after it.
+check_contains() {
+    local file="$1" text
+    shift
+    for text in "$@"; do
+        if ! grep -qF -- "$text" "$file"; then
+            echo "$file lacks \"$text\"." >&2
+            return 1
+        fi
+    done
+}
+
+# Puts the finished file $1 in place as $2, whole: a copy beside it, then a
+# rename.
+install_picture() {
+    cp "$1" "$2.new"
+    mv -f "$2.new" "$2"
 }

@@ -19,8 +19,10 @@ inline constexpr float kSampleInterval = 2.5e-6f;
 // commands the instrument answers with silence.
 std::optional<std::string> ReplyTo(std::string_view command);
 
-// The samples of a channel's waveform: a sine on channel 1, a square on
-// channel 2, each with a little noise. The same every time.
+// The samples of a channel's waveform: on channel 1 a sine of 6000 counts
+// with a period of 800 samples, on channel 2 a square of +/-4000 counts with
+// a period of 400 samples, high first; each with up to 40 counts of noise.
+// The same every time.
 std::vector<std::int16_t> ChannelSamples(int channel);
 
 // A whole waveform block: "#48008", the interval as a big-endian single,

@@ -3,123 +3,138 @@
 // answers command lines until SIGINT or SIGTERM.
 
 #include "Instrument.h"
+#include "ReplyQueue.h"
+#include "SerialLine.h"
 
-#include <chrono>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using sim::Clock;
+
+constexpr long kDeviceBaud = 300; // the window's own speed
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void OnSignal(int)
+void onSignal(int)
 {
     g_stop = 1;
 }
 
 struct Options {
     std::string device;
-    long baud = 0;     // 0: as fast as the line takes
-    long replyGapMs = 0; // 0: each reply in one burst
+    long baud = 0; // 0: replies unpaced
+    long replyGapMs = 0;
+    bool log = false;
 };
 
-void Usage(const char* program)
+// Fills `options`, or gives the exit code to end with at once (help shown:
+// 0, a bad command line: 2).
+std::optional<int> parseOptions(const QStringList& arguments, Options& options)
 {
-    std::fprintf(stderr,
-                 "usage: %s [DEVICE] [--baud N] [--reply-gap MS]\n"
-                 "  Without DEVICE a pseudo-terminal is made; its path is the first line printed.\n"
-                 "  --baud N        pace the replies at N bit/s (10 bits a byte)\n"
-                 "  --reply-gap MS  send each reply as two bursts MS milliseconds apart\n",
-                 program);
-}
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated GDS-1062 oscilloscope. Answers command lines on DEVICE, or on a pseudo-terminal\n"
+        "it makes when none is given; the first line printed is the device's path.\n"
+        "\n"
+        "On a DEVICE the line is set raw, 8N1, no handshake, modem lines ignored, at --baud\n"
+        "(300 bit/s unless given, like the window), and replies are paced at that speed.\n"
+        "On its own pseudo-terminal replies go out unpaced unless --baud is given.\n"
+        "\n"
+        "With --log, each command then prints a line: 'answer T N COMMAND' when N bytes of reply are\n"
+        "queued, 'written T N COMMAND' once the last of them is written, 'silent T 0 COMMAND' for a\n"
+        "command with no reply; T is in seconds since the start."));
+    // Not addHelpOption(): its --help-all speaks of Qt options this has none of.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    parser.addPositionalArgument(QStringLiteral("device"),
+                                 QStringLiteral("Serial device to answer on, e.g. /dev/ttyUSB0."),
+                                 QStringLiteral("[DEVICE]"));
+    const QCommandLineOption baud(QStringLiteral("baud"),
+                                  QStringLiteral("Line speed and reply pacing, in bit/s (10 bits a byte)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption gap(QStringLiteral("reply-gap"),
+                                 QStringLiteral("Send each reply as two bursts MS milliseconds apart."),
+                                 QStringLiteral("MS"));
+    const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print a line for each command (see above)."));
+    parser.addOptions({help, baud, gap, log});
 
-bool ParseNumber(const char* text, long& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text, &end, 10);
-    return errno == 0 && end != text && *end == '\0' && value >= 0;
-}
-
-bool ParseOptions(int argc, char** argv, Options& options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "--baud" || arg == "--reply-gap") && i + 1 < argc) {
-            long& target = arg == "--baud" ? options.baud : options.replyGapMs;
-            if (!ParseNumber(argv[++i], target))
-                return false;
-        } else if (!arg.empty() && arg[0] != '-' && options.device.empty()) {
-            options.device = arg;
-        } else {
-            return false;
-        }
+    auto fail = [](const QString& message) {
+        std::fprintf(stderr, "velmorit-sim: %s (see --help)\n", qPrintable(message));
+        return 2;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
     }
-    return true;
-}
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return fail(QStringLiteral("one DEVICE at most"));
+    if (!positional.isEmpty())
+        options.device = positional.front().toStdString();
 
-void MakeRaw(int fd)
-{
-    termios tio{};
-    if (::tcgetattr(fd, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(fd, TCSANOW, &tio);
+    bool ok = true;
+    if (parser.isSet(baud)) {
+        options.baud = parser.value(baud).toLong(&ok);
+        if (!ok || options.baud <= 0)
+            return fail(QStringLiteral("--baud takes a speed above 0 bit/s"));
+    } else if (!options.device.empty()) {
+        options.baud = kDeviceBaud;
     }
+    if (parser.isSet(gap)) {
+        options.replyGapMs = parser.value(gap).toLong(&ok);
+        if (!ok || options.replyGapMs < 0)
+            return fail(QStringLiteral("--reply-gap takes milliseconds, 0 or more"));
+    }
+    options.log = parser.isSet(log);
+    return std::nullopt;
 }
-
-// One piece of a reply waiting to go out, and how long to wait before it.
-struct Burst {
-    std::string bytes;
-    Clock::duration delay{};
-};
 
 class Line {
 public:
-    Line(int fd, const Options& options) : m_fd(fd), m_options(options) {}
+    Line(int fd, const Options& options)
+        : m_fd(fd)
+        , m_log(options.log)
+        , m_queue(options.baud, std::chrono::milliseconds(options.replyGapMs))
+    {
+    }
 
-    void Run()
+    void run()
     {
         while (!g_stop) {
+            const bool blocked = !writeDue();
             pollfd pfd{m_fd, POLLIN, 0};
-            if (!m_out.empty() && Clock::now() >= m_nextWrite)
+            if (blocked)
                 pfd.events |= POLLOUT;
-            const int ready = ::poll(&pfd, 1, TimeoutMs());
+            const int timeout = blocked ? 100 : sim::pollTimeoutMs(Clock::now(), m_queue.nextDue());
+            const int ready = ::poll(&pfd, 1, timeout);
             if (ready < 0 && errno != EINTR)
                 break;
             if (ready > 0 && (pfd.revents & POLLIN))
-                Read();
+                read();
             else if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)))
                 std::this_thread::sleep_for(50ms); // nobody on the line; wait for the next
-            if (!m_out.empty() && Clock::now() >= m_nextWrite)
-                Write();
         }
     }
 
 private:
-    int TimeoutMs() const
-    {
-        if (m_out.empty())
-            return 100;
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_nextWrite - Clock::now());
-        return int(std::max<long long>(0, std::min<long long>(wait.count(), 100)));
-    }
-
-    void Read()
+    void read()
     {
         char buffer[4096];
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
@@ -129,92 +144,91 @@ private:
                 std::this_thread::sleep_for(50ms);
             return;
         }
-        for (const std::string& command : m_splitter.Feed(std::string_view(buffer, std::size_t(n)))) {
-            if (auto reply = sim::ReplyTo(command))
-                Queue(std::move(*reply));
+        for (std::string& command : m_splitter.Feed(std::string_view(buffer, std::size_t(n)))) {
+            auto reply = sim::ReplyTo(command);
+            log(reply ? "answer" : "silent", reply ? reply->size() : 0, command);
+            if (reply)
+                m_queue.add(std::move(command), std::move(*reply), Clock::now());
         }
     }
 
-    void Queue(std::string reply)
+    // Writes what is due now; false when the line took less than that.
+    bool writeDue()
     {
-        const bool wasIdle = m_out.empty();
-        if (m_options.replyGapMs > 0 && reply.size() > 1) {
-            const std::size_t half = reply.size() / 2;
-            m_out.push_back({reply.substr(0, half), {}});
-            m_out.push_back({reply.substr(half), std::chrono::milliseconds(m_options.replyGapMs)});
-        } else {
-            m_out.push_back({std::move(reply), {}});
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            const std::string_view due = m_queue.due(now);
+            if (due.empty())
+                return true;
+            const ssize_t n = ::write(m_fd, due.data(), due.size());
+            if (n <= 0)
+                return false;
+            if (auto finished = m_queue.written(std::size_t(n), Clock::now()))
+                log("written", finished->size, finished->command);
+            if (std::size_t(n) < due.size())
+                return false;
         }
-        if (wasIdle)
-            m_nextWrite = Clock::now() + m_out.front().delay;
     }
 
-    void Write()
+    void log(const char* event, std::size_t size, const std::string& command)
     {
-        Burst& head = m_out.front();
-        std::size_t count = head.bytes.size() - m_sent;
-        if (m_options.baud > 0)
-            count = std::min<std::size_t>(count, std::size_t(std::max<long>(1, m_options.baud / 1000)));
-        const ssize_t n = ::write(m_fd, head.bytes.data() + m_sent, count);
-        if (n <= 0)
+        if (!m_log)
             return;
-        m_sent += std::size_t(n);
-        m_nextWrite = Clock::now();
-        if (m_options.baud > 0)
-            m_nextWrite += std::chrono::microseconds(n * 10'000'000LL / m_options.baud);
-        if (m_sent == head.bytes.size()) {
-            m_out.pop_front();
-            m_sent = 0;
-            if (!m_out.empty())
-                m_nextWrite += m_out.front().delay;
-        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - m_started).count();
+        std::printf("%s %.3f %zu %s\n", event, seconds, size, command.c_str());
+        std::fflush(stdout);
     }
 
     int m_fd;
-    const Options& m_options;
+    bool m_log;
     sim::CommandSplitter m_splitter;
-    std::deque<Burst> m_out;
-    std::size_t m_sent = 0;
-    Clock::time_point m_nextWrite = Clock::now();
+    sim::ReplyQueue m_queue;
+    Clock::time_point m_started = Clock::now();
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        Usage(argv[0]);
-        return 2;
-    }
+    if (const std::optional<int> exitCode = parseOptions(app.arguments(), options))
+        return *exitCode;
 
     int fd = -1;
     int keptOpen = -1;
     std::string path = options.device;
+    std::string error;
     if (path.empty()) {
         int slave = -1;
         char name[256] = {};
         if (::openpty(&fd, &slave, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
+            std::perror("velmorit-sim: openpty");
             return 1;
         }
         // Holding the slave open keeps the line alive while the program
         // closes and reopens its end, as its port probe does.
-        MakeRaw(slave);
         keptOpen = slave;
         path = name;
+        error = sim::setUpLine(slave, options.baud);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     } else {
-        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        // Non-blocking, or the open waits for a carrier a three-wire cable
+        // never brings.
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) {
-            std::perror(path.c_str());
+            std::perror(("velmorit-sim: " + path).c_str());
             return 1;
         }
-        MakeRaw(fd);
+        error = sim::setUpLine(fd, options.baud);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (!error.empty()) {
+        std::fprintf(stderr, "velmorit-sim: %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
 
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_handler = onSignal;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
@@ -223,7 +237,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     Line line(fd, options);
-    line.Run();
+    line.run();
 
     ::close(fd);
     if (keptOpen >= 0)

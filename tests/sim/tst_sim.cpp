@@ -1,24 +1,86 @@
 #include "CommDrv.h"
 #include "Instrument.h"
+#include "Pty.h"
+#include "ReplyQueue.h"
 #include "SimProcess.h"
 #include "TestEnv.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <bit>
-#include <cstring>
+#include <cmath>
+#include <numbers>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
-// The driver on the simulator's line, keeping what arrives and when.
+using namespace std::chrono_literals;
+
+QByteArray Q(const std::string& text)
+{
+    return QByteArray::fromStdString(text);
+}
+
+QByteArray Reply(const QByteArray& command)
+{
+    return Q(*sim::ReplyTo(command.toStdString()));
+}
+
+// How many bytes of a reply had come when the reader saw them, counted from
+// just before the command went out.
+struct Arrival {
+    qint64 ns;
+    qsizetype count;
+};
+
+// The least time `count` bytes take on a line at `baud`, 10 bits a byte.
+qint64 WireNs(qsizetype count, long baud)
+{
+    return qint64(count) * 10'000'000'000LL / baud;
+}
+
+// The first arrival that came sooner than its bytes could cross a line at
+// `baud`, described; empty when there is none.
+QString SoonerThanTheLine(const QList<Arrival>& arrivals, long baud)
+{
+    for (const Arrival& arrival : arrivals) {
+        const qint64 least = WireNs(arrival.count, baud);
+        if (arrival.ns < least)
+            return QStringLiteral("%1 bytes after %2 ms, sooner than %3 ms").arg(arrival.count).arg(arrival.ns / 1e6).arg(least / 1e6);
+    }
+    return {};
+}
+
+// One line of the simulator's --log.
+struct LogLine {
+    QByteArray event;
+    double seconds = -1;
+    qsizetype size = -1;
+    QByteArray command;
+};
+
+LogLine ParseLogLine(const QByteArray& text)
+{
+    const QList<QByteArray> fields = text.split(' ');
+    if (fields.size() < 4)
+        return {};
+    return {fields[0], fields[1].toDouble(), fields[2].toLongLong(), fields.mid(3).join(' ')};
+}
+
+// The driver on the simulator's own pseudo-terminal, keeping what arrives
+// and when.
 struct SimLine {
     TestEnv env;
     SimProcess sim;
     TCommPortDriver driver;
     QByteArray received;
-    QList<qint64> chunkTimes;
-    QElapsedTimer clock;
+    QList<Arrival> arrivals;
+    QElapsedTimer sinceSend;
 
     explicit SimLine(const QStringList& arguments = {})
         : sim(arguments)
@@ -28,16 +90,16 @@ struct SimLine {
         driver.setComPortPollingDelay(10);
         driver.setOnReceiveData([this](TCommPortDriver*, const char* data, std::int32_t size) {
             received.append(data, size);
-            chunkTimes << clock.elapsed();
+            arrivals.append({sinceSend.nsecsElapsed(), received.size()});
         });
-        clock.start();
+        sinceSend.start();
     }
 
-    QByteArray Ask(const QByteArray& command, qsizetype replySize, int timeoutMs = 5000)
+    QByteArray ask(const QByteArray& command, qsizetype replySize, int timeoutMs = 5000)
     {
         received.clear();
-        chunkTimes.clear();
-        clock.restart();
+        arrivals.clear();
+        sinceSend.restart();
         if (!driver.SendText(command))
             return "<not sent>";
         QElapsedTimer waited;
@@ -48,9 +110,112 @@ struct SimLine {
     }
 };
 
-QByteArray Q(const std::string& text)
+// The simulator on a line of the test's own, as on a real serial device:
+// the test holds the master, the simulator opens the slave.
+struct DeviceLine {
+    Pty pty;
+    std::optional<SimProcess> sim;
+    QList<Arrival> arrivals;
+
+    QByteArray ask(const QByteArray& command, qsizetype replySize, int timeoutMs)
+    {
+        arrivals.clear();
+        QElapsedTimer sinceSend;
+        sinceSend.start();
+        if (!pty.write(command))
+            return "<not sent>";
+        QByteArray received;
+        while (received.size() < replySize && sinceSend.elapsed() < timeoutMs) {
+            received += pty.readExactly(1, int(timeoutMs - sinceSend.elapsed()));
+            arrivals.append({sinceSend.nsecsElapsed(), received.size()});
+        }
+        return received;
+    }
+};
+
+// Leaves the line at `path` as a freshly plugged adapter might be: cooked,
+// echoing, translating line ends, with handshakes on, waiting for a carrier,
+// at 38400 bit/s. Everything the simulator has to undo.
+bool CookLine(const QString& path)
 {
-    return QByteArray::fromStdString(text);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    termios tio{};
+    bool ok = ::tcgetattr(fd, &tio) == 0;
+    tio.c_iflag |= ICRNL | IXON | IXOFF;
+    tio.c_oflag |= OPOST | ONLCR;
+    tio.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    tio.c_cflag &= ~tcflag_t(CLOCAL | CREAD);
+    tio.c_cflag |= CRTSCTS | CSTOPB;
+    ::cfsetispeed(&tio, B38400);
+    ::cfsetospeed(&tio, B38400);
+    ok = ok && ::tcsetattr(fd, TCSANOW, &tio) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The output speed constant of the line at `path`, or B0.
+speed_t LineSpeed(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios tio{};
+    const bool ok = fd >= 0 && ::tcgetattr(fd, &tio) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok ? ::cfgetospeed(&tio) : B0;
+}
+
+// A waveform block as the instrument's manual lays it out: "#", the count
+// of length digits, the length, then that many bytes (the sample interval
+// as a big-endian single, the channel, three bytes left at zero, the
+// samples big-endian), and the line feed that ends the reply.
+struct Block {
+    QString error;
+    float interval = 0;
+    int channel = 0;
+    QByteArray reserved;
+    std::vector<int> samples;
+};
+
+Block DecodeBlock(const QByteArray& bytes)
+{
+    Block block;
+    if (bytes.size() < 2 || bytes[0] != '#' || bytes[1] < '1' || bytes[1] > '9') {
+        block.error = QStringLiteral("no block header");
+        return block;
+    }
+    const int digits = bytes[1] - '0';
+    bool ok = false;
+    const int length = bytes.mid(2, digits).toInt(&ok);
+    const qsizetype data = 2 + digits;
+    if (!ok || length < 8 || (length - 8) % 2 != 0 || bytes.size() != data + length + 1) {
+        block.error = QStringLiteral("length %1 does not fit the %2 bytes").arg(length).arg(bytes.size());
+        return block;
+    }
+    if (bytes.back() != '\n') {
+        block.error = QStringLiteral("no closing line feed");
+        return block;
+    }
+    auto byteAt = [&bytes](qsizetype i) { return std::uint32_t(std::uint8_t(bytes[i])); };
+    block.interval = std::bit_cast<float>(byteAt(data) << 24 | byteAt(data + 1) << 16 | byteAt(data + 2) << 8 | byteAt(data + 3));
+    block.channel = int(byteAt(data + 4));
+    block.reserved = bytes.mid(data + 5, 3);
+    for (qsizetype i = data + 8; i < data + length; i += 2)
+        block.samples.push_back(std::int16_t(std::uint16_t(byteAt(i) << 8 | byteAt(i + 1))));
+    return block;
+}
+
+// What the simulated channels carry without their noise (see
+// sim::ChannelSamples); nothing at a square's edges, where either level is
+// right.
+std::optional<double> CleanSample(int channel, int index)
+{
+    if (channel == 1)
+        return 6000.0 * std::sin(2.0 * std::numbers::pi * index / 800.0);
+    if (index % 200 == 0)
+        return std::nullopt;
+    return index % 400 < 200 ? 4000.0 : -4000.0;
 }
 
 } // namespace
@@ -59,8 +224,8 @@ class TestSim : public QObject {
     Q_OBJECT
 
 private slots:
-    void blockLayout_data();
-    void blockLayout();
+    void waveformOnTheLine_data();
+    void waveformOnTheLine();
     void identification();
     void settingsString();
     void silence_data();
@@ -70,57 +235,59 @@ private slots:
     void answersOverTheLine();
     void survivesCloseAndReopen();
     void replyGap();
+    void pacedOutput_data();
     void pacedOutput();
+    void lineOnADevice_data();
+    void lineOnADevice();
+    void logsEachCommand();
+    void badArguments_data();
+    void badArguments();
     void stopsOnTerm();
+    void pacingSchedule_data();
+    void pacingSchedule();
+    void pollTimeout_data();
+    void pollTimeout();
 };
 
-void TestSim::blockLayout_data()
+void TestSim::waveformOnTheLine_data()
 {
     QTest::addColumn<int>("channel");
-    QTest::newRow("channel 1") << 1;
-    QTest::newRow("channel 2") << 2;
+    QTest::newRow("channel 1, sine") << 1;
+    QTest::newRow("channel 2, square") << 2;
 }
 
-void TestSim::blockLayout()
+void TestSim::waveformOnTheLine()
 {
     QFETCH(int, channel);
-    const QByteArray block = Q(*sim::ReplyTo(channel == 1 ? ":acq1:mem" : ":acq2:mem"));
-    QCOMPARE(block.size(), 8015);
-    QCOMPARE(block.left(6), QByteArray("#48008"));
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(sim::kSampleInterval);
-    const char interval[] = {char(bits >> 24), char(bits >> 16), char(bits >> 8), char(bits)};
-    QCOMPARE(block.mid(6, 4), QByteArray(interval, 4));
-    QCOMPARE(int(block[10]), channel);
-    QCOMPARE(block.mid(11, 3), QByteArray(3, '\0'));
-    QCOMPARE(block.back(), '\n');
-
-    const std::vector<std::int16_t> samples = sim::ChannelSamples(channel);
-    QCOMPARE(int(samples.size()), 4000);
-    int high = 0;
-    int low = 0;
+    SimLine line;
+    QVERIFY(line.driver.OpenPort());
+    const QByteArray command = channel == 1 ? ":acq1:mem" : ":acq2:mem";
+    const QByteArray bytes = line.ask(command + '\n', Reply(command).size());
+    const Block block = DecodeBlock(bytes);
+    QVERIFY2(block.error.isEmpty(), qPrintable(block.error));
+    QCOMPARE(bytes.left(6), QByteArray("#48008"));
+    QCOMPARE(block.interval, 2.5e-6f);
+    QCOMPARE(block.channel, channel);
+    QCOMPARE(block.reserved, QByteArray(3, '\0'));
+    QCOMPARE(int(block.samples.size()), 4000);
     for (int i = 0; i < 4000; ++i) {
-        const auto value = std::int16_t(std::uint16_t(std::uint8_t(block[14 + 2 * i])) << 8 | std::uint8_t(block[15 + 2 * i]));
-        QCOMPARE(value, samples[i]);
-        high += value > 3000;
-        low += value < -3000;
+        const std::optional<double> clean = CleanSample(channel, i);
+        if (clean && std::abs(block.samples[i] - *clean) > 41)
+            QFAIL(qPrintable(QStringLiteral("sample %1 is %2, not within the noise of %3").arg(i).arg(block.samples[i]).arg(*clean)));
     }
-    // Both a sine and a square spend a good part of their time far out on
-    // either side; neither is flat.
-    QVERIFY(high > 400 && low > 400);
-    QCOMPARE(sim::ChannelSamples(channel), samples);
 }
 
 void TestSim::identification()
 {
-    const QList<QByteArray> fields = Q(*sim::ReplyTo("*idn?")).trimmed().split(',');
+    const QList<QByteArray> fields = Reply("*idn?").trimmed().split(',');
     QCOMPARE(fields.size(), 4);
     QCOMPARE(fields[1], QByteArray("GDS-1062"));
-    QCOMPARE(Q(*sim::ReplyTo("*IDN?")), Q(*sim::ReplyTo("*idn?")));
+    QCOMPARE(Reply("*IDN?"), Reply("*idn?"));
 }
 
 void TestSim::settingsString()
 {
-    const QByteArray reply = Q(*sim::ReplyTo("*lrn?"));
+    const QByteArray reply = Reply("*lrn?");
     QVERIFY(reply.endsWith('\n'));
     const QList<QByteArray> settings = reply.chopped(1).split(';');
     QVERIFY(settings.size() >= 25 && settings.size() <= 35);
@@ -174,10 +341,12 @@ void TestSim::answersOverTheLine()
     SimLine line;
     QVERIFY(!line.sim.device().isEmpty());
     QVERIFY(line.driver.OpenPort());
-    QCOMPARE(line.Ask("*idn?\r\n", 47), Q(*sim::ReplyTo("*idn?")));
-    QCOMPARE(line.Ask(":acq2:mem\n", 8015), Q(sim::WaveformBlock(2)));
+    const QByteArray idn = Reply("*idn?");
+    QCOMPARE(line.ask("*idn?\r\n", idn.size()), idn);
+    // Made by another process: the same bytes every time.
+    QCOMPARE(line.ask(":acq2:mem\n", Reply(":acq2:mem").size()), Q(sim::WaveformBlock(2)));
     // Silence for a setting: the next answer is all that comes.
-    QCOMPARE(line.Ask(":ref1:loc 0\n*idn?\n", 47), Q(*sim::ReplyTo("*idn?")));
+    QCOMPARE(line.ask(":ref1:loc 0\n*idn?\n", idn.size()), idn);
 }
 
 void TestSim::survivesCloseAndReopen()
@@ -189,7 +358,8 @@ void TestSim::survivesCloseAndReopen()
         line.driver.ClosePort();
     }
     QVERIFY(line.driver.OpenPort());
-    QCOMPARE(line.Ask("*idn?\n", 47), Q(*sim::ReplyTo("*idn?")));
+    const QByteArray idn = Reply("*idn?");
+    QCOMPARE(line.ask("*idn?\n", idn.size()), idn);
     QCOMPARE(line.sim.process().state(), QProcess::Running);
 }
 
@@ -197,23 +367,128 @@ void TestSim::replyGap()
 {
     SimLine line({"--reply-gap", "400"});
     QVERIFY(line.driver.OpenPort());
-    QCOMPARE(line.Ask("*idn?\n", 47), Q(*sim::ReplyTo("*idn?")));
-    // Two bursts: the largest pause between chunks is the gap.
-    qint64 pause = 0;
-    for (int i = 1; i < line.chunkTimes.size(); ++i)
-        pause = std::max(pause, line.chunkTimes[i] - line.chunkTimes[i - 1]);
-    QVERIFY2(pause >= 300, qPrintable(QString::number(pause)));
+    const QByteArray idn = Reply("*idn?");
+    QCOMPARE(line.ask("*idn?\n", idn.size()), idn);
+    // Whenever the test got to read them, the bytes past the first half
+    // cannot have come before the pause was over.
+    for (const Arrival& arrival : line.arrivals) {
+        if (arrival.count > idn.size() / 2)
+            QVERIFY2(arrival.ns >= 400'000'000, qPrintable(QStringLiteral("%1 bytes after %2 ms").arg(arrival.count).arg(arrival.ns / 1e6)));
+    }
+}
+
+void TestSim::pacedOutput_data()
+{
+    QTest::addColumn<long>("baud");
+    QTest::addColumn<speed_t>("speed");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("settings at 9600") << 9600L << speed_t(B9600) << QByteArray("*lrn?");
+    QTest::newRow("a waveform at 115200") << 115200L << speed_t(B115200) << QByteArray(":acq1:mem");
 }
 
 void TestSim::pacedOutput()
 {
-    // 47 bytes at 2400 bit/s take about 200 ms on the wire.
-    SimLine line({"--baud", "2400"});
+    QFETCH(long, baud);
+    QFETCH(speed_t, speed);
+    QFETCH(QByteArray, command);
+    SimLine line({"--baud", QString::number(baud)});
+    // Its own line runs at the speed it paces at.
+    QCOMPARE(LineSpeed(line.sim.device()), speed);
     QVERIFY(line.driver.OpenPort());
-    QCOMPARE(line.Ask("*idn?\n", 47), Q(*sim::ReplyTo("*idn?")));
-    QVERIFY2(line.chunkTimes.last() - line.chunkTimes.first() >= 120,
-             qPrintable(QString::number(line.chunkTimes.last() - line.chunkTimes.first())));
-    QVERIFY(line.chunkTimes.size() > 5);
+    const QByteArray reply = Reply(command);
+    QCOMPARE(line.ask(command + '\n', reply.size(), int(WireNs(reply.size(), baud) / 1'000'000) + 10000), reply);
+    const QString early = SoonerThanTheLine(line.arrivals, baud);
+    QVERIFY2(early.isEmpty(), qPrintable(early));
+}
+
+void TestSim::lineOnADevice_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<long>("baud");
+    QTest::newRow("300 unless told, like the window") << QStringList() << 300L;
+    QTest::newRow("9600") << QStringList{"--baud", "9600"} << 9600L;
+    QTest::newRow("14400, a rate with no B constant") << QStringList{"--baud", "14400"} << 14400L;
+}
+
+void TestSim::lineOnADevice()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(long, baud);
+    DeviceLine line;
+    QVERIFY(line.pty.isValid());
+    QVERIFY(CookLine(line.pty.devicePath()));
+    const PtyLine cooked = line.pty.lineSettings();
+    QVERIFY((cooked.lflag & ICANON) && !(cooked.cflag & CLOCAL) && cooked.speed == 38400);
+
+    line.sim.emplace(QStringList{line.pty.devicePath()} + arguments);
+    QCOMPARE(line.sim->device(), line.pty.devicePath());
+    const PtyLine kept = line.pty.lineSettings();
+    QCOMPARE(kept.iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP), 0u);
+    QCOMPARE(kept.oflag & OPOST, 0u);
+    QCOMPARE(kept.lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    QCOMPARE(kept.cflag & (CLOCAL | CREAD | CRTSCTS | CSTOPB | PARENB | CSIZE), tcflag_t(CLOCAL | CREAD | CS8));
+    QCOMPARE(kept.speed, std::uint32_t(baud));
+
+    // And it answers on that line, paced at its speed.
+    const QByteArray idn = Reply("*idn?");
+    QCOMPARE(line.ask("*idn?\n", idn.size(), int(WireNs(idn.size(), baud) / 1'000'000) + 10000), idn);
+    const QString early = SoonerThanTheLine(line.arrivals, baud);
+    QVERIFY2(early.isEmpty(), qPrintable(early));
+}
+
+void TestSim::logsEachCommand()
+{
+    SimLine line({"--log", "--baud", "9600"});
+    QVERIFY(line.driver.OpenPort());
+    const QByteArray idn = Reply("*idn?");
+    QCOMPARE(line.ask(":ref1:loc 0\n*idn?\n", idn.size()), idn);
+
+    QByteArray out;
+    auto lines = [&] {
+        out += line.sim.process().readAllStandardOutput();
+        return out.count('\n');
+    };
+    QTRY_COMPARE(lines(), 3);
+    const QList<QByteArray> texts = out.split('\n');
+    const LogLine silent = ParseLogLine(texts[0]);
+    const LogLine answer = ParseLogLine(texts[1]);
+    const LogLine written = ParseLogLine(texts[2]);
+    QCOMPARE(silent.event + ' ' + QByteArray::number(silent.size) + ' ' + silent.command, "silent 0 :ref1:loc 0");
+    QCOMPARE(answer.event + ' ' + QByteArray::number(answer.size) + ' ' + answer.command, "answer " + QByteArray::number(idn.size()) + " *idn?");
+    QCOMPARE(written.event + ' ' + QByteArray::number(written.size) + ' ' + written.command, "written " + QByteArray::number(idn.size()) + " *idn?");
+    // The reply is written no sooner than the line can carry it; the times
+    // are printed to the millisecond.
+    QVERIFY(silent.seconds >= 0 && answer.seconds >= silent.seconds);
+    const double pacedSeconds = written.seconds - answer.seconds;
+    QVERIFY2(pacedSeconds >= WireNs(idn.size(), 9600) / 1e9 - 0.001, qPrintable(QString::number(pacedSeconds)));
+}
+
+void TestSim::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("unknown option") << QStringList{"--fast"} << 2;
+    QTest::newRow("speed not a number") << QStringList{"--baud", "fast"} << 2;
+    QTest::newRow("speed 0") << QStringList{"--baud", "0"} << 2;
+    QTest::newRow("gap below 0") << QStringList{"--reply-gap", "-5"} << 2;
+    QTest::newRow("two devices") << QStringList{"/dev/null", "/dev/zero"} << 2;
+    QTest::newRow("no such device") << QStringList{"/nonexistent/ttyS9"} << 1;
+    QTest::newRow("not a serial line") << QStringList{"/dev/null"} << 1;
+}
+
+void TestSim::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QProcess sim;
+    sim.start(QStringLiteral(VELMORIT_SIM_BINARY), arguments);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), exitCode);
+    // No path printed, so that nothing waiting for one takes the error for
+    // a device; the reason goes to standard error.
+    QCOMPARE(sim.readAllStandardOutput(), QByteArray());
+    QVERIFY(sim.readAllStandardError().startsWith("velmorit-sim: "));
 }
 
 void TestSim::stopsOnTerm()
@@ -224,6 +499,120 @@ void TestSim::stopsOnTerm()
     QVERIFY(sim.process().waitForFinished(5000));
     QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process().exitCode(), 0);
+}
+
+void TestSim::pacingSchedule_data()
+{
+    QTest::addColumn<long>("baud");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("replies");
+    QTest::addColumn<int>("lateUs");
+    QTest::addColumn<int>("maxWrite");
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("9600, woken on time") << 9600L << 8015 << 1 << 0 << 0 << 0;
+    QTest::newRow("9600, each wake-up 0.9 ms late") << 9600L << 8015 << 1 << 900 << 0 << 0;
+    QTest::newRow("115200, each wake-up 5 ms late") << 115200L << 8015 << 1 << 5000 << 0 << 0;
+    QTest::newRow("300, a byte at a time") << 300L << 47 << 1 << 900 << 0 << 0;
+    QTest::newRow("three replies back to back") << 9600L << 700 << 3 << 900 << 0 << 0;
+    QTest::newRow("the line takes 4 bytes a write") << 9600L << 8015 << 1 << 300 << 4 << 0;
+    QTest::newRow("two bursts 400 ms apart") << 2400L << 47 << 1 << 900 << 0 << 400;
+}
+
+void TestSim::pacingSchedule()
+{
+    QFETCH(long, baud);
+    QFETCH(int, size);
+    QFETCH(int, replies);
+    QFETCH(int, lateUs);
+    QFETCH(int, maxWrite);
+    QFETCH(int, gapMs);
+    const auto late = std::chrono::microseconds(lateUs);
+    const auto gapNs = qint64(gapMs) * 1'000'000;
+    std::string reply;
+    for (int i = 0; i < size; ++i)
+        reply += char(i % 251);
+
+    // A clock the test moves: each wake-up comes `late` after the time the
+    // queue asked for, and writes what is due then.
+    sim::ReplyQueue queue(baud, std::chrono::milliseconds(gapMs));
+    const sim::Clock::time_point start = sim::Clock::time_point() + 1h;
+    for (int i = 0; i < replies; ++i)
+        queue.add("reply " + std::to_string(i), reply, start);
+    const std::size_t total = std::size_t(size) * std::size_t(replies);
+    // What a line could have carried by `at`: with a gap, a single reply
+    // waits that long after its first half.
+    auto carried = [&](sim::Clock::time_point at) {
+        const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at - start).count();
+        qint64 bytes = ns * baud / 10'000'000'000LL;
+        if (gapMs > 0 && bytes > size / 2)
+            bytes = std::max<qint64>(size / 2, (ns - gapNs) * baud / 10'000'000'000LL);
+        return std::size_t(std::min<qint64>(bytes, qint64(total)));
+    };
+
+    sim::Clock::time_point now = start;
+    std::string out;
+    QStringList finished;
+    sim::Clock::time_point lastFinished{};
+    for (int wakeUps = 0; !queue.isEmpty(); ++wakeUps) {
+        QVERIFY(wakeUps < 100000);
+        const std::string_view due = queue.due(now);
+        if (due.empty()) {
+            const std::optional<sim::Clock::time_point> next = queue.nextDue();
+            // Nothing due yet means a wake-up later on, never a spin.
+            QVERIFY(next && *next > now);
+            now = *next + late;
+            continue;
+        }
+        const std::size_t count = maxWrite > 0 ? std::min(due.size(), std::size_t(maxWrite)) : due.size();
+        QVERIFY2(out.size() + count <= carried(now), qPrintable(QStringLiteral("%1 bytes out, sooner than the line").arg(out.size() + count)));
+        out.append(due.substr(0, count));
+        if (const std::optional<sim::FinishedReply> done = queue.written(count, now)) {
+            QCOMPARE(done->size, std::size_t(size));
+            finished << QString::fromStdString(done->command);
+            lastFinished = now;
+        }
+        // Keeping up: all the line could have carried by now is out.
+        if (maxWrite == 0)
+            QVERIFY2(out.size() + 1 >= carried(now), qPrintable(QStringLiteral("only %1 bytes out").arg(out.size())));
+    }
+    std::string sent;
+    for (int i = 0; i < replies; ++i)
+        sent += reply;
+    QVERIFY(out == sent);
+    QCOMPARE(finished.size(), replies);
+    QCOMPARE(finished.back(), QStringLiteral("reply %1").arg(replies - 1));
+
+    // Scheduled from the start, not from each write: however late each
+    // wake-up, the last byte is out within one lateness of its time.
+    const qint64 tookNs = std::chrono::duration_cast<std::chrono::nanoseconds>(lastFinished - start).count();
+    const qint64 wireNs = WireNs(qsizetype(total), baud) + gapNs;
+    QVERIFY2(tookNs >= wireNs - 1000 && tookNs <= wireNs + lateUs * 1000LL + 1000,
+             qPrintable(QStringLiteral("%1 ms for %2 ms on the line").arg(tookNs / 1e6).arg(wireNs / 1e6)));
+}
+
+void TestSim::pollTimeout_data()
+{
+    QTest::addColumn<bool>("queued");
+    QTest::addColumn<qint64>("dueInUs");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("nothing queued") << false << qint64(0) << 100;
+    QTest::newRow("due now") << true << qint64(0) << 0;
+    QTest::newRow("overdue") << true << qint64(-5000) << 0;
+    QTest::newRow("in 0.2 ms") << true << qint64(200) << 1;
+    QTest::newRow("in 3 ms") << true << qint64(3000) << 3;
+    QTest::newRow("in 9.375 ms, a chunk at 9600") << true << qint64(9375) << 10;
+    QTest::newRow("in 5 s") << true << qint64(5'000'000) << 100;
+}
+
+void TestSim::pollTimeout()
+{
+    QFETCH(bool, queued);
+    QFETCH(qint64, dueInUs);
+    QFETCH(int, timeoutMs);
+    const sim::Clock::time_point now = sim::Clock::time_point() + 1h;
+    const std::optional<sim::Clock::time_point> due =
+        queued ? std::optional(now + std::chrono::microseconds(dueInUs)) : std::nullopt;
+    QCOMPARE(sim::pollTimeoutMs(now, due), timeoutMs);
 }
 
 QTEST_GUILESS_MAIN(TestSim)

@@ -9,6 +9,8 @@
 struct PtyLine {
     std::uint32_t cflag = 0;
     std::uint32_t iflag = 0;
+    std::uint32_t oflag = 0;
+    std::uint32_t lflag = 0;
     std::uint32_t speed = 0; // bits per second, also for rates without a constant
     unsigned char startChar = 0;
     unsigned char stopChar = 0;

@@ -14,6 +14,8 @@ PtyLine ReadPtyLine(int fd)
         return line;
     line.cflag = tio.c_cflag;
     line.iflag = tio.c_iflag;
+    line.oflag = tio.c_oflag;
+    line.lflag = tio.c_lflag;
     line.speed = tio.c_ospeed;
     line.startChar = tio.c_cc[VSTART];
     line.stopChar = tio.c_cc[VSTOP];
