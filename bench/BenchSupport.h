@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-inline long ResidentKiB()
+inline long residentKiB()
 {
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
@@ -27,14 +27,14 @@ inline long ResidentKiB()
 
 // The share of one core this process uses while its event loop runs for
 // `milliseconds`, in percent.
-inline double CpuPercentOver(int milliseconds)
+inline double cpuPercentOver(int milliseconds)
 {
     // A plain event loop: QTest::qWait would add wake-ups of its own.
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    const double before = ProcessCpuSeconds();
+    const double before = processCpuSeconds();
     loop.exec();
-    return (ProcessCpuSeconds() - before) / (milliseconds / 1000.0) * 100.0;
+    return (processCpuSeconds() - before) / (milliseconds / 1000.0) * 100.0;
 }
 
 // A main() that makes the Qt application `App` (headless) and runs the
@@ -50,7 +50,7 @@ inline double CpuPercentOver(int milliseconds)
         return 0;                                                                                  \
     }
 
-inline double Median(std::vector<double> values)
+inline double median(std::vector<double> values)
 {
     if (values.empty())
         return 0;

@@ -24,7 +24,7 @@ struct Session {
     TestEnv env;
     FakeErrors errors;
     TForm1 form{&errors};
-    const std::string block = sim::WaveformBlock(1);
+    const std::string block = sim::waveformBlock(1);
 
     Session()
     {
@@ -34,10 +34,10 @@ struct Session {
     }
 
     // One waveform reply; returns the nanoseconds of its completion.
-    double Waveform()
+    double waveform()
     {
-        form.Session().SendCurrentCommand();
-        PollSession& receiver = form.Session();
+        form.session().SendCurrentCommand();
+        PollSession& receiver = form.session();
         for (std::size_t at = 0; at < block.size(); at += 2048) {
             const std::size_t size = std::min<std::size_t>(2048, block.size() - at);
             receiver.CaptureResponse(block.data() + at, std::int32_t(size));
@@ -54,10 +54,10 @@ struct Session {
 
 // The median of the completions around the n-th, so one stray pause of the
 // machine does not decide the figure.
-double MedianAround(const std::vector<double>& times, std::size_t n)
+double medianAround(const std::vector<double>& times, std::size_t n)
 {
     const std::size_t from = n > 3 ? n - 3 : 1;
-    return Median({times.begin() + long(from - 1), times.begin() + long(std::min(n + 2, times.size()))});
+    return median({times.begin() + long(from - 1), times.begin() + long(std::min(n + 2, times.size()))});
 }
 
 void BM_WaveformCompletion(benchmark::State& state)
@@ -69,20 +69,20 @@ void BM_WaveformCompletion(benchmark::State& state)
     qsizetype logBytes = 0;
     for (auto _ : state) {
         Session session;
-        session.Waveform(); // warms caches and fonts up
-        session.form.Log().clearLog();
+        session.waveform(); // warms caches and fonts up
+        session.form.log().clearLog();
         QApplication::processEvents();
-        before = ResidentKiB();
+        before = residentKiB();
         times.clear();
         for (std::size_t i = 0; i < kWaveforms; ++i)
-            times.push_back(session.Waveform());
-        after = ResidentKiB();
-        logBytes = session.form.Log().logText().size();
+            times.push_back(session.waveform());
+        after = residentKiB();
+        logBytes = session.form.log().logText().size();
         state.SetIterationTime(0.001);
     }
-    const double first = MedianAround(times, 1);
-    const double hundredth = MedianAround(times, 100);
-    const double thousandth = MedianAround(times, 1000);
+    const double first = medianAround(times, 1);
+    const double hundredth = medianAround(times, 100);
+    const double thousandth = medianAround(times, 1000);
     state.counters["1st_ms"] = first / 1e6;
     state.counters["100th_ms"] = hundredth / 1e6;
     state.counters["1000th_ms"] = thousandth / 1e6;

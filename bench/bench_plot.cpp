@@ -14,18 +14,18 @@
 
 namespace {
 
-QByteArray HundredWaveforms()
+QByteArray hundredWaveforms()
 {
     PollRig rig;
     for (int i = 0; i < 100; ++i)
-        rig.Exchange(i % 2 ? ":acq2:mem" : ":acq1:mem", QByteArray::fromStdString(sim::WaveformBlock(1 + i % 2)));
+        rig.exchange(i % 2 ? ":acq2:mem" : ":acq1:mem", QByteArray::fromStdString(sim::waveformBlock(1 + i % 2)));
     return rig.log.text;
 }
 
-void Plot(benchmark::State& state, const QString& file)
+void plot(benchmark::State& state, const QString& file)
 {
     TestEnv env;
-    const QByteArray log = HundredWaveforms();
+    const QByteArray log = hundredWaveforms();
     std::vector<double> reads;
     std::vector<double> draws;
     for (auto _ : state) {
@@ -40,19 +40,19 @@ void Plot(benchmark::State& state, const QString& file)
         state.SetIterationTime((reads.back() + draws.back()) / 1e3);
     }
     state.counters["log_MB"] = double(log.size()) / 1e6;
-    state.counters["read_ms"] = Median(reads);
-    state.counters["draw_ms"] = Median(draws);
+    state.counters["read_ms"] = median(reads);
+    state.counters["draw_ms"] = median(draws);
 }
 
 void BM_PlotHundredWaveformsPng(benchmark::State& state)
 {
-    Plot(state, QStringLiteral("w.png"));
+    plot(state, QStringLiteral("w.png"));
 }
 BENCHMARK(BM_PlotHundredWaveformsPng)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PlotHundredWaveformsSvg(benchmark::State& state)
 {
-    Plot(state, QStringLiteral("w.svg"));
+    plot(state, QStringLiteral("w.svg"));
 }
 BENCHMARK(BM_PlotHundredWaveformsSvg)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

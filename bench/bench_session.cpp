@@ -22,15 +22,15 @@
 
 namespace {
 
-void FillWithWaveforms(TForm1& form, int count)
+void fillWithWaveforms(TForm1& form, int count)
 {
     form.findChild<CommandCombo*>("ComboBox1")->setFieldText(":acq1:mem");
-    const std::string block = sim::WaveformBlock(1);
+    const std::string block = sim::waveformBlock(1);
     for (int i = 0; i < count; ++i) {
-        form.Session().SendCurrentCommand();
-        form.Session().CaptureResponse(block.data(), std::int32_t(block.size()));
+        form.session().SendCurrentCommand();
+        form.session().CaptureResponse(block.data(), std::int32_t(block.size()));
         for (int tick = 0; tick < 3; ++tick)
-            form.Session().TickQuietTimer();
+            form.session().TickQuietTimer();
     }
 }
 
@@ -40,13 +40,13 @@ void BM_SaveHundredWaveforms(benchmark::State& state)
     FakeErrors errors;
     TForm1 form(&errors);
     form.show();
-    FillWithWaveforms(form, 100);
+    fillWithWaveforms(form, 100);
     std::vector<double> saves;
     std::vector<double> copies;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        SaveLog(form.Log(), QString::fromLatin1(kLogFileName), errors);
+        saveLog(form.log(), QString::fromLatin1(kLogFileName), errors);
         saves.push_back(double(timer.nsecsElapsed()) / 1e6);
 
         timer.restart();
@@ -55,9 +55,9 @@ void BM_SaveHundredWaveforms(benchmark::State& state)
         state.SetIterationTime(saves.back() / 1e3);
     }
     state.counters["file_MB"] = double(QFile(kLogFileName).size()) / 1e6;
-    state.counters["save_ms"] = Median(saves);
-    state.counters["cp_ms"] = Median(copies);
-    state.counters["save_over_cp"] = Median(saves) / Median(copies);
+    state.counters["save_ms"] = median(saves);
+    state.counters["cp_ms"] = median(copies);
+    state.counters["save_over_cp"] = median(saves) / median(copies);
     if (!errors.messages.isEmpty())
         state.SkipWithError("the save failed");
 }
@@ -74,10 +74,10 @@ void BM_IdleConnected(benchmark::State& state)
     QTest::qWaitForWindowExposed(&form);
     double percent = 0;
     for (auto _ : state) {
-        percent = CpuPercentOver(10000);
+        percent = cpuPercentOver(10000);
         state.SetIterationTime(10.0);
     }
-    state.counters["connected"] = form.Session().driver().IsOpen() ? 1 : 0;
+    state.counters["connected"] = form.session().driver().IsOpen() ? 1 : 0;
     state.counters["cpu_percent_of_a_core"] = percent;
 }
 BENCHMARK(BM_IdleConnected)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -96,7 +96,7 @@ void BM_IdleBareQtTimers(benchmark::State& state)
     tick.start(100);
     double percent = 0;
     for (auto _ : state) {
-        percent = CpuPercentOver(10000);
+        percent = cpuPercentOver(10000);
         state.SetIterationTime(10.0);
     }
     state.counters["cpu_percent_of_a_core"] = percent;

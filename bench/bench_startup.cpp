@@ -12,7 +12,7 @@
 
 namespace {
 
-double RunOnce(const QString& mode, const TestEnv& env)
+double runOnce(const QString& mode, const TestEnv& env)
 {
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -27,7 +27,7 @@ double RunOnce(const QString& mode, const TestEnv& env)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void Startup(benchmark::State& state, bool pinned)
+void startup(benchmark::State& state, bool pinned)
 {
     TestEnv env;
     Pty line;
@@ -38,24 +38,24 @@ void Startup(benchmark::State& state, bool pinned)
     std::vector<double> program;
     std::vector<double> minimal;
     for (auto _ : state) {
-        program.push_back(RunOnce(QStringLiteral("velmorit"), env));
-        minimal.push_back(RunOnce(QStringLiteral("minimal"), env));
+        program.push_back(runOnce(QStringLiteral("velmorit"), env));
+        minimal.push_back(runOnce(QStringLiteral("minimal"), env));
         state.SetIterationTime(program.back() / 1e3);
     }
-    state.counters["velmorit_ms"] = Median(program);
-    state.counters["minimal_ms"] = Median(minimal);
-    state.counters["ratio"] = Median(program) / Median(minimal);
+    state.counters["velmorit_ms"] = median(program);
+    state.counters["minimal_ms"] = median(minimal);
+    state.counters["ratio"] = median(program) / median(minimal);
 }
 
 void BM_StartupPinnedPorts(benchmark::State& state)
 {
-    Startup(state, true);
+    startup(state, true);
 }
 BENCHMARK(BM_StartupPinnedPorts)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StartupSearchingPorts(benchmark::State& state)
 {
-    Startup(state, false);
+    startup(state, false);
 }
 BENCHMARK(BM_StartupSearchingPorts)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -18,7 +18,7 @@ constexpr qint64 kReadAheadLimit = 1 << 20;
 // past this the line is taken as stuck and the write fails.
 constexpr int kWriteTimeoutMs = 2000;
 
-QSerialPort::DataBits ToDataBits(TComPortDataBits bits)
+QSerialPort::DataBits toDataBits(TComPortDataBits bits)
 {
     switch (bits) {
     case db5BITS: return QSerialPort::Data5;
@@ -29,7 +29,7 @@ QSerialPort::DataBits ToDataBits(TComPortDataBits bits)
     return QSerialPort::Data8;
 }
 
-QSerialPort::StopBits ToStopBits(TComPortStopBits bits)
+QSerialPort::StopBits toStopBits(TComPortStopBits bits)
 {
     switch (bits) {
     case sb1HALFBITS: return QSerialPort::OneAndHalfStop;
@@ -39,7 +39,7 @@ QSerialPort::StopBits ToStopBits(TComPortStopBits bits)
     return QSerialPort::OneStop;
 }
 
-QSerialPort::Parity ToParity(TComPortParity parity)
+QSerialPort::Parity toParity(TComPortParity parity)
 {
     switch (parity) {
     case ptODD: return QSerialPort::OddParity;
@@ -51,13 +51,13 @@ QSerialPort::Parity ToParity(TComPortParity parity)
     return QSerialPort::NoParity;
 }
 
-qint32 SpeedOf(TComPortBaudRate speed)
+qint32 speedOf(TComPortBaudRate speed)
 {
-    return qint32(ComPortBitsPerSecond(speed));
+    return qint32(comPortBitsPerSecond(speed));
 }
 
 // A zero period would poll on every pass of the event loop.
-int TimerPeriod(std::uint16_t delay)
+int timerPeriod(std::uint16_t delay)
 {
     return std::max<int>(delay, 1);
 }
@@ -140,7 +140,7 @@ void TCommPortDriver::setComPortPollingDelay(std::uint16_t milliseconds)
         m_pollTimer.stop();
     m_pollingDelay = milliseconds;
     if (IsOpen())
-        m_pollTimer.start(TimerPeriod(m_pollingDelay));
+        m_pollTimer.start(timerPeriod(m_pollingDelay));
 }
 
 void TCommPortDriver::setOnReceiveData(TComPortReceiveDataEvent handler)
@@ -153,16 +153,16 @@ void TCommPortDriver::setPortResolver(PortResolver resolver)
     m_resolver = std::move(resolver);
 }
 
-QString TCommPortDriver::PortDevice() const
+QString TCommPortDriver::portDevice() const
 {
-    return m_resolver ? m_resolver(m_comPort) : PortDeviceFor(m_comPort, &SystemSerialDevices);
+    return m_resolver ? m_resolver(m_comPort) : portDeviceFor(m_comPort, &systemSerialDevices);
 }
 
 bool TCommPortDriver::OpenPort()
 {
     if (IsOpen())
         return true;
-    const QString device = PortDevice();
+    const QString device = portDevice();
     if (device.isEmpty())
         return false;
 
@@ -170,17 +170,17 @@ bool TCommPortDriver::OpenPort()
     port->setPortName(device);
     // Settings made before the open are taken by every kind of device; some
     // (a pseudo-terminal) refuse data bits and parity once open.
-    ConfigureLine(*port);
+    configureLine(*port);
     port->setReadBufferSize(kReadAheadLimit);
     if (!port->open(QIODevice::ReadWrite))
         return false;
 
     m_port = std::move(port);
-    connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::HandlePortError);
+    connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::handlePortError);
     m_open = true;
     m_port->setDataTerminalReady(true);
-    ApplyNativeLineExtras(*m_port, NativeExtras());
-    m_pollTimer.start(TimerPeriod(m_pollingDelay));
+    applyNativeLineExtras(*m_port, nativeExtras());
+    m_pollTimer.start(timerPeriod(m_pollingDelay));
     return true;
 }
 
@@ -198,12 +198,12 @@ bool TCommPortDriver::IsOpen() const
     return m_open;
 }
 
-void TCommPortDriver::ConfigureLine(QSerialPort& port) const
+void TCommPortDriver::configureLine(QSerialPort& port) const
 {
-    port.setBaudRate(SpeedOf(m_speed));
-    port.setDataBits(ToDataBits(m_dataBits));
-    port.setParity(ToParity(m_parity));
-    port.setStopBits(ToStopBits(m_stopBits));
+    port.setBaudRate(speedOf(m_speed));
+    port.setDataBits(toDataBits(m_dataBits));
+    port.setParity(toParity(m_parity));
+    port.setStopBits(toStopBits(m_stopBits));
     if (m_hwHandshaking == hhRTSCTS)
         port.setFlowControl(QSerialPort::HardwareControl);
     else if (m_swHandshaking == shXONXOFF)
@@ -216,11 +216,11 @@ void TCommPortDriver::ApplyPortSettings()
 {
     if (!IsOpen() || !m_port->isOpen())
         return;
-    ConfigureLine(*m_port);
-    ApplyNativeLineExtras(*m_port, NativeExtras());
+    configureLine(*m_port);
+    applyNativeLineExtras(*m_port, nativeExtras());
 }
 
-NativeLineExtras TCommPortDriver::NativeExtras() const
+NativeLineExtras TCommPortDriver::nativeExtras() const
 {
     return {.speed = m_speed,
             .dataBits = m_dataBits,
@@ -265,7 +265,7 @@ void TCommPortDriver::HandlePollTimer()
         m_onReceiveData(this, m_receiveBuffer.get(), std::int32_t(count));
 }
 
-void TCommPortDriver::HandlePortError(QSerialPort::SerialPortError error)
+void TCommPortDriver::handlePortError(QSerialPort::SerialPortError error)
 {
     // A device that went away shows as a failing read, and the port would
     // keep reporting it as fast as it can. Closing it stops that; the driver

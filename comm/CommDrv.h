@@ -76,7 +76,7 @@ public:
     bool SendText(const QByteArray& text);
 
     // The device the current ComPort leads to (empty: none).
-    QString PortDevice() const;
+    QString portDevice() const;
 
     // How port indexes lead to devices; without one, the machine's own
     // naming with nothing pinned, asked afresh at each open.
@@ -84,10 +84,10 @@ public:
 
 private:
     void HandlePollTimer();
-    void HandlePortError(QSerialPort::SerialPortError error);
-    void ConfigureLine(QSerialPort& port) const;
-    NativeLineExtras NativeExtras() const;
-    void RestartPollTimer();
+    void handlePortError(QSerialPort::SerialPortError error);
+    void configureLine(QSerialPort& port) const;
+    NativeLineExtras nativeExtras() const;
+    void restartPollTimer();
 
     TComPortNumber m_comPort = pnCOM2;
     TComPortBaudRate m_speed = br9600;

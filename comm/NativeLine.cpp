@@ -18,14 +18,14 @@ constexpr unsigned char kXoff = 0x13;
 // The whole record is written every time, so that nothing QSerialPort or
 // another program left on the port (DSR flow control, say) survives.
 // QSerialPort still opens the port and keeps its own timeouts.
-void ApplyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras)
+void applyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras)
 {
-    ApplyWinLineRecord(port.handle(), WinLineRecordFor(extras));
+    applyWinLineRecord(port.handle(), winLineRecordFor(extras));
 }
 
 #elif defined(Q_OS_UNIX)
 
-void ApplyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras)
+void applyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras)
 {
     // The kernel sizes its own tty buffers, so only the characters and the
     // combined handshake remain to be set.
@@ -44,6 +44,6 @@ void ApplyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras)
 
 #else
 
-void ApplyNativeLineExtras(QSerialPort&, const NativeLineExtras&) {}
+void applyNativeLineExtras(QSerialPort&, const NativeLineExtras&) {}
 
 #endif

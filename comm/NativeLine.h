@@ -24,4 +24,4 @@ struct NativeLineExtras {
 
 // Applies `extras` to the open `port` through the system's own interface.
 // Like every other line setting the result is not examined.
-void ApplyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras);
+void applyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras);

@@ -34,7 +34,7 @@ struct DeviceKey {
     bool operator<(const DeviceKey& other) const { return tie() < other.tie(); }
 };
 
-DeviceKey KeyOf(const QString& device)
+DeviceKey keyOf(const QString& device)
 {
     const QString base = device.section(QLatin1Char('/'), -1);
     qsizetype digitsAt = base.size();
@@ -51,7 +51,7 @@ DeviceKey KeyOf(const QString& device)
     return {group, stem, numbered ? number : kUnnumbered, device};
 }
 
-QString AsDevicePath(const QString& device)
+QString asDevicePath(const QString& device)
 {
     if (device.startsWith(QLatin1Char('/')))
         return device;
@@ -66,7 +66,7 @@ namespace {
 
 // Standard serial ports (ttyS*) exist in the kernel whether or not there is
 // hardware behind them; only a port of a known type is a device.
-bool IsRealStandardPort(const QString& name)
+bool isRealStandardPort(const QString& name)
 {
     const int fd = ::open(QFile::encodeName(QStringLiteral("/dev/") + name).constData(),
                           O_RDWR | O_NONBLOCK | O_NOCTTY);
@@ -82,7 +82,7 @@ bool IsRealStandardPort(const QString& name)
 
 // The kernel's own list: much faster than asking the device manager, which
 // matters because a probe of 21 ports asks up to 21 times.
-QStringList SystemSerialDevices()
+QStringList systemSerialDevices()
 {
     const QString sysTty = QStringLiteral("/sys/class/tty/");
     QStringList names;
@@ -91,7 +91,7 @@ QStringList SystemSerialDevices()
         // Consoles and pseudo-terminals have no device behind them.
         if (!QFileInfo::exists(sysTty + name + QStringLiteral("/device/driver")))
             continue;
-        if (name.startsWith(QLatin1String("ttyS")) && !IsRealStandardPort(name))
+        if (name.startsWith(QLatin1String("ttyS")) && !isRealStandardPort(name))
             continue;
         names << name;
     }
@@ -100,7 +100,7 @@ QStringList SystemSerialDevices()
 
 #else
 
-QStringList SystemSerialDevices()
+QStringList systemSerialDevices()
 {
     QStringList names;
     const auto ports = QSerialPortInfo::availablePorts();
@@ -111,49 +111,49 @@ QStringList SystemSerialDevices()
 
 #endif
 
-QString ComPortName(std::uint8_t index)
+QString comPortName(std::uint8_t index)
 {
     return QStringLiteral("COM%1").arg(int(index) + 1);
 }
 
-QStringList OrderSerialDevices(QStringList devices)
+QStringList orderSerialDevices(QStringList devices)
 {
     std::stable_sort(devices.begin(), devices.end(),
-                     [](const QString& a, const QString& b) { return KeyOf(a) < KeyOf(b); });
+                     [](const QString& a, const QString& b) { return keyOf(a) < keyOf(b); });
     return devices;
 }
 
-QString ResolvePortDevice(std::uint8_t index, const QMap<QString, QString>& pinned,
+QString resolvePortDevice(std::uint8_t index, const QMap<QString, QString>& pinned,
                           const QStringList& present)
 {
-    const auto entry = pinned.constFind(ComPortName(index));
+    const auto entry = pinned.constFind(comPortName(index));
     if (entry != pinned.constEnd())
         return entry.value();
-    const QStringList ordered = OrderSerialDevices(present);
+    const QStringList ordered = orderSerialDevices(present);
     if (index < ordered.size())
-        return AsDevicePath(ordered.at(index));
+        return asDevicePath(ordered.at(index));
     return {};
 }
 
-QString PortDeviceFor(std::uint8_t index, const SerialDeviceLister& lister)
+QString portDeviceFor(std::uint8_t index, const SerialDeviceLister& lister)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(lister);
     // The name is bytes in the ANSI code page, which is what Qt's local
     // 8-bit encoding is on Windows.
-    const std::string name = WinComDeviceName(index);
+    const std::string name = winComDeviceName(index);
     return QString::fromLocal8Bit(name.data(), qsizetype(name.size()));
 #else
-    return ResolvePortDevice(index, {}, lister ? lister() : QStringList());
+    return resolvePortDevice(index, {}, lister ? lister() : QStringList());
 #endif
 }
 
-PortResolver PinnedPortResolver(QMap<QString, QString> pinned, SerialDeviceLister lister)
+PortResolver pinnedPortResolver(QMap<QString, QString> pinned, SerialDeviceLister lister)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(pinned);
     Q_UNUSED(lister);
-    return [](std::uint8_t index) { return PortDeviceFor(index, {}); };
+    return [](std::uint8_t index) { return portDeviceFor(index, {}); };
 #else
     struct Present {
         SerialDeviceLister lister;
@@ -161,11 +161,11 @@ PortResolver PinnedPortResolver(QMap<QString, QString> pinned, SerialDeviceListe
     };
     auto present = std::make_shared<Present>(Present{std::move(lister), std::nullopt});
     return [pinned = std::move(pinned), present](std::uint8_t index) {
-        if (pinned.contains(ComPortName(index)))
-            return ResolvePortDevice(index, pinned, {});
+        if (pinned.contains(comPortName(index)))
+            return resolvePortDevice(index, pinned, {});
         if (!present->devices)
             present->devices = present->lister ? present->lister() : QStringList();
-        return ResolvePortDevice(index, pinned, *present->devices);
+        return resolvePortDevice(index, pinned, *present->devices);
     };
 #endif
 }

@@ -22,29 +22,29 @@ using PortResolver = std::function<QString(std::uint8_t index)>;
 using SerialDeviceLister = std::function<QStringList()>;
 
 // The devices the system reports, as short names.
-QStringList SystemSerialDevices();
+QStringList systemSerialDevices();
 
 // The user-facing port name of an index: "COM1" for 0, ..., "COM256" for 255.
-QString ComPortName(std::uint8_t index);
+QString comPortName(std::uint8_t index);
 
 // Puts serial devices in the order that port indexes count them: USB modems
 // (ttyACM*), then USB serial adapters (ttyUSB*), then the rest; each group by
 // number.
-QStringList OrderSerialDevices(QStringList devices);
+QStringList orderSerialDevices(QStringList devices);
 
 // The device the index names, or an empty string when it names none.
 // `pinned` maps port names ("COM3") to devices, an empty device meaning
 // none; `present` is the result of a lister (any order).
-QString ResolvePortDevice(std::uint8_t index, const QMap<QString, QString>& pinned,
+QString resolvePortDevice(std::uint8_t index, const QMap<QString, QString>& pinned,
                           const QStringList& present);
 
 // The device for `index` on this machine, with nothing pinned: the
 // Windows name there, otherwise the index-th device `lister` reports.
-QString PortDeviceFor(std::uint8_t index, const SerialDeviceLister& lister);
+QString portDeviceFor(std::uint8_t index, const SerialDeviceLister& lister);
 
 // Resolves through `pinned` (port names to devices, an empty device
 // meaning none) and then the devices `lister` reports, which it asks at
 // most once, when the first unpinned index is resolved: a probe resolves
 // many indexes within milliseconds. Windows names its ports itself and
 // takes no pins.
-PortResolver PinnedPortResolver(QMap<QString, QString> pinned, SerialDeviceLister lister = SystemSerialDevices);
+PortResolver pinnedPortResolver(QMap<QString, QString> pinned, SerialDeviceLister lister = systemSerialDevices);

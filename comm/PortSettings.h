@@ -22,12 +22,12 @@ enum TComPortHwHandshaking : std::uint8_t { hhNONE, hhRTSCTS };
 enum TComPortSwHandshaking : std::uint8_t { shNONE, shXONXOFF };
 
 // Bits per second, indexed by TComPortBaudRate.
-inline constexpr std::array<std::uint32_t, 13> ComPortSpeedTable = {
+inline constexpr std::array<std::uint32_t, 13> kComPortSpeedTable = {
     110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
 
 // The table entry for `speed`; a value past the table's end, which the
 // setter lets through, means its fastest speed.
-constexpr std::uint32_t ComPortBitsPerSecond(TComPortBaudRate speed)
+constexpr std::uint32_t comPortBitsPerSecond(TComPortBaudRate speed)
 {
-    return speed < ComPortSpeedTable.size() ? ComPortSpeedTable[speed] : ComPortSpeedTable.back();
+    return speed < kComPortSpeedTable.size() ? kComPortSpeedTable[speed] : kComPortSpeedTable.back();
 }

@@ -7,7 +7,7 @@ constexpr char kXoff = 0x13;
 
 } // namespace
 
-std::string WinComDeviceName(std::uint8_t index)
+std::string winComDeviceName(std::uint8_t index)
 {
     std::string name = "COM";
     const char suffix = char((49 + index) % 256);
@@ -16,10 +16,10 @@ std::string WinComDeviceName(std::uint8_t index)
     return name;
 }
 
-WinLineRecord WinLineRecordFor(const NativeLineExtras& line)
+WinLineRecord winLineRecordFor(const NativeLineExtras& line)
 {
     WinLineRecord record;
-    record.baudRate = ComPortBitsPerSecond(line.speed);
+    record.baudRate = comPortBitsPerSecond(line.speed);
     record.flags = kDcbBinary | kDcbDtrControlEnable;
     if (line.rtsCts)
         record.flags |= kDcbOutxCtsFlow | kDcbRtsControlHandshake;

@@ -12,7 +12,7 @@
 // The system's device name for a port index: "COM" and one character of
 // code (49 + index) mod 256. Only indexes 0 to 8 name real ports; a zero
 // character ends the name after "COM". The bytes are in the ANSI code page.
-std::string WinComDeviceName(std::uint8_t index);
+std::string winComDeviceName(std::uint8_t index);
 
 // The bits of the DCB's flag word, lowest first, as the Win32 bitfields lie.
 inline constexpr std::uint32_t kDcbBinary = 1u << 0;
@@ -56,10 +56,10 @@ struct WinLineRecord {
 
 // The record for the driver's settings. It depends on nothing but them:
 // whatever another program left on the port does not carry over.
-WinLineRecord WinLineRecordFor(const NativeLineExtras& line);
+WinLineRecord winLineRecordFor(const NativeLineExtras& line);
 
 #ifdef _WIN32
 // Writes `record` to the open port `handle` (a HANDLE) as a DCB zeroed
 // first, then sets the queue sizes. The results are not examined.
-void ApplyWinLineRecord(void* handle, const WinLineRecord& record);
+void applyWinLineRecord(void* handle, const WinLineRecord& record);
 #endif

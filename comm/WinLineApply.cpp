@@ -15,31 +15,31 @@ static_assert(kDcbRtsControlHandshake >> kDcbRtsControlShift == RTS_CONTROL_HAND
 
 namespace {
 
-constexpr DWORD FlagBit(std::uint32_t flags, std::uint32_t bit)
+constexpr DWORD flagBit(std::uint32_t flags, std::uint32_t bit)
 {
     return (flags & bit) != 0 ? 1 : 0;
 }
 
 // Each bitfield from its own bits of the flag word, so that the word means
 // the same here as in the tests that check it.
-constexpr void FillDcb(DCB& dcb, const WinLineRecord& record)
+constexpr void fillDcb(DCB& dcb, const WinLineRecord& record)
 {
     dcb.DCBlength = sizeof(DCB);
     dcb.BaudRate = record.baudRate;
     const std::uint32_t flags = record.flags;
-    dcb.fBinary = FlagBit(flags, kDcbBinary);
-    dcb.fParity = FlagBit(flags, kDcbParityCheck);
-    dcb.fOutxCtsFlow = FlagBit(flags, kDcbOutxCtsFlow);
-    dcb.fOutxDsrFlow = FlagBit(flags, kDcbOutxDsrFlow);
+    dcb.fBinary = flagBit(flags, kDcbBinary);
+    dcb.fParity = flagBit(flags, kDcbParityCheck);
+    dcb.fOutxCtsFlow = flagBit(flags, kDcbOutxCtsFlow);
+    dcb.fOutxDsrFlow = flagBit(flags, kDcbOutxDsrFlow);
     dcb.fDtrControl = (flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
-    dcb.fDsrSensitivity = FlagBit(flags, kDcbDsrSensitivity);
-    dcb.fTXContinueOnXoff = FlagBit(flags, kDcbTxContinueOnXoff);
-    dcb.fOutX = FlagBit(flags, kDcbOutX);
-    dcb.fInX = FlagBit(flags, kDcbInX);
-    dcb.fErrorChar = FlagBit(flags, kDcbErrorChar);
-    dcb.fNull = FlagBit(flags, kDcbNull);
+    dcb.fDsrSensitivity = flagBit(flags, kDcbDsrSensitivity);
+    dcb.fTXContinueOnXoff = flagBit(flags, kDcbTxContinueOnXoff);
+    dcb.fOutX = flagBit(flags, kDcbOutX);
+    dcb.fInX = flagBit(flags, kDcbInX);
+    dcb.fErrorChar = flagBit(flags, kDcbErrorChar);
+    dcb.fNull = flagBit(flags, kDcbNull);
     dcb.fRtsControl = (flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
-    dcb.fAbortOnError = FlagBit(flags, kDcbAbortOnError);
+    dcb.fAbortOnError = flagBit(flags, kDcbAbortOnError);
     dcb.XonLim = record.xonLim;
     dcb.XoffLim = record.xoffLim;
     dcb.ByteSize = record.byteSize;
@@ -63,29 +63,29 @@ struct DcbWords {
 // True when every one of the fifteen defined flag bits, set alone, lands
 // in the DCB at the same place: the constants match the system's layout
 // and no field takes another's bit.
-constexpr bool FlagBitsKeepTheirPlace()
+constexpr bool flagBitsKeepTheirPlace()
 {
     for (int bit = 0; bit < 15; ++bit) {
         WinLineRecord record;
         record.flags = 1u << bit;
         DCB dcb{};
-        FillDcb(dcb, record);
+        fillDcb(dcb, record);
         if (std::bit_cast<DcbWords>(dcb).word[2] != record.flags)
             return false;
     }
     return true;
 }
-static_assert(FlagBitsKeepTheirPlace());
+static_assert(flagBitsKeepTheirPlace());
 
 #endif
 
 } // namespace
 
-void ApplyWinLineRecord(void* handle, const WinLineRecord& record)
+void applyWinLineRecord(void* handle, const WinLineRecord& record)
 {
     DCB dcb;
     ZeroMemory(&dcb, sizeof dcb);
-    FillDcb(dcb, record);
+    fillDcb(dcb, record);
     SetCommState(handle, &dcb);
     SetupComm(handle, record.inQueueSize, record.outQueueSize);
 }

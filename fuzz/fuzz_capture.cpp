@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static const QByteArray kCommands[] = {":acq1:mem", ":acq2:mem", "*lrn?", "*idn?", ""};
     PollRig rig;
-    rig.Sent(kCommands[data[0] % std::size(kCommands)]);
+    rig.sent(kCommands[data[0] % std::size(kCommands)]);
 
     // The reply as the limit lets it in, to check that completions in
     // between change none of it.
@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray chunk(reinterpret_cast<const char*>(data + at), qsizetype(take));
         if (kept.size() + chunk.size() <= CaptureState::kCaptureLimit)
             kept += chunk;
-        rig.Chunk(chunk);
+        rig.chunk(chunk);
         at += take;
     }
-    rig.TicksToCompletion();
+    rig.ticksToCompletion();
 
     if (rig.capture.rxCount > CaptureState::kCaptureLimit || rig.capture.quietTicks != 0)
         std::abort();

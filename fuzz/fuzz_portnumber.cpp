@@ -9,14 +9,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const auto value = ParseInteger(text);
+    const auto value = parseInteger(text);
     if (value) {
         // The decimal form of what was read reads back as the same number.
-        if (ParseInteger(QString::number(*value)) != value)
+        if (parseInteger(QString::number(*value)) != value)
             std::abort();
-        if (ParsePortNumber(text).has_value() != (*value >= 1 && *value <= 256))
+        if (parsePortNumber(text).has_value() != (*value >= 1 && *value <= 256))
             std::abort();
-    } else if (ParsePortNumber(text)) {
+    } else if (parsePortNumber(text)) {
         std::abort();
     }
     return 0;

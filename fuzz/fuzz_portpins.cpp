@@ -8,11 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const PortPins read = ParsePortPins(bytes, QStringLiteral("ports.ini"));
+    const PortPins read = parsePortPins(bytes, QStringLiteral("ports.ini"));
     for (auto it = read.pins.constBegin(); it != read.pins.constEnd(); ++it) {
         bool ok = false;
         const int number = it.key().mid(3).toInt(&ok);
-        if (!ok || number < 1 || number > 256 || it.key() != ComPortName(std::uint8_t(number - 1)))
+        if (!ok || number < 1 || number > 256 || it.key() != comPortName(std::uint8_t(number - 1)))
             std::abort();
     }
     const qsizetype lines = bytes.count('\n') + 1;

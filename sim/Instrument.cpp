@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kBlockHeaderSize = 14;
 
-std::string Lower(std::string_view text)
+std::string lower(std::string_view text)
 {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -20,7 +20,7 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
-std::string_view Trimmed(std::string_view text)
+std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
@@ -33,7 +33,7 @@ std::string_view Trimmed(std::string_view text)
 class Noise {
 public:
     explicit Noise(std::uint32_t seed) : m_state(seed) {}
-    int Next(int amplitude)
+    int next(int amplitude)
     {
         m_state = m_state * 1664525u + 1013904223u;
         return int((m_state >> 16) % std::uint32_t(2 * amplitude + 1)) - amplitude;
@@ -59,19 +59,19 @@ const char* const kSettings[] = {
 
 } // namespace
 
-std::vector<std::int16_t> ChannelSamples(int channel)
+std::vector<std::int16_t> channelSamples(int channel)
 {
     std::vector<std::int16_t> samples(kSampleCount);
     Noise noise(std::uint32_t(channel) * 7919u);
     for (int i = 0; i < kSampleCount; ++i) {
         const double phase = 2.0 * std::numbers::pi * i / 800.0;
         const double clean = channel == 1 ? 6000.0 * std::sin(phase) : (std::sin(phase * 2) >= 0 ? 4000.0 : -4000.0);
-        samples[i] = std::int16_t(std::lround(clean) + noise.Next(40));
+        samples[i] = std::int16_t(std::lround(clean) + noise.next(40));
     }
     return samples;
 }
 
-std::string WaveformBlock(int channel)
+std::string waveformBlock(int channel)
 {
     std::string block = "#48008";
     const std::uint32_t interval = std::bit_cast<std::uint32_t>(kSampleInterval);
@@ -80,7 +80,7 @@ std::string WaveformBlock(int channel)
     block += char(channel);
     // Three more header bytes, which the instrument leaves at zero.
     block.append(3, '\0');
-    for (const std::int16_t sample : ChannelSamples(channel)) {
+    for (const std::int16_t sample : channelSamples(channel)) {
         block += char(std::uint16_t(sample) >> 8);
         block += char(std::uint16_t(sample) & 0xFF);
     }
@@ -89,9 +89,9 @@ std::string WaveformBlock(int channel)
     return block;
 }
 
-std::optional<std::string> ReplyTo(std::string_view command)
+std::optional<std::string> replyTo(std::string_view command)
 {
-    const std::string c = Lower(Trimmed(command));
+    const std::string c = lower(trimmed(command));
     if (c == "*idn?")
         return "Tessaline Instruments,GDS-1062,TS0012345,V2.04\n";
     if (c == "*lrn?") {
@@ -104,9 +104,9 @@ std::optional<std::string> ReplyTo(std::string_view command)
         return settings + '\n';
     }
     if (c == ":acq1:mem")
-        return WaveformBlock(1);
+        return waveformBlock(1);
     if (c == ":acq2:mem")
-        return WaveformBlock(2);
+        return waveformBlock(2);
     if (c == ":system:error?")
         return "+0, \"No error.\"\n";
     if (c == ":system:version?")
@@ -118,7 +118,7 @@ std::optional<std::string> ReplyTo(std::string_view command)
     return std::nullopt;
 }
 
-std::vector<std::string> CommandSplitter::Feed(std::string_view bytes)
+std::vector<std::string> CommandSplitter::feed(std::string_view bytes)
 {
     std::vector<std::string> commands;
     for (const char c : bytes) {

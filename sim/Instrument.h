@@ -17,24 +17,24 @@ inline constexpr float kSampleInterval = 2.5e-6f;
 
 // The reply to one command line (without its line end), or nothing for
 // commands the instrument answers with silence.
-std::optional<std::string> ReplyTo(std::string_view command);
+std::optional<std::string> replyTo(std::string_view command);
 
 // The samples of a channel's waveform: on channel 1 a sine of 6000 counts
 // with a period of 800 samples, on channel 2 a square of +/-4000 counts with
 // a period of 400 samples, high first; each with up to 40 counts of noise.
 // The same every time.
-std::vector<std::int16_t> ChannelSamples(int channel);
+std::vector<std::int16_t> channelSamples(int channel);
 
 // A whole waveform block: "#48008", the interval as a big-endian single,
 // the channel, three more header bytes, the samples big-endian, and a
 // closing line feed.
-std::string WaveformBlock(int channel);
+std::string waveformBlock(int channel);
 
 // Splits a stream of bytes into command lines: LF, CR and CR LF each end
 // one. Keeps what is left of an unfinished line between calls.
 class CommandSplitter {
 public:
-    std::vector<std::string> Feed(std::string_view bytes);
+    std::vector<std::string> feed(std::string_view bytes);
 
 private:
     std::string m_partial;

@@ -144,8 +144,8 @@ private:
                 std::this_thread::sleep_for(50ms);
             return;
         }
-        for (std::string& command : m_splitter.Feed(std::string_view(buffer, std::size_t(n)))) {
-            auto reply = sim::ReplyTo(command);
+        for (std::string& command : m_splitter.feed(std::string_view(buffer, std::size_t(n)))) {
+            auto reply = sim::replyTo(command);
             log(reply ? "answer" : "silent", reply ? reply->size() : 0, command);
             if (reply)
                 m_queue.add(std::move(command), std::move(*reply), Clock::now());

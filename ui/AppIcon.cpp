@@ -22,7 +22,7 @@ constexpr double kFeedLength = 9.0;
 
 } // namespace
 
-QList<QRgb> StandardPalette16()
+QList<QRgb> standardPalette16()
 {
     return {qRgb(0x00, 0x00, 0x00), qRgb(0x80, 0x00, 0x00), qRgb(0x00, 0x80, 0x00), qRgb(0x80, 0x80, 0x00),
             qRgb(0x00, 0x00, 0x80), qRgb(0x80, 0x00, 0x80), qRgb(0x00, 0x80, 0x80), qRgb(0xC0, 0xC0, 0xC0),
@@ -30,10 +30,10 @@ QList<QRgb> StandardPalette16()
             qRgb(0x00, 0x00, 0xFF), qRgb(0xFF, 0x00, 0xFF), qRgb(0x00, 0xFF, 0xFF), qRgb(0xFF, 0xFF, 0xFF)};
 }
 
-QImage AppIconImage()
+QImage appIconImage()
 {
     QImage image(kSide, kSide, QImage::Format_Indexed8);
-    image.setColorTable(StandardPalette16());
+    image.setColorTable(standardPalette16());
 
     const double root = std::sqrt(0.5);
     for (int y = 0; y < kSide; ++y) {
@@ -69,7 +69,7 @@ QImage AppIconImage()
     return image;
 }
 
-QIcon AppIcon()
+QIcon appIcon()
 {
-    return QIcon(QPixmap::fromImage(AppIconImage()));
+    return QIcon(QPixmap::fromImage(appIconImage()));
 }

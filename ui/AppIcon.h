@@ -6,11 +6,11 @@
 #include <QRgb>
 
 // The standard 16-colour palette, in its usual order.
-QList<QRgb> StandardPalette16();
+QList<QRgb> standardPalette16();
 
 // The program's icon: a dish antenna on a stand at the lower left, tilted
 // to the upper right, with a feed arm and a white receiver tip, on a
 // background split diagonally (bright blue above, navy below) inside a
 // bright red frame. 32 x 32, 16 colours, fully opaque.
-QImage AppIconImage();
-QIcon AppIcon();
+QImage appIconImage();
+QIcon appIcon();

@@ -4,7 +4,7 @@
 
 namespace {
 
-void AppendEscaped(QString& markup, QChar c)
+void appendEscaped(QString& markup, QChar c)
 {
     if (c == u'<')
         markup += QLatin1String("&lt;");
@@ -18,12 +18,12 @@ void AppendEscaped(QString& markup, QChar c)
 
 } // namespace
 
-QString CaptionMarkup(QByteArrayView caption)
+QString captionMarkup(QByteArrayView caption)
 {
     QByteArray text(caption.data(), caption.size());
     text.replace("\r\n", "\n").replace('\r', '\n');
     // Control bytes show as the log shows them; line feeds break lines.
-    const QString shown = LogBytesToDisplay(text).replace(QChar(0x240A), QChar(u'\n'));
+    const QString shown = logBytesToDisplay(text).replace(QChar(0x240A), QChar(u'\n'));
 
     QString markup = QStringLiteral("<span style=\"white-space:pre\">");
     for (qsizetype i = 0; i < shown.size(); ++i) {
@@ -38,11 +38,11 @@ QString CaptionMarkup(QByteArrayView caption)
                 markup += QLatin1String("<br>");
             } else {
                 markup += QLatin1String("<u>");
-                AppendEscaped(markup, next);
+                appendEscaped(markup, next);
                 markup += QLatin1String("</u>");
             }
         } else if (c != u'&') {
-            AppendEscaped(markup, c);
+            appendEscaped(markup, c);
         }
     }
     markup += QLatin1String("</span>");
@@ -53,7 +53,7 @@ namespace {
 
 // Captions with nothing to mark up are shown as plain text, which costs a
 // label far less than rich text.
-bool IsPlain(QByteArrayView caption)
+bool isPlain(QByteArrayView caption)
 {
     for (const char c : caption) {
         const auto byte = static_cast<unsigned char>(c);
@@ -71,17 +71,17 @@ CaptionLabel::CaptionLabel(QWidget* parent)
     setWordWrap(false);
 }
 
-void CaptionLabel::SetCaption(QByteArrayView caption)
+void CaptionLabel::setCaption(QByteArrayView caption)
 {
     if (caption == m_caption && !text().isEmpty())
         return;
     m_caption = caption.toByteArray();
-    if (IsPlain(caption)) {
+    if (isPlain(caption)) {
         setTextFormat(Qt::PlainText);
         setText(QString::fromLatin1(caption.data(), caption.size()));
     } else {
         setTextFormat(Qt::RichText);
-        setText(CaptionMarkup(caption));
+        setText(captionMarkup(caption));
     }
     adjustSize();
 }

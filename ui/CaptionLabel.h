@@ -7,7 +7,7 @@
 // Rich text that shows an 8-bit caption as a label of the old kind does:
 // "&" marks the next character as the accelerator (underlined) and "&&"
 // shows one "&"; CR LF, CR and LF start new lines; spaces are kept.
-QString CaptionMarkup(QByteArrayView caption);
+QString captionMarkup(QByteArrayView caption);
 
 // A label that takes an 8-bit caption and sizes itself to it.
 class CaptionLabel : public QLabel {
@@ -16,8 +16,8 @@ class CaptionLabel : public QLabel {
 public:
     explicit CaptionLabel(QWidget* parent = nullptr);
 
-    void SetCaption(QByteArrayView caption);
-    QByteArray Caption() const { return m_caption; }
+    void setCaption(QByteArrayView caption);
+    QByteArray caption() const { return m_caption; }
 
 private:
     QByteArray m_caption;

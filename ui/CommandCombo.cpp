@@ -24,12 +24,12 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override { Typing([&] { QLineEdit::keyPressEvent(event); }); }
-    void inputMethodEvent(QInputMethodEvent* event) override { Typing([&] { QLineEdit::inputMethodEvent(event); }); }
-    void dropEvent(QDropEvent* event) override { Typing([&] { QLineEdit::dropEvent(event); }); }
+    void keyPressEvent(QKeyEvent* event) override { typing([&] { QLineEdit::keyPressEvent(event); }); }
+    void inputMethodEvent(QInputMethodEvent* event) override { typing([&] { QLineEdit::inputMethodEvent(event); }); }
+    void dropEvent(QDropEvent* event) override { typing([&] { QLineEdit::dropEvent(event); }); }
     // The middle button's paste, and the context menu's.
-    void mouseReleaseEvent(QMouseEvent* event) override { Typing([&] { QLineEdit::mouseReleaseEvent(event); }); }
-    void contextMenuEvent(QContextMenuEvent* event) override { Typing([&] { QLineEdit::contextMenuEvent(event); }); }
+    void mouseReleaseEvent(QMouseEvent* event) override { typing([&] { QLineEdit::mouseReleaseEvent(event); }); }
+    void contextMenuEvent(QContextMenuEvent* event) override { typing([&] { QLineEdit::contextMenuEvent(event); }); }
 
 private:
     class Limit : public QValidator {
@@ -50,7 +50,7 @@ private:
     };
 
     template <typename Base>
-    void Typing(Base base)
+    void typing(Base base)
     {
         m_typing = true;
         m_allowed = std::max<qsizetype>(m_typingLimit, text().size());

@@ -5,7 +5,7 @@
 namespace {
 
 // a * b / c, rounded to the nearest whole number.
-int MulDiv(int a, int b, int c)
+int mulDiv(int a, int b, int c)
 {
     return int(std::lround(double(a) * b / c));
 }
@@ -21,5 +21,5 @@ FormScale::FormScale(double logicalDpi)
 
 int FormScale::operator()(int designPixels) const
 {
-    return MulDiv(designPixels, m_textHeight, kDesignTextHeight);
+    return mulDiv(designPixels, m_textHeight, kDesignTextHeight);
 }

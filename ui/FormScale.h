@@ -12,7 +12,7 @@ public:
     explicit FormScale(double logicalDpi = kDesignDpi);
 
     int operator()(int designPixels) const;
-    int TextHeight() const { return m_textHeight; }
+    int textHeight() const { return m_textHeight; }
 
 private:
     int m_textHeight;

@@ -6,7 +6,7 @@ constexpr char16_t kControlPictures = 0x2400;
 constexpr char16_t kDeletePicture = 0x2421;
 constexpr char16_t kHighControls = 0xE000;
 
-QChar DisplayOf(unsigned char byte)
+QChar displayOf(unsigned char byte)
 {
     if (byte == '\t')
         return QChar(u'\t');
@@ -21,12 +21,12 @@ QChar DisplayOf(unsigned char byte)
 
 } // namespace
 
-bool IsLogLineBreak(QChar c)
+bool isLogLineBreak(QChar c)
 {
     return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n';
 }
 
-QString LogBytesToDisplay(QByteArrayView bytes, QChar lineBreak)
+QString logBytesToDisplay(QByteArrayView bytes, QChar lineBreak)
 {
     QString text;
     text.reserve(bytes.size());
@@ -35,13 +35,13 @@ QString LogBytesToDisplay(QByteArrayView bytes, QChar lineBreak)
             text += lineBreak;
             ++i;
         } else {
-            text += DisplayOf(static_cast<unsigned char>(bytes[i]));
+            text += displayOf(static_cast<unsigned char>(bytes[i]));
         }
     }
     return text;
 }
 
-QByteArray LogDisplayToBytes(QStringView text)
+QByteArray logDisplayToBytes(QStringView text)
 {
     // At most two bytes a character (a line break); filled through a plain
     // pointer, since a saved log runs to millions of characters.
@@ -51,7 +51,7 @@ QByteArray LogDisplayToBytes(QStringView text)
         const char16_t u = c.unicode();
         if (u < 0x100 && u != u'\n') {
             *out++ = char(u);
-        } else if (IsLogLineBreak(c)) {
+        } else if (isLogLineBreak(c)) {
             *out++ = '\r';
             *out++ = '\n';
         } else if (u >= kControlPictures && u < kControlPictures + 0x20) {

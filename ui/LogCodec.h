@@ -13,11 +13,11 @@
 // characters, and the rest the Latin-1 character of the same value.
 
 // `lineBreak` is the character that stands for CR LF.
-QString LogBytesToDisplay(QByteArrayView bytes, QChar lineBreak = QChar::ParagraphSeparator);
+QString logBytesToDisplay(QByteArrayView bytes, QChar lineBreak = QChar::ParagraphSeparator);
 
 // The inverse; characters that no byte maps to (typed by the user) become
 // "?", and every kind of line break CR LF.
-QByteArray LogDisplayToBytes(QStringView text);
+QByteArray logDisplayToBytes(QStringView text);
 
 // True for the characters that end a line in the widget.
-bool IsLogLineBreak(QChar c);
+bool isLogLineBreak(QChar c);

@@ -35,25 +35,25 @@ void LogMemo::clearLog()
     clear();
 }
 
-bool LogMemo::AtLineStart() const
+bool LogMemo::atLineStart() const
 {
     if (!m_pending.isEmpty())
-        return IsLogLineBreak(m_pending.back());
+        return isLogLineBreak(m_pending.back());
     const QTextDocument* doc = document();
     // The count includes the document's closing paragraph separator.
     const int count = doc->characterCount();
-    return count <= 1 || IsLogLineBreak(doc->characterAt(count - 2));
+    return count <= 1 || isLogLineBreak(doc->characterAt(count - 2));
 }
 
 void LogMemo::appendLine(QByteArrayView line)
 {
-    const QByteArray added = LogAppendBytes(AtLineStart(), line);
+    const QByteArray added = logAppendBytes(atLineStart(), line);
     if (m_suspended == 0) {
-        InsertAtEnd(LogBytesToDisplay(added));
+        insertAtEnd(logBytesToDisplay(added));
         return;
     }
     const qsizetype from = m_pending.size();
-    m_pending += LogBytesToDisplay(added, QChar::LineSeparator);
+    m_pending += logBytesToDisplay(added, QChar::LineSeparator);
     for (qsizetype i = from; i < m_pending.size(); ++i) {
         if (m_pending[i] == QChar::LineSeparator && ++m_pendingBreaks % kLinesPerParagraph == 0)
             m_pending[i] = QChar::ParagraphSeparator;
@@ -72,15 +72,15 @@ void LogMemo::endBulkAppend()
     QString pending;
     pending.swap(m_pending);
     m_pendingBreaks = 0;
-    InsertAtEnd(pending);
+    insertAtEnd(pending);
 }
 
 QByteArray LogMemo::logText() const
 {
-    return LogDisplayToBytes(document()->toRawText()) + LogDisplayToBytes(m_pending);
+    return logDisplayToBytes(document()->toRawText()) + logDisplayToBytes(m_pending);
 }
 
-void LogMemo::InsertAtEnd(const QString& text)
+void LogMemo::insertAtEnd(const QString& text)
 {
     if (text.isEmpty())
         return;

@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 
 // The on-screen log. The user may edit it like any text; the program's
-// lines go in byte for byte, and Text() gives back the exact bytes.
+// lines go in byte for byte, and logText() gives back the exact bytes.
 class LogMemo : public QPlainTextEdit, public ILog {
     Q_OBJECT
 
@@ -21,8 +21,8 @@ public:
     QByteArray logText() const override;
 
 private:
-    bool AtLineStart() const;
-    void InsertAtEnd(const QString& text);
+    bool atLineStart() const;
+    void insertAtEnd(const QString& text);
 
     int m_suspended = 0;
     QString m_pending;

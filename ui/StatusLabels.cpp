@@ -11,15 +11,15 @@ StatusLabels::StatusLabels(CaptionLabel& label2, CaptionLabel& label3, CaptionLa
 
 void StatusLabels::showConnection(QByteArrayView text)
 {
-    m_label2.SetCaption(text);
+    m_label2.setCaption(text);
 }
 
 void StatusLabels::showPortsOrCount(QByteArrayView text)
 {
-    m_label3.SetCaption(text);
+    m_label3.setCaption(text);
 }
 
 void StatusLabels::showReply(QByteArrayView text)
 {
-    m_label4.SetCaption(text);
+    m_label4.setCaption(text);
 }

@@ -32,7 +32,7 @@ constexpr int kMemoDesignHeight = 153;
 constexpr int kMemoTallHeight = 593;
 constexpr int kTallThreshold = 400;
 
-double ScreenDpi()
+double screenDpi()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInchY() : FormScale::kDesignDpi;
@@ -42,7 +42,7 @@ double ScreenDpi()
 // Windows; these have close metrics, so the labels keep their widths.
 // Naming an installed family straight away also spares the font system a
 // search for fallbacks.
-QString InstalledFamily(const QString& wanted, const QStringList& alikes)
+QString installedFamily(const QString& wanted, const QStringList& alikes)
 {
     // The plain list: asking for a family by name makes the font system
     // resolve aliases, which costs more than the whole lookup.
@@ -56,30 +56,30 @@ QString InstalledFamily(const QString& wanted, const QStringList& alikes)
     return wanted;
 }
 
-QString WindowFontFamily()
+QString windowFontFamily()
 {
-    return InstalledFamily(QStringLiteral("MS Sans Serif"),
+    return installedFamily(QStringLiteral("MS Sans Serif"),
                            {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                             QStringLiteral("Helvetica")});
 }
 
-QString LogFontFamily()
+QString logFontFamily()
 {
-    return InstalledFamily(QStringLiteral("Lucida Console"),
+    return installedFamily(QStringLiteral("Lucida Console"),
                            {QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
                             QStringLiteral("DejaVu Sans Mono")});
 }
 
 // The pins as the user left them; a line that cannot be used is said on
 // standard error, as the window has no place for it.
-PortResolver UserPortResolver()
+PortResolver userPortResolver()
 {
-    return PortResolverFromPins(PortPinsFilePath(), [](const QString& message) {
+    return portResolverFromPins(portPinsFilePath(), [](const QString& message) {
         std::fprintf(stderr, "velmorit: %s\n", qPrintable(message));
     });
 }
 
-QFont PixelFont(const QString& family, int pixelSize, QFont::StyleHint hint)
+QFont pixelFont(const QString& family, int pixelSize, QFont::StyleHint hint)
 {
     QFont font(family);
     font.setPixelSize(pixelSize);
@@ -91,7 +91,7 @@ QFont PixelFont(const QString& family, int pixelSize, QFont::StyleHint hint)
 
 TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     : QWidget(parent)
-    , m_scale(ScreenDpi())
+    , m_scale(screenDpi())
     , Label1(new CaptionLabel(this))
     , Edit1(new PortEdit(this))
     , Button1(new QPushButton(this))
@@ -112,26 +112,26 @@ TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     , m_status(*Label2, *Label3, *Label4)
     , m_session(CommPortDriver1, {},
                 {*Memo1, m_status, *Shape1, *ComboBox1, *Edit1, m_errors,
-                 [] { return std::make_unique<SettingsStore>(); }, &UserPortResolver})
+                 [] { return std::make_unique<SettingsStore>(); }, &userPortResolver})
 {
-    BuildControls();
-    ConfigureComponents();
-    Wire();
+    buildControls();
+    configureComponents();
+    wire();
     FormCreate();
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::BuildControls()
+void TForm1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velmorit - sends commands and captures output"));
-    setWindowIcon(AppIcon());
-    setFont(PixelFont(WindowFontFamily(), m_scale(11), QFont::SansSerif));
+    setWindowIcon(appIcon());
+    setFont(pixelFont(windowFontFamily(), m_scale(11), QFont::SansSerif));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     move(kLeft, kTop);
-    SetOuterSize(m_scale(kDesignWidth), m_scale(kDesignHeight));
+    setOuterSize(m_scale(kDesignWidth), m_scale(kDesignHeight));
 
     struct Place {
         QWidget* widget;
@@ -155,13 +155,13 @@ void TForm1::BuildControls()
     }
 
     // Labels size themselves to their captions from their top-left corner.
-    Label1->SetCaption("Com Port");
-    Label6->SetCaption("Single step through the scope commands");
-    Label7->SetCaption("loaded from: 'scopeCmdLst.txt'");
-    Label2->SetCaption("Label2");
-    Label3->SetCaption("Label3");
-    Label4->SetCaption("Label4");
-    Label5->SetCaption("connects to CommPort, polls device, appends to memo to log.txt.  ");
+    Label1->setCaption("Com Port");
+    Label6->setCaption("Single step through the scope commands");
+    Label7->setCaption("loaded from: 'scopeCmdLst.txt'");
+    Label2->setCaption("Label2");
+    Label3->setCaption("Label3");
+    Label4->setCaption("Label4");
+    Label5->setCaption("connects to CommPort, polls device, appends to memo to log.txt.  ");
 
     Edit1->setText(QStringLiteral("255"));
     Button1->setText(QStringLiteral("set"));
@@ -169,11 +169,11 @@ void TForm1::BuildControls()
     save->setText(QStringLiteral("save to 'scope.csv'"));
     Button3->setText(QStringLiteral("memoSize"));
 
-    for (const QByteArray& item : BuiltInCommands())
+    for (const QByteArray& item : builtInCommands())
         ComboBox1->appendItem(item);
     ComboBox1->setFieldText("*idn?");
 
-    Memo1->setFont(PixelFont(LogFontFamily(), m_scale(11), QFont::TypeWriter));
+    Memo1->setFont(pixelFont(logFontFamily(), m_scale(11), QFont::TypeWriter));
     QPalette memoColours = Memo1->palette();
     memoColours.setColor(QPalette::Text, Qt::black);
     Memo1->setPalette(memoColours);
@@ -187,7 +187,7 @@ void TForm1::BuildControls()
     Memo1->setFocus();
 }
 
-void TForm1::ConfigureComponents()
+void TForm1::configureComponents()
 {
     CommPortDriver1.setComPort(pnCOM4);
     CommPortDriver1.setComPortSpeed(br300);
@@ -195,7 +195,7 @@ void TForm1::ConfigureComponents()
     Timer1.setInterval(100);
 }
 
-void TForm1::Wire()
+void TForm1::wire()
 {
     CommPortDriver1.setOnReceiveData(
         [this](TCommPortDriver* sender, const char* data, std::int32_t size) {
@@ -263,7 +263,7 @@ void TForm1::CommPortDriver1ReceiveData(TCommPortDriver*, const char* DataPtr, s
 
 void TForm1::saveClick()
 {
-    SaveLog(*Memo1, QString::fromLatin1(kLogFileName), m_errors);
+    saveLog(*Memo1, QString::fromLatin1(kLogFileName), m_errors);
 }
 
 void TForm1::Button3Click()
@@ -271,15 +271,15 @@ void TForm1::Button3Click()
     // Tests the height the window has now, so a window the user resized
     // lands on one of the two sizes.
     if (frameGeometry().height() >= kTallThreshold) {
-        SetOuterSize(frameGeometry().width(), kDesignHeight);
+        setOuterSize(frameGeometry().width(), kDesignHeight);
         Memo1->resize(Memo1->width(), kMemoDesignHeight);
     } else {
-        SetOuterSize(frameGeometry().width(), kTallHeight);
+        setOuterSize(frameGeometry().width(), kTallHeight);
         Memo1->resize(Memo1->width(), kMemoTallHeight);
     }
 }
 
-void TForm1::SetOuterSize(int width, int height)
+void TForm1::setOuterSize(int width, int height)
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     resize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
@@ -292,12 +292,12 @@ void TForm1::showEvent(QShowEvent* event)
         return;
     m_shown = true;
     // The frame is known only once the window is on the screen.
-    QTimer::singleShot(0, this, [this] { SetOuterSize(m_scale(kDesignWidth), m_scale(kDesignHeight)); });
+    QTimer::singleShot(0, this, [this] { setOuterSize(m_scale(kDesignWidth), m_scale(kDesignHeight)); });
 }
 
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
-        m_session.stamper().ReadSystemSeparators();
+        m_session.stamper().readSystemSeparators();
     QWidget::changeEvent(event);
 }

@@ -30,8 +30,8 @@ public:
     explicit TForm1(IErrorReporter* errors = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    LogMemo& Log() const { return *Memo1; }
-    PollSession& Session() { return m_session; }
+    LogMemo& log() const { return *Memo1; }
+    PollSession& session() { return m_session; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -50,10 +50,10 @@ private:
     void Timer1Timer();
     void CommPortDriver1ReceiveData(TCommPortDriver* Sender, const char* DataPtr, std::int32_t DataSize);
 
-    void BuildControls();
-    void ConfigureComponents();
-    void Wire();
-    void SetOuterSize(int width, int height);
+    void buildControls();
+    void configureComponents();
+    void wire();
+    void setOuterSize(int width, int height);
 
     FormScale m_scale;
 

@@ -9,7 +9,7 @@ int main(int argc, char* argv[])
     // The name, not the display name: Qt would append a display name to
     // every window caption.
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-    QApplication::setWindowIcon(AppIcon());
+    QApplication::setWindowIcon(appIcon());
     TForm1 Form1;
     Form1.show();
     return app.exec();

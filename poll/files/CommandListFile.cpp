@@ -1,6 +1,6 @@
 #include "CommandListFile.h"
 
-QList<QByteArray> BuiltInCommands()
+QList<QByteArray> builtInCommands()
 {
     return {"*idn?",
             "*lrn?",
@@ -20,7 +20,7 @@ QList<QByteArray> BuiltInCommands()
             ":autoset"};
 }
 
-QList<QByteArray> ParseCommandList(QByteArrayView bytes)
+QList<QByteArray> parseCommandList(QByteArrayView bytes)
 {
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
@@ -41,7 +41,7 @@ QList<QByteArray> ParseCommandList(QByteArrayView bytes)
     return items;
 }
 
-QByteArray FormatCommandList(const QList<QByteArray>& items)
+QByteArray formatCommandList(const QList<QByteArray>& items)
 {
     QByteArray text;
     for (const QByteArray& item : items)

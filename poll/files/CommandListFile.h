@@ -7,11 +7,11 @@
 inline constexpr char kCommandListFileName[] = "scopeCmdLst.txt";
 
 // The commands the list starts with, and writes to a missing file.
-QList<QByteArray> BuiltInCommands();
+QList<QByteArray> builtInCommands();
 
 // One item a line: CR LF, a lone LF and a lone CR each end a line; a last
 // line without a break counts; a zero byte ends the list.
-QList<QByteArray> ParseCommandList(QByteArrayView bytes);
+QList<QByteArray> parseCommandList(QByteArrayView bytes);
 
 // Every item followed by CR LF.
-QByteArray FormatCommandList(const QList<QByteArray>& items);
+QByteArray formatCommandList(const QList<QByteArray>& items);

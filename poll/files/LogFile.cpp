@@ -4,9 +4,9 @@
 #include "ILog.h"
 #include "WholeFile.h"
 
-bool SaveLog(const ILog& log, const QString& fileName, IErrorReporter& errors)
+bool saveLog(const ILog& log, const QString& fileName, IErrorReporter& errors)
 {
-    const QString error = WriteWholeFile(fileName, log.logText());
+    const QString error = writeWholeFile(fileName, log.logText());
     if (!error.isEmpty())
         errors.reportError(error);
     return error.isEmpty();

@@ -7,6 +7,6 @@ class ILog;
 
 inline constexpr char kLogFileName[] = "scope.csv";
 
-// Writes the log's bytes, exactly, to `fileName` (see WriteWholeFile); a
+// Writes the log's bytes, exactly, to `fileName` (see writeWholeFile); a
 // failure is reported. True when saved.
-bool SaveLog(const ILog& log, const QString& fileName, IErrorReporter& errors);
+bool saveLog(const ILog& log, const QString& fileName, IErrorReporter& errors);

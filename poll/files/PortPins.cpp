@@ -11,7 +11,7 @@ namespace {
 
 constexpr QByteArrayView kPortsSection = "[Ports]";
 
-QByteArrayView Trimmed(QByteArrayView text)
+QByteArrayView trimmed(QByteArrayView text)
 {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     while (!text.isEmpty() && blank(text.front()))
@@ -22,13 +22,13 @@ QByteArrayView Trimmed(QByteArrayView text)
 }
 
 // COM1 to COM256, written as the program writes them.
-bool IsPortName(const QString& key)
+bool isPortName(const QString& key)
 {
     if (!key.startsWith(QLatin1String("COM")))
         return false;
     bool ok = false;
     const int number = key.mid(3).toInt(&ok);
-    return ok && number >= 1 && number <= 256 && ComPortName(std::uint8_t(number - 1)) == key;
+    return ok && number >= 1 && number <= 256 && comPortName(std::uint8_t(number - 1)) == key;
 }
 
 QString Quoted(QByteArrayView bytes)
@@ -38,13 +38,13 @@ QString Quoted(QByteArrayView bytes)
 
 } // namespace
 
-QString PortPinsFilePath()
+QString portPinsFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/velmorit/ports.ini");
 }
 
-PortPins ParsePortPins(QByteArrayView bytes, const QString& fileName)
+PortPins parsePortPins(QByteArrayView bytes, const QString& fileName)
 {
     PortPins read;
     QMap<QString, int> pinnedOn;
@@ -55,7 +55,7 @@ PortPins ParsePortPins(QByteArrayView bytes, const QString& fileName)
         qsizetype end = bytes.indexOf('\n', at);
         if (end < 0)
             end = bytes.size();
-        const QByteArrayView line = Trimmed(bytes.sliced(at, end - at));
+        const QByteArrayView line = trimmed(bytes.sliced(at, end - at));
         at = end + 1;
         ++number;
         auto problem = [&](const QString& what) {
@@ -87,11 +87,11 @@ PortPins ParsePortPins(QByteArrayView bytes, const QString& fileName)
             problem(Quoted(line) + QStringLiteral(" has no \"=\", ignored"));
             continue;
         }
-        const QString key = QString::fromUtf8(Trimmed(line.first(equals)));
-        QByteArrayView value = Trimmed(line.sliced(equals + 1));
+        const QString key = QString::fromUtf8(trimmed(line.first(equals)));
+        QByteArrayView value = trimmed(line.sliced(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.sliced(1, value.size() - 2);
-        if (!IsPortName(key)) {
+        if (!isPortName(key)) {
             problem(QLatin1Char('"') + key + QStringLiteral("\" is not a port name (COM1 to COM256), ignored"));
             continue;
         }
@@ -103,22 +103,22 @@ PortPins ParsePortPins(QByteArrayView bytes, const QString& fileName)
     return read;
 }
 
-PortPins ReadPortPins(const QString& path)
+PortPins readPortPins(const QString& path)
 {
     QFile file(path);
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
         return {{}, {path + QStringLiteral(": cannot be read (") + file.errorString() + QStringLiteral("); nothing pinned")}};
-    return ParsePortPins(file.readAll(), path);
+    return parsePortPins(file.readAll(), path);
 }
 
-PortResolver PortResolverFromPins(const QString& path, const PortWarning& warn, SerialDeviceLister present)
+PortResolver portResolverFromPins(const QString& path, const PortWarning& warn, SerialDeviceLister present)
 {
-    PortPins read = ReadPortPins(path);
+    PortPins read = readPortPins(path);
     if (warn) {
         for (const QString& problem : read.problems)
             warn(problem);
     }
-    return PinnedPortResolver(std::move(read.pins), std::move(present));
+    return pinnedPortResolver(std::move(read.pins), std::move(present));
 }

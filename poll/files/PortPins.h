@@ -20,17 +20,17 @@ struct PortPins {
     QStringList problems;
 };
 
-QString PortPinsFilePath();
+QString portPinsFilePath();
 
 // `fileName` only names the file in the problems.
-PortPins ParsePortPins(QByteArrayView bytes, const QString& fileName);
+PortPins parsePortPins(QByteArrayView bytes, const QString& fileName);
 
 // A missing file pins nothing and is no problem.
-PortPins ReadPortPins(const QString& path);
+PortPins readPortPins(const QString& path);
 
 using PortWarning = std::function<void(const QString& message)>;
 
 // The resolver of one set action: the pins read now from `path`, then the
 // devices `present` lists. Each problem of the file goes to `warn`.
-PortResolver PortResolverFromPins(const QString& path, const PortWarning& warn,
-                                  SerialDeviceLister present = SystemSerialDevices);
+PortResolver portResolverFromPins(const QString& path, const PortWarning& warn,
+                                  SerialDeviceLister present = systemSerialDevices);

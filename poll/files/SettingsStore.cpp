@@ -14,7 +14,7 @@ QString Quoted(const QString& name)
 }
 
 #ifndef Q_OS_WIN
-QString UserSettingsFile()
+QString userSettingsFile()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/ketrandil.ini");
@@ -28,7 +28,7 @@ SettingsStore::SettingsStore()
     : m_location(QStringLiteral("HKEY_CURRENT_USER\\ketrandil.ini"))
     , m_format(QSettings::NativeFormat)
 #else
-    : m_location(UserSettingsFile())
+    : m_location(userSettingsFile())
     , m_format(QSettings::IniFormat)
 #endif
 {
@@ -40,7 +40,7 @@ SettingsStore::SettingsStore(const QString& iniFile)
 {
 }
 
-std::unique_ptr<QSettings> SettingsStore::Open() const
+std::unique_ptr<QSettings> SettingsStore::open() const
 {
     // A fresh view each time picks up what another program wrote meanwhile.
     return std::make_unique<QSettings>(m_location, m_format);
@@ -49,7 +49,7 @@ std::unique_ptr<QSettings> SettingsStore::Open() const
 SettingsRead SettingsStore::readString(const QString& section, const QString& name,
                                        const QString& fallback)
 {
-    const auto settings = Open();
+    const auto settings = open();
     if (settings->status() == QSettings::AccessError)
         return {{}, QStringLiteral("Failed to get data for ") + Quoted(name)};
     const QVariant value = settings->value(section + QLatin1Char('/') + name);
@@ -63,18 +63,18 @@ SettingsRead SettingsStore::readString(const QString& section, const QString& na
 SettingsError SettingsStore::writeString(const QString& section, const QString& name,
                                          const QString& value)
 {
-    return Write(section, name, name, value);
+    return write(section, name, name, value);
 }
 
 SettingsError SettingsStore::writeDefault(const QString& section, const QString& value)
 {
-    return Write(section, kDefaultKey, QString(), value);
+    return write(section, kDefaultKey, QString(), value);
 }
 
-SettingsError SettingsStore::Write(const QString& section, const QString& key, const QString& name,
+SettingsError SettingsStore::write(const QString& section, const QString& key, const QString& name,
                                    const QString& value)
 {
-    const auto settings = Open();
+    const auto settings = open();
     const bool sectionExisted = settings->childGroups().contains(section);
     settings->setValue(section + QLatin1Char('/') + key, value);
     settings->sync();

@@ -23,8 +23,8 @@ public:
     SettingsError writeDefault(const QString& section, const QString& value) override;
 
 private:
-    std::unique_ptr<QSettings> Open() const;
-    SettingsError Write(const QString& section, const QString& key, const QString& name,
+    std::unique_ptr<QSettings> open() const;
+    SettingsError write(const QString& section, const QString& key, const QString& name,
                         const QString& value);
 
     QString m_location;

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-QString WriteWholeFile(const QString& fileName, QByteArrayView bytes)
+QString writeWholeFile(const QString& fileName, QByteArrayView bytes)
 {
     const QString cannotCreate = QStringLiteral("Cannot create file ") + fileName;
     QSaveFile file(fileName);

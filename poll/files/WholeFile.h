@@ -10,4 +10,4 @@
 // Empty on success, otherwise the message to show: "Cannot create file
 // <name>" when the file cannot be made, truncated or put in place, "Stream
 // write error" when writing it fails.
-QString WriteWholeFile(const QString& fileName, QByteArrayView bytes);
+QString writeWholeFile(const QString& fileName, QByteArrayView bytes);

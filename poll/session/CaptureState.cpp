@@ -4,7 +4,7 @@
 
 namespace {
 
-QByteArrayView UpToZero(QByteArrayView bytes)
+QByteArrayView upToZero(QByteArrayView bytes)
 {
     const qsizetype zero = bytes.indexOf('\0');
     return zero < 0 ? bytes : bytes.first(zero);
@@ -12,7 +12,7 @@ QByteArrayView UpToZero(QByteArrayView bytes)
 
 } // namespace
 
-void CaptureState::StartReply(const QByteArray& command)
+void CaptureState::startReply(const QByteArray& command)
 {
     rxCount = 0;
     lastCommand = command;
@@ -20,7 +20,7 @@ void CaptureState::StartReply(const QByteArray& command)
     m_terminatorAt = -1;
 }
 
-bool CaptureState::Append(const char* data, std::int32_t size)
+bool CaptureState::append(const char* data, std::int32_t size)
 {
     if (size <= 0 || std::int64_t(rxCount) + size > kCaptureLimit)
         return false;
@@ -33,7 +33,7 @@ bool CaptureState::Append(const char* data, std::int32_t size)
     return true;
 }
 
-void CaptureState::Terminate()
+void CaptureState::terminate()
 {
     if (rxCount <= 0)
         return;
@@ -47,12 +47,12 @@ void CaptureState::Terminate()
     rxBuffer[last] = '\0';
 }
 
-QByteArrayView CaptureState::BufferText() const
+QByteArrayView CaptureState::bufferText() const
 {
-    return UpToZero(QByteArrayView(rxBuffer.data(), kBufferSize));
+    return upToZero(QByteArrayView(rxBuffer.data(), kBufferSize));
 }
 
-QByteArrayView CaptureState::HeaderText() const
+QByteArrayView CaptureState::headerText() const
 {
-    return UpToZero(QByteArrayView(rxBuffer.data() + 1, 5));
+    return upToZero(QByteArrayView(rxBuffer.data() + 1, 5));
 }

@@ -23,24 +23,24 @@ struct CaptureState {
     QByteArray lrnRemainder;
 
     // A command went out: its reply is captured from the start of the buffer.
-    void StartReply(const QByteArray& command);
+    void startReply(const QByteArray& command);
     // Appends a chunk when the reply stays within the capture limit; false
     // when it is dropped whole. Bytes that follow a completed part of the
     // same reply first put back the byte its terminator replaced, so the
     // reply reads on unbroken.
-    bool Append(const char* data, std::int32_t size);
+    bool append(const char* data, std::int32_t size);
     // Makes the reply's last byte, normally its closing line feed, the end
     // of the buffer text.
-    void Terminate();
+    void terminate();
 
     // The buffer from its start up to its first zero byte.
-    QByteArrayView BufferText() const;
+    QByteArrayView bufferText() const;
     // Bytes 1 to 5, the block header after "#", up to a zero byte.
-    QByteArrayView HeaderText() const;
-    unsigned char Byte(int offset) const { return static_cast<unsigned char>(rxBuffer[offset]); }
+    QByteArrayView headerText() const;
+    unsigned char byte(int offset) const { return static_cast<unsigned char>(rxBuffer[offset]); }
 
 private:
-    // Where Terminate() wrote its zero, -1 when the reply has none, and the
+    // Where terminate() wrote its zero, -1 when the reply has none, and the
     // byte that stood there.
     std::int32_t m_terminatorAt = -1;
     char m_replaced = 0;

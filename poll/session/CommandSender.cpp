@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kFirstShownItem = 1;
 
-QString FileMessage(const char* what)
+QString fileMessage(const char* what)
 {
     return QString::fromLatin1(what) + QLatin1String(kCommandListFileName);
 }
@@ -33,38 +33,38 @@ CommandSender::CommandSender(CaptureState& capture, TCommPortDriver& driver, con
 void CommandSender::LoadCommandList()
 {
     const bool present = QFileInfo(QString::fromLatin1(kCommandListFileName)).isFile();
-    if (!(present ? ReadListFile() : WriteListFile()))
+    if (!(present ? readListFile() : writeListFile()))
         return;
     m_list.selectIndex(kFirstShownItem);
     m_list.setFieldText(m_list.selectedItem());
 }
 
-bool CommandSender::ReadListFile()
+bool CommandSender::readListFile()
 {
     QFile file(QString::fromLatin1(kCommandListFileName));
     if (!file.open(QIODevice::ReadOnly)) {
-        m_errors.reportError(FileMessage("Cannot open file "));
+        m_errors.reportError(fileMessage("Cannot open file "));
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        m_errors.reportError(FileMessage("Cannot open file "));
+        m_errors.reportError(fileMessage("Cannot open file "));
         return false;
     }
     m_list.clearItems();
-    for (const QByteArray& item : ParseCommandList(bytes))
+    for (const QByteArray& item : parseCommandList(bytes))
         m_list.appendItem(item);
     return true;
 }
 
-bool CommandSender::WriteListFile()
+bool CommandSender::writeListFile()
 {
     QList<QByteArray> items;
     for (int i = 0; i < m_list.itemCount(); ++i)
         items << m_list.itemAt(i);
     // Written whole or not at all, so a failed start leaves no half list
     // to be loaded next time.
-    const QString error = WriteWholeFile(QString::fromLatin1(kCommandListFileName), FormatCommandList(items));
+    const QString error = writeWholeFile(QString::fromLatin1(kCommandListFileName), formatCommandList(items));
     if (!error.isEmpty())
         m_errors.reportError(error);
     return error.isEmpty();
@@ -72,7 +72,7 @@ bool CommandSender::WriteListFile()
 
 void CommandSender::SendCurrentCommand()
 {
-    m_capture.StartReply(m_list.fieldText());
+    m_capture.startReply(m_list.fieldText());
     // Nothing is shown when it fails: with no port open there is nobody to
     // send to.
     m_driver.SendText(m_capture.lastCommand + '\n');

@@ -23,8 +23,8 @@ public:
     void ShowSelectedCommand();
 
 private:
-    bool ReadListFile();
-    bool WriteListFile();
+    bool readListFile();
+    bool writeListFile();
 
     CaptureState& m_capture;
     TCommPortDriver& m_driver;

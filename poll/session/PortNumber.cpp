@@ -4,7 +4,7 @@
 
 namespace {
 
-int DigitValue(QChar c, int base)
+int digitValue(QChar c, int base)
 {
     const char16_t u = c.unicode();
     int value = 99;
@@ -19,7 +19,7 @@ int DigitValue(QChar c, int base)
 
 } // namespace
 
-std::optional<std::int32_t> ParseInteger(QStringView text)
+std::optional<std::int32_t> parseInteger(QStringView text)
 {
     qsizetype at = 0;
     while (at < text.size() && text[at] == u' ')
@@ -43,7 +43,7 @@ std::optional<std::int32_t> ParseInteger(QStringView text)
     const qsizetype digitsAt = at;
     std::uint64_t value = 0;
     for (; at < text.size(); ++at) {
-        const int digit = DigitValue(text[at], base);
+        const int digit = digitValue(text[at], base);
         if (digit < 0)
             return std::nullopt;
         value = value * std::uint64_t(base) + std::uint64_t(digit);
@@ -57,9 +57,9 @@ std::optional<std::int32_t> ParseInteger(QStringView text)
     return negative ? std::int32_t(-std::int64_t(value)) : std::int32_t(value);
 }
 
-std::optional<int> ParsePortNumber(QStringView text)
+std::optional<int> parsePortNumber(QStringView text)
 {
-    const auto value = ParseInteger(text);
+    const auto value = parseInteger(text);
     if (value && *value >= kFirstPortNumber && *value <= kLastPortNumber)
         return *value;
     return std::nullopt;

@@ -12,7 +12,7 @@ inline constexpr int kLastPortNumber = 256;
 // optional sign and decimal digits, or "$" and hexadecimal digits (up to
 // FFFFFFFF, read as signed 32-bit), and nothing after. Empty when the text
 // is not such a number or does not fit 32 bits.
-std::optional<std::int32_t> ParseInteger(QStringView text);
+std::optional<std::int32_t> parseInteger(QStringView text);
 
 // A port number from 1 to 256, or empty.
-std::optional<int> ParsePortNumber(QStringView text);
+std::optional<int> parsePortNumber(QStringView text);

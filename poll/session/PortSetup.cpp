@@ -32,7 +32,7 @@ PortSetup::PortSetup(TCommPortDriver& driver, CaptureState& capture, const TimeS
 
 PortSetup::~PortSetup() = default;
 
-bool PortSetup::Report(const QString& error)
+bool PortSetup::report(const QString& error)
 {
     if (error.isEmpty())
         return false;
@@ -40,7 +40,7 @@ bool PortSetup::Report(const QString& error)
     return true;
 }
 
-bool PortSetup::SetPortText(const QString& text)
+bool PortSetup::setPortText(const QString& text)
 {
     if (text == m_views.portField.portText())
         return true;
@@ -54,20 +54,20 @@ bool PortSetup::Button1Click()
     m_store = m_views.openStore();
 
     const SettingsRead stored = m_store->readString(kSection, kPortValue, kDefaultPort);
-    if (Report(stored.error) || !SetPortText(stored.value))
+    if (report(stored.error) || !setPortText(stored.value))
         return false;
 
     ILog& log = m_views.log;
     log.clearLog();
-    ProbePorts();
+    probePorts();
 
-    int number = ParsePortNumber(m_views.portField.portText()).value_or(-1);
+    int number = parsePortNumber(m_views.portField.portText()).value_or(-1);
     if (number < 0) {
-        if (!SetPortText(kDefaultPort))
+        if (!setPortText(kDefaultPort))
             return false;
         number = kFirstPortNumber;
     }
-    if (Report(m_store->writeString(kSection, kPortValue, QString::number(number))))
+    if (report(m_store->writeString(kSection, kPortValue, QString::number(number))))
         return false;
 
     m_driver.setComPort(TComPortNumber(number - 1));
@@ -79,13 +79,13 @@ bool PortSetup::Button1Click()
     m_views.status.showConnection("connected");
     m_capture.lrnRemainder.clear();
     log.clearLog();
-    log.appendLine(ShortBanner());
-    log.appendLine(m_stamper.Line());
-    log.appendLine(ShortBanner());
+    log.appendLine(shortBanner());
+    log.appendLine(m_stamper.line());
+    log.appendLine(shortBanner());
     return true;
 }
 
-void PortSetup::ProbePorts()
+void PortSetup::probePorts()
 {
     // One look at the pins and the devices present serves the whole action.
     m_driver.setPortResolver(m_views.makeResolver());
@@ -113,8 +113,8 @@ bool PortSetup::Edit1Change()
         return true;
     const QString text = m_views.portField.portText();
     // Runs this handler again, nested, for the new text.
-    if (!text.isEmpty() && !ParsePortNumber(text) && !SetPortText(kDefaultPort))
+    if (!text.isEmpty() && !parsePortNumber(text) && !setPortText(kDefaultPort))
         return false;
-    return !Report(m_store->writeString(kSection, kPortValue, m_views.portField.portText()))
-        && !Report(m_store->writeDefault(kSection, kSectionDefault));
+    return !report(m_store->writeString(kSection, kPortValue, m_views.portField.portText()))
+        && !report(m_store->writeDefault(kSection, kSectionDefault));
 }

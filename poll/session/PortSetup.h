@@ -29,9 +29,9 @@ public:
 private:
     // Sets the field's text and, when that changes it, runs Edit1Change;
     // false when that failed.
-    bool SetPortText(const QString& text);
-    bool Report(const QString& error);
-    void ProbePorts();
+    bool setPortText(const QString& text);
+    bool report(const QString& error);
+    void probePorts();
 
     TCommPortDriver& m_driver;
     CaptureState& m_capture;

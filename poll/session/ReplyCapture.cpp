@@ -19,9 +19,9 @@ void ReplyCapture::CaptureResponse(const char* data, std::int32_t size)
 {
     m_views.indicator.setLook(IIndicator::Look::Receiving);
     m_capture.quietTicks = kQuietTicks;
-    m_capture.Append(data, size);
+    m_capture.append(data, size);
     QByteArray text = QByteArray::number(m_capture.rxCount);
-    text.append(' ').append(m_capture.HeaderText());
+    text.append(' ').append(m_capture.headerText());
     m_views.status.showPortsOrCount(text);
 }
 

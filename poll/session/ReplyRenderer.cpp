@@ -25,18 +25,18 @@ constexpr int kLastSampleOffset = kSamplesOffset + 2 * (ReplyRenderer::kSampleCo
 
 // Appends the decimal form of `value` to a fixed line buffer.
 template <typename Int>
-char* AppendNumber(char* at, char* end, Int value)
+char* appendNumber(char* at, char* end, Int value)
 {
     return std::to_chars(at, end, value).ptr;
 }
 
-QByteArray Decimal(long long value)
+QByteArray decimal(long long value)
 {
     return QByteArray::number(value);
 }
 
 // Strips every character with a code of 32 or less from both ends.
-QByteArrayView StripControls(QByteArrayView text)
+QByteArrayView stripControls(QByteArrayView text)
 {
     auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
     while (!text.isEmpty() && isBlank(text.front()))
@@ -58,55 +58,55 @@ ReplyRenderer::ReplyRenderer(CaptureState& capture, const TimeStamper& stamper, 
 void ReplyRenderer::RenderResponse()
 {
     ILog& log = m_views.log;
-    log.appendLine(LongBanner());
-    log.appendLine(m_stamper.Line());
-    log.appendLine(ShortBanner());
+    log.appendLine(longBanner());
+    log.appendLine(m_stamper.line());
+    log.appendLine(shortBanner());
     m_views.indicator.setLook(IIndicator::Look::Idle);
-    m_capture.Terminate();
-    QByteArray label = Decimal(m_capture.rxCount);
-    label.append(' ').append(m_capture.BufferText());
+    m_capture.terminate();
+    QByteArray label = decimal(m_capture.rxCount);
+    label.append(' ').append(m_capture.bufferText());
     m_views.status.showReply(label);
 
     const QByteArrayView command = m_capture.lastCommand;
     if (command == kWaveformCommands[0] || command == kWaveformCommands[1]) {
-        RenderWaveform();
+        renderWaveform();
     } else if (command == kSettingsCommand) {
-        RenderSettings();
+        renderSettings();
     } else {
         log.appendLine(command);
-        log.appendLine(m_capture.BufferText());
+        log.appendLine(m_capture.bufferText());
     }
 }
 
-void ReplyRenderer::RenderWaveform()
+void ReplyRenderer::renderWaveform()
 {
     const CaptureState& c = m_capture;
     ILog& log = m_views.log;
-    auto unsigned16 = [&c](int high, int low) { return std::uint16_t(c.Byte(high) << 8 | c.Byte(low)); };
+    auto unsigned16 = [&c](int high, int low) { return std::uint16_t(c.byte(high) << 8 | c.byte(low)); };
     auto signed16 = [&](int high, int low) { return std::int16_t(unsigned16(high, low)); };
 
     const std::uint32_t intervalBits = std::uint32_t(unsigned16(kIntervalOffset, kIntervalOffset + 1)) << 16
         | unsigned16(kIntervalOffset + 2, kIntervalOffset + 3);
-    const QByteArray interval = IntervalText(intervalBits);
+    const QByteArray interval = intervalText(intervalBits);
     m_views.status.showPortsOrCount(interval);
 
     log.appendLine(c.lastCommand);
-    log.appendLine(LongBanner());
+    log.appendLine(longBanner());
 
     QByteArray extraNumbers;
     for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + 4; ++offset)
-        extraNumbers += Decimal(c.Byte(offset));
+        extraNumbers += decimal(c.byte(offset));
     log.appendLine(extraNumbers);
     log.appendLine(QByteArrayView(c.rxBuffer.data() + kExtraHeaderOffset, 4));
 
     // The first and last samples here are read low byte first, unlike the
     // data lines below.
     QByteArray header(1, c.rxBuffer[0]);
-    header.append(' ').append(c.HeaderText()).append(" dt: ").append(interval);
-    header.append(" ch: ").append(Decimal(c.Byte(kChannelOffset)));
-    header.append(' ').append(Decimal(c.rxCount));
-    header.append(' ').append(Decimal(signed16(kSamplesOffset + 1, kSamplesOffset)));
-    header.append(' ').append(Decimal(signed16(kLastSampleOffset + 1, kLastSampleOffset)));
+    header.append(' ').append(c.headerText()).append(" dt: ").append(interval);
+    header.append(" ch: ").append(decimal(c.byte(kChannelOffset)));
+    header.append(' ').append(decimal(c.rxCount));
+    header.append(' ').append(decimal(signed16(kSamplesOffset + 1, kSamplesOffset)));
+    header.append(' ').append(decimal(signed16(kLastSampleOffset + 1, kLastSampleOffset)));
     log.appendLine(header);
 
     log.beginBulkAppend();
@@ -116,22 +116,22 @@ void ReplyRenderer::RenderWaveform()
         const int offset = kSamplesOffset + 2 * i;
         char* at = line;
         *at++ = ' ';
-        at = AppendNumber(at, end, i);
+        at = appendNumber(at, end, i);
         *at++ = ',';
-        at = AppendNumber(at, end, signed16(offset, offset + 1));
+        at = appendNumber(at, end, signed16(offset, offset + 1));
         log.appendLine(QByteArrayView(line, at - line));
     }
     log.endBulkAppend();
     log.appendLine(QByteArrayView());
 }
 
-void ReplyRenderer::RenderSettings()
+void ReplyRenderer::renderSettings()
 {
     ILog& log = m_views.log;
-    const QByteArrayView text = m_capture.BufferText();
+    const QByteArrayView text = m_capture.bufferText();
     qsizetype start = 0;
     for (qsizetype end; (end = text.indexOf(';', start)) >= 0; start = end + 1)
-        log.appendLine(StripControls(text.sliced(start, end + 1 - start)));
+        log.appendLine(stripControls(text.sliced(start, end + 1 - start)));
     m_capture.lrnRemainder = text.sliced(start).toByteArray();
-    log.appendLine(StripControls(m_capture.lrnRemainder));
+    log.appendLine(stripControls(m_capture.lrnRemainder));
 }

@@ -21,8 +21,8 @@ public:
     void RenderResponse();
 
 private:
-    void RenderWaveform();
-    void RenderSettings();
+    void renderWaveform();
+    void renderSettings();
 
     CaptureState& m_capture;
     const TimeStamper& m_stamper;

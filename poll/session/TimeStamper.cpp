@@ -4,7 +4,7 @@
 
 namespace {
 
-char SeparatorOf(QStringView format, QStringView fieldLetters, char fallback)
+char separatorOf(QStringView format, QStringView fieldLetters, char fallback)
 {
     qsizetype at = 0;
     while (at < format.size() && !fieldLetters.contains(format[at]))
@@ -24,33 +24,33 @@ char SeparatorOf(QStringView format, QStringView fieldLetters, char fallback)
 
 } // namespace
 
-DateTimeSeparators SeparatorsFromFormats(QStringView dateFormat, QStringView timeFormat)
+DateTimeSeparators separatorsFromFormats(QStringView dateFormat, QStringView timeFormat)
 {
     const DateTimeSeparators defaults;
-    return {SeparatorOf(dateFormat, u"dMy", defaults.date),
-            SeparatorOf(timeFormat, u"hHmsz", defaults.time)};
+    return {separatorOf(dateFormat, u"dMy", defaults.date),
+            separatorOf(timeFormat, u"hHmsz", defaults.time)};
 }
 
 TimeStamper::TimeStamper(Clock clock)
 {
-    SetClock(std::move(clock));
-    ReadSystemSeparators();
+    setClock(std::move(clock));
+    readSystemSeparators();
 }
 
-void TimeStamper::SetClock(Clock clock)
+void TimeStamper::setClock(Clock clock)
 {
     m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
 }
 
-QByteArray TimeStamper::Line() const
+QByteArray TimeStamper::line() const
 {
     const QDateTime now = m_clock();
-    return TimeStampLine(now.date(), now.time(), m_separators);
+    return timeStampLine(now.date(), now.time(), m_separators);
 }
 
-void TimeStamper::ReadSystemSeparators()
+void TimeStamper::readSystemSeparators()
 {
     const QLocale system = QLocale::system();
-    m_separators = SeparatorsFromFormats(system.dateFormat(QLocale::ShortFormat),
+    m_separators = separatorsFromFormats(system.dateFormat(QLocale::ShortFormat),
                                          system.timeFormat(QLocale::ShortFormat));
 }

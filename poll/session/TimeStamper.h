@@ -13,7 +13,7 @@ using Clock = std::function<QDateTime()>;
 // The separator a locale's date or time format puts between its first two
 // fields, when that is one character other than a space; "/" and ":"
 // otherwise.
-DateTimeSeparators SeparatorsFromFormats(QStringView dateFormat, QStringView timeFormat);
+DateTimeSeparators separatorsFromFormats(QStringView dateFormat, QStringView timeFormat);
 
 // Makes the time-stamp lines of the log from the local clock and the
 // separators of the system's locale as last read.
@@ -21,13 +21,13 @@ class TimeStamper {
 public:
     explicit TimeStamper(Clock clock = {});
 
-    QByteArray Line() const;
-    void SetClock(Clock clock);
+    QByteArray line() const;
+    void setClock(Clock clock);
 
     // Reads the separators from the system's locale again.
-    void ReadSystemSeparators();
-    void SetSeparators(DateTimeSeparators separators) { m_separators = separators; }
-    DateTimeSeparators Separators() const { return m_separators; }
+    void readSystemSeparators();
+    void setSeparators(DateTimeSeparators separators) { m_separators = separators; }
+    DateTimeSeparators separators() const { return m_separators; }
 
 private:
     Clock m_clock;

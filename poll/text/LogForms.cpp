@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kSignificantDigits = 15;
 
-QByteArray RightAligned(const char* text)
+QByteArray rightAligned(const char* text)
 {
     const QByteArray word(text);
     return QByteArray(kIntervalTextWidth - word.size(), ' ') + word;
@@ -28,7 +28,7 @@ public:
         } while (value != 0);
     }
 
-    void MultiplyBy(std::uint32_t factor)
+    void multiplyBy(std::uint32_t factor)
     {
         std::uint64_t carry = 0;
         for (std::uint32_t& limb : m_limbs) {
@@ -42,7 +42,7 @@ public:
         }
     }
 
-    std::string Digits() const
+    std::string digits() const
     {
         std::string digits = std::to_string(m_limbs.back());
         char limb[16];
@@ -60,17 +60,17 @@ private:
 
 } // namespace
 
-QByteArray LongBanner()
+QByteArray longBanner()
 {
     return QByteArray(kLongBannerWidth, '=');
 }
 
-QByteArray ShortBanner()
+QByteArray shortBanner()
 {
     return QByteArray(kShortBannerWidth, '=');
 }
 
-QByteArray TimeStampLine(QDate date, QTime time, DateTimeSeparators separators)
+QByteArray timeStampLine(QDate date, QTime time, DateTimeSeparators separators)
 {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "Polled At: %02d%c%02d%c%04d %02d%c%02d ", date.day(),
@@ -79,7 +79,7 @@ QByteArray TimeStampLine(QDate date, QTime time, DateTimeSeparators separators)
     return QByteArray(stamp);
 }
 
-QByteArray IntervalText(std::uint32_t singleBits)
+QByteArray intervalText(std::uint32_t singleBits)
 {
     const bool negative = (singleBits >> 31) != 0;
     const int biasedExponent = int((singleBits >> 23) & 0xFF);
@@ -87,8 +87,8 @@ QByteArray IntervalText(std::uint32_t singleBits)
 
     if (biasedExponent == 0xFF) {
         if (fraction != 0)
-            return RightAligned("Nan");
-        return RightAligned(negative ? "-Inf" : "+Inf");
+            return rightAligned("Nan");
+        return rightAligned(negative ? "-Inf" : "+Inf");
     }
 
     std::string digits(kSignificantDigits, '0');
@@ -101,12 +101,12 @@ QByteArray IntervalText(std::uint32_t singleBits)
         Decimal scaled(mantissa);
         int decimalShift = 0;
         for (int i = 0; i < binaryExponent; ++i)
-            scaled.MultiplyBy(2);
+            scaled.multiplyBy(2);
         for (int i = 0; i < -binaryExponent; ++i) {
-            scaled.MultiplyBy(5);
+            scaled.multiplyBy(5);
             --decimalShift;
         }
-        std::string exact = scaled.Digits();
+        std::string exact = scaled.digits();
         exponent = int(exact.size()) - 1 + decimalShift;
         const bool roundUp = exact.size() > std::size_t(kSignificantDigits)
             && exact[kSignificantDigits] >= '5';

@@ -12,8 +12,8 @@ inline constexpr int kLongBannerWidth = 51;
 inline constexpr int kShortBannerWidth = 28;
 inline constexpr int kIntervalTextWidth = 23;
 
-QByteArray LongBanner();
-QByteArray ShortBanner();
+QByteArray longBanner();
+QByteArray shortBanner();
 
 // The one-character separators of the date and of the time of day.
 struct DateTimeSeparators {
@@ -22,10 +22,10 @@ struct DateTimeSeparators {
 };
 
 // "Polled At: dd/mm/yyyy hh:mm " with the given separators.
-QByteArray TimeStampLine(QDate date, QTime time, DateTimeSeparators separators);
+QByteArray timeStampLine(QDate date, QTime time, DateTimeSeparators separators);
 
 // A single-precision number, widened, in the fixed 23-character form:
 // a sign position, "d.dddddddddddddd", "E", the exponent's sign and four
 // digits, rounded half up to 15 significant digits; "+Inf", "-Inf" and
 // "Nan" right-aligned.
-QByteArray IntervalText(std::uint32_t singleBits);
+QByteArray intervalText(std::uint32_t singleBits);

@@ -4,7 +4,7 @@ namespace {
 constexpr QByteArrayView kLineBreak("\r\n");
 } // namespace
 
-QByteArray LogAppendBytes(bool atLineStart, QByteArrayView line)
+QByteArray logAppendBytes(bool atLineStart, QByteArrayView line)
 {
     const qsizetype zero = line.indexOf('\0');
     const QByteArrayView cut = zero < 0 ? line : line.first(zero);
@@ -21,12 +21,12 @@ QByteArray LogAppendBytes(bool atLineStart, QByteArrayView line)
     return added;
 }
 
-bool LogAtLineStart(QByteArrayView text)
+bool logAtLineStart(QByteArrayView text)
 {
     return text.isEmpty() || text.endsWith(kLineBreak);
 }
 
-void AppendLogLine(QByteArray& text, QByteArrayView line)
+void appendLogLine(QByteArray& text, QByteArrayView line)
 {
-    text.append(LogAppendBytes(LogAtLineStart(text), line));
+    text.append(logAppendBytes(logAtLineStart(text), line));
 }

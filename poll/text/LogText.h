@@ -11,10 +11,10 @@
 
 // The bytes that appending `line` adds; `atLineStart` tells whether the log
 // is empty or ends with CR LF.
-QByteArray LogAppendBytes(bool atLineStart, QByteArrayView line);
+QByteArray logAppendBytes(bool atLineStart, QByteArrayView line);
 
 // True when the log text is empty or ends with CR LF.
-bool LogAtLineStart(QByteArrayView text);
+bool logAtLineStart(QByteArrayView text);
 
 // Appends `line` to the log text `text` by the rule.
-void AppendLogLine(QByteArray& text, QByteArrayView line);
+void appendLogLine(QByteArray& text, QByteArrayView line);

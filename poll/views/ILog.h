@@ -8,7 +8,7 @@ class ILog {
 public:
     virtual ~ILog() = default;
     virtual void clearLog() = 0;
-    // Adds one line by the log's append rule (see AppendLogLine).
+    // Adds one line by the log's append rule (see appendLogLine).
     virtual void appendLine(QByteArrayView line) = 0;
     // Bracket a bulk append so the log redraws once, not once a line.
     virtual void beginBulkAppend() = 0;

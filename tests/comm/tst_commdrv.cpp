@@ -20,7 +20,7 @@ struct Line {
 
     Line()
     {
-        PinCom1(pty.devicePath());
+        pinCom1(pty.devicePath());
         driver.setComPort(pnCOM1);
         driver.setComPortPollingDelay(10);
         driver.setOnReceiveData([this](TCommPortDriver* sender, const char* data, std::int32_t size) {
@@ -32,7 +32,7 @@ struct Line {
     }
 
     // COM1 leads to `device`, and no other index to anything.
-    void PinCom1(const QString& device) { driver.setPortResolver(PinnedPortResolver({{"COM1", device}}, {})); }
+    void pinCom1(const QString& device) { driver.setPortResolver(pinnedPortResolver({{"COM1", device}}, {})); }
 };
 
 QByteArray Burst(int size)
@@ -76,8 +76,8 @@ void TestCommDrv::enumerationsAreOneByte()
                   && sizeof(TComPortDataBits) == 1 && sizeof(TComPortStopBits) == 1
                   && sizeof(TComPortParity) == 1 && sizeof(TComPortHwHandshaking) == 1
                   && sizeof(TComPortSwHandshaking) == 1);
-    static_assert(br115200 == 12 && ComPortSpeedTable.size() == 13);
-    static_assert(ComPortSpeedTable[br14400] == 14400 && ComPortSpeedTable[br56000] == 56000);
+    static_assert(br115200 == 12 && kComPortSpeedTable.size() == 13);
+    static_assert(kComPortSpeedTable[br14400] == 14400 && kComPortSpeedTable[br56000] == 56000);
     static_assert(sb2BITS == 2 && ptSPACE == 4 && db8BITS == 3 && pnCOM8 == 7);
 }
 
@@ -105,7 +105,7 @@ void TestCommDrv::openCloseAndExclusive()
     QVERIFY(line.driver.IsOpen());
 
     TCommPortDriver second;
-    second.setPortResolver(PinnedPortResolver({{"COM1", line.pty.devicePath()}}, {}));
+    second.setPortResolver(pinnedPortResolver({{"COM1", line.pty.devicePath()}}, {}));
     second.setComPort(pnCOM1);
     QVERIFY2(!second.OpenPort(), "a line held by one driver must not open twice");
     QVERIFY(!second.IsOpen());
@@ -138,7 +138,7 @@ void TestCommDrv::openTwiceKeepsThePort()
     Line line;
     QVERIFY(line.driver.OpenPort());
     Pty other;
-    line.PinCom1(other.devicePath());
+    line.pinCom1(other.devicePath());
     QVERIFY(line.driver.OpenPort());
     QVERIFY(line.driver.SendText("x"));
     QCOMPARE(line.pty.readExactly(1), QByteArray("x"));
@@ -201,7 +201,7 @@ void TestCommDrv::lineSettings_data()
     QTest::addColumn<int>("sw");
 
     for (int speed = br110; speed <= br115200; ++speed)
-        QTest::addRow("%u bit/s", ComPortSpeedTable[speed]) << speed << int(sb1BITS) << 0 << 0;
+        QTest::addRow("%u bit/s", kComPortSpeedTable[speed]) << speed << int(sb1BITS) << 0 << 0;
     QTest::newRow("two stop bits") << int(br300) << int(sb2BITS) << 0 << 0;
     QTest::newRow("one and a half stop bits") << int(br300) << int(sb1HALFBITS) << 0 << 0;
     QTest::newRow("rts/cts") << int(br300) << int(sb1BITS) << 1 << 0;
@@ -223,7 +223,7 @@ void TestCommDrv::lineSettings()
     QVERIFY(line.driver.OpenPort());
 
     const PtyLine kept = line.pty.lineSettings();
-    QCOMPARE(kept.speed, ComPortSpeedTable[speed]);
+    QCOMPARE(kept.speed, kComPortSpeedTable[speed]);
     // Linux has no 1.5 stop bits; the line then runs with one.
     QCOMPARE(bool(kept.cflag & CSTOPB), stopBits == sb2BITS);
     QCOMPARE(bool(kept.cflag & CRTSCTS), hw == hhRTSCTS);
@@ -346,11 +346,11 @@ void TestCommDrv::vanishedDevice()
     QVERIFY(line->driver.OpenPort());
     line->pty.closeMaster();
 
-    const double cpuBefore = ProcessCpuSeconds();
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(1000);
-    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const double cpu = processCpuSeconds() - cpuBefore;
     // A port spinning on the hang-up burns the whole second.
     QVERIFY2(cpu < 0.3 * double(wall.elapsed()) / 1000.0, qPrintable(QString::number(cpu)));
     QVERIFY(line->driver.IsOpen());
@@ -359,7 +359,7 @@ void TestCommDrv::vanishedDevice()
 
     line->driver.ClosePort();
     Pty back;
-    line->PinCom1(back.devicePath());
+    line->pinCom1(back.devicePath());
     QVERIFY(line->driver.OpenPort());
     QVERIFY(back.write("back"));
     QTRY_COMPARE(line->received, QByteArray("back"));

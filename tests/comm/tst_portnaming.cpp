@@ -29,7 +29,7 @@ void TestPortNaming::comPortName()
 {
     QFETCH(int, index);
     QFETCH(QString, name);
-    QCOMPARE(ComPortName(std::uint8_t(index)), name);
+    QCOMPARE(::comPortName(std::uint8_t(index)), name);
 }
 
 void TestPortNaming::discoveryOrder()
@@ -38,7 +38,7 @@ void TestPortNaming::discoveryOrder()
                                  "ttyACM2", "ttyUSB0", "ttyUSB2"};
     const QStringList expected = {"ttyACM2", "ttyACM10", "ttyUSB0", "ttyUSB2", "ttyUSB10",
                                   "ttyAMA0", "ttyS0", "ttyS1"};
-    QCOMPARE(OrderSerialDevices(present), expected);
+    QCOMPARE(orderSerialDevices(present), expected);
 }
 
 using Pins = QMap<QString, QString>;
@@ -70,7 +70,7 @@ void TestPortNaming::resolve()
     QFETCH(Pins, pinned);
     QFETCH(QStringList, present);
     QFETCH(QString, device);
-    QCOMPARE(ResolvePortDevice(std::uint8_t(index), pinned, present), device);
+    QCOMPARE(resolvePortDevice(std::uint8_t(index), pinned, present), device);
 }
 
 void TestPortNaming::pinnedResolver_data()
@@ -95,7 +95,7 @@ void TestPortNaming::pinnedResolver()
     QSKIP("Windows names its ports itself");
 #endif
     int asked = 0;
-    const PortResolver resolve = PinnedPortResolver({{"COM2", ""}, {"COM3", "/dev/pts/42"}}, [&asked] {
+    const PortResolver resolve = pinnedPortResolver({{"COM2", ""}, {"COM3", "/dev/pts/42"}}, [&asked] {
         ++asked;
         return QStringList{"ttyUSB0", "ttyACM0"};
     });

@@ -25,7 +25,7 @@ char* toString(const WinLineRecord& r)
 namespace {
 
 // What a fresh driver hands over.
-NativeLineExtras DriverDefaults()
+NativeLineExtras driverDefaults()
 {
     return {.speed = br9600,
             .dataBits = db8BITS,
@@ -39,7 +39,7 @@ NativeLineExtras DriverDefaults()
 
 // The record for those defaults, written out field by field; each case
 // below changes only what its setting should change.
-WinLineRecord DefaultRecord()
+WinLineRecord defaultRecord()
 {
     WinLineRecord r;
     r.baudRate = 9600;
@@ -97,7 +97,7 @@ void TestWinLine::deviceName()
 {
     QFETCH(int, index);
     QFETCH(QByteArray, name);
-    QCOMPARE(QByteArray::fromStdString(WinComDeviceName(std::uint8_t(index))), name);
+    QCOMPARE(QByteArray::fromStdString(winComDeviceName(std::uint8_t(index))), name);
 }
 
 void TestWinLine::handshakes_data()
@@ -119,12 +119,12 @@ void TestWinLine::handshakes()
     QFETCH(bool, rtsCts);
     QFETCH(bool, xonXoff);
     QFETCH(uint, flags);
-    NativeLineExtras line = DriverDefaults();
+    NativeLineExtras line = driverDefaults();
     line.rtsCts = rtsCts;
     line.xonXoff = xonXoff;
-    WinLineRecord expected = DefaultRecord();
+    WinLineRecord expected = defaultRecord();
     expected.flags = flags;
-    QCOMPARE(WinLineRecordFor(line), expected);
+    QCOMPARE(winLineRecordFor(line), expected);
 }
 
 void TestWinLine::frame_data()
@@ -157,15 +157,15 @@ void TestWinLine::frame()
     QFETCH(int, byteSize);
     QFETCH(int, parityCode);
     QFETCH(int, stopCode);
-    NativeLineExtras line = DriverDefaults();
+    NativeLineExtras line = driverDefaults();
     line.dataBits = dataBits;
     line.parity = parity;
     line.stopBits = stopBits;
-    WinLineRecord expected = DefaultRecord();
+    WinLineRecord expected = defaultRecord();
     expected.byteSize = std::uint8_t(byteSize);
     expected.parity = std::uint8_t(parityCode);
     expected.stopBits = std::uint8_t(stopCode);
-    QCOMPARE(WinLineRecordFor(line), expected);
+    QCOMPARE(winLineRecordFor(line), expected);
 }
 
 void TestWinLine::bufferSizes_data()
@@ -185,14 +185,14 @@ void TestWinLine::bufferSizes()
     QFETCH(int, inBufSize);
     QFETCH(int, outBufSize);
     QFETCH(int, xonLim);
-    NativeLineExtras line = DriverDefaults();
+    NativeLineExtras line = driverDefaults();
     line.inBufSize = std::uint16_t(inBufSize);
     line.outBufSize = std::uint16_t(outBufSize);
-    WinLineRecord expected = DefaultRecord();
+    WinLineRecord expected = defaultRecord();
     expected.xonLim = std::uint16_t(xonLim);
     expected.inQueueSize = std::uint32_t(inBufSize);
     expected.outQueueSize = std::uint32_t(outBufSize);
-    QCOMPARE(WinLineRecordFor(line), expected);
+    QCOMPARE(winLineRecordFor(line), expected);
 }
 
 void TestWinLine::speeds_data()
@@ -211,11 +211,11 @@ void TestWinLine::speeds()
 {
     QFETCH(TComPortBaudRate, speed);
     QFETCH(uint, baudRate);
-    NativeLineExtras line = DriverDefaults();
+    NativeLineExtras line = driverDefaults();
     line.speed = speed;
-    WinLineRecord expected = DefaultRecord();
+    WinLineRecord expected = defaultRecord();
     expected.baudRate = baudRate;
-    QCOMPARE(WinLineRecordFor(line), expected);
+    QCOMPARE(winLineRecordFor(line), expected);
 }
 
 QTEST_GUILESS_MAIN(TestWinLine)

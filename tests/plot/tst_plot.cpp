@@ -22,7 +22,7 @@
 
 namespace {
 
-std::vector<std::int16_t> Square(int samples = 4000)
+std::vector<std::int16_t> squareWave(int samples = 4000)
 {
     std::vector<std::int16_t> wave(static_cast<std::size_t>(samples));
     for (int i = 0; i < samples; ++i)
@@ -30,7 +30,7 @@ std::vector<std::int16_t> Square(int samples = 4000)
     return wave;
 }
 
-std::vector<std::int16_t> Ramp()
+std::vector<std::int16_t> rampWave()
 {
     std::vector<std::int16_t> wave(4000);
     for (int i = 0; i < 4000; ++i)
@@ -44,57 +44,57 @@ const std::uint32_t kInfinity = 0x7F800000u;
 const double kLogged2_5us = std::strtod("2.49999993684469E-0006", nullptr);
 
 // Logs as the program writes them, from real exchanges.
-QByteArray Log(const QList<QPair<QByteArray, QByteArray>>& exchanges)
+QByteArray logOf(const QList<QPair<QByteArray, QByteArray>>& exchanges)
 {
     PollRig rig;
     for (const auto& [command, reply] : exchanges)
-        rig.Exchange(command, reply);
+        rig.exchange(command, reply);
     return rig.log.text;
 }
 
-QByteArray OneBlock()
+QByteArray oneBlock()
 {
-    return Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())}});
+    return logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())}});
 }
 
-QByteArray TwoBlocks()
+QByteArray twoBlockLog()
 {
-    return Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())},
-                {":acq2:mem", WaveformBlock(k2_5us, 2, {0, 0, 0}, Ramp())}});
+    return logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())}});
 }
 
 // A waveform reply whose capture ended after `bytes` bytes (the line
 // dropped, the instrument stalled), after an earlier full reply when
 // `before` is given, so that the buffer's tail holds that reply's bytes.
-QByteArray ShortCapture(int bytes, const QByteArray& before = {})
+QByteArray shortCapture(int bytes, const QByteArray& before = {})
 {
     PollRig rig;
     if (!before.isEmpty())
-        rig.Exchange(":acq2:mem", before);
-    rig.Sent(":acq1:mem");
-    rig.Chunk(WaveformBlock(k2_5us, 1, {0, 0, 0}, Square()).left(bytes));
-    rig.TicksToCompletion();
+        rig.exchange(":acq2:mem", before);
+    rig.sent(":acq1:mem");
+    rig.chunk(waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave()).left(bytes));
+    rig.ticksToCompletion();
     return rig.log.text;
 }
 
-int LineOf(const QByteArray& log, const QByteArray& text)
+int lineOf(const QByteArray& log, const QByteArray& text)
 {
     return int(log.left(log.indexOf(text)).count('\n')) + 1;
 }
 
-QByteArray LineText(const QByteArray& log, int line)
+QByteArray lineText(const QByteArray& log, int line)
 {
     return log.split('\n').value(line - 1).chopped(1);
 }
 
-QByteArray ReplacedFirst(QByteArray log, const QByteArray& from, const QByteArray& to)
+QByteArray replacedFirst(QByteArray log, const QByteArray& from, const QByteArray& to)
 {
     return log.replace(log.indexOf(from), from.size(), to);
 }
 
 // A tiny RFC 4180 reader: records end with CR LF, fields may be quoted with
 // inner quotes doubled. Empty on a malformed table.
-QList<QStringList> ParseCsv(const QByteArray& bytes)
+QList<QStringList> parseCsv(const QByteArray& bytes)
 {
     const QString text = QString::fromUtf8(bytes);
     QList<QStringList> records;
@@ -134,7 +134,7 @@ QList<QStringList> ParseCsv(const QByteArray& bytes)
     return records;
 }
 
-double ParseDouble(const QString& text)
+double parseDouble(const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
     double value = std::nan("");
@@ -142,14 +142,14 @@ double ParseDouble(const QString& text)
     return error == std::errc() && end == bytes.end() ? value : std::nan("");
 }
 
-QImage Picture(std::span<const LoggedWaveform> waveforms, const QString& name)
+QImage picture(std::span<const LoggedWaveform> waveforms, const QString& name)
 {
     if (!WaveformPlot(waveforms).save(name).isEmpty())
         return {};
     return QImage(name);
 }
 
-bool IsCurve(QColor c)
+bool isCurve(QColor c)
 {
     return c.blue() - c.red() > 80;
 }
@@ -170,7 +170,7 @@ struct PlotRun {
     QString err;
 };
 
-PlotRun RunPlot(const TestEnv& env, const QStringList& arguments, const QByteArray& input = {})
+PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArray& input = {})
 {
     QTemporaryDir runtime;
     QProcess plot;
@@ -234,14 +234,14 @@ void TestPlot::reader_data()
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<QList<Expected>>("expected");
     QTest::addColumn<QStringList>("warnings");
-    const QByteArray one = OneBlock();
+    const QByteArray one = oneBlock();
     const Expected full{1, ":acq1:mem", 1, 4000, true};
     QTest::newRow("one block") << one << QList<Expected>{full} << QStringList{};
 
-    const QByteArray two = Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())},
+    const QByteArray two = logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
                                 {"*idn?", "Maker,GDS-1062,1,2\n"},
                                 {"*lrn?", ":A 1;:B 2\n"},
-                                {":acq2:mem", WaveformBlock(k2_5us, 2, {1, 2, 3}, Ramp())}});
+                                {":acq2:mem", waveformBlock(k2_5us, 2, {1, 2, 3}, rampWave())}});
     QTest::newRow("two blocks, text between")
         << two << QList<Expected>{full, {2, ":acq2:mem", 2, 4000, true}} << QStringList{};
 
@@ -256,15 +256,15 @@ void TestPlot::reader_data()
         << one.left(one.indexOf(" 1234,")) << QList<Expected>{{1, ":acq1:mem", 1, 1234, true}} << QStringList{};
     QTest::newRow("header with no samples")
         << one.left(one.indexOf(" 0,")) << QList<Expected>{{1, ":acq1:mem", 1, 0, true}} << QStringList{};
-    QTest::newRow("no block") << Log({{"*idn?", "Maker,GDS-1062,1,2\n"}, {"*lrn?", ":A 1;:B 2\n"}})
+    QTest::newRow("no block") << logOf({{"*idn?", "Maker,GDS-1062,1,2\n"}, {"*lrn?", ":A 1;:B 2\n"}})
                               << QList<Expected>{} << QStringList{};
-    QTest::newRow("infinite interval") << Log({{":acq1:mem", WaveformBlock(kInfinity, 1, {0, 0, 0}, Square())}})
+    QTest::newRow("infinite interval") << logOf({{":acq1:mem", waveformBlock(kInfinity, 1, {0, 0, 0}, squareWave())}})
                                        << QList<Expected>{{1, ":acq1:mem", 1, 4000, false}} << QStringList{};
-    QTest::newRow("not a number") << Log({{":acq2:mem", WaveformBlock(0x7FC00000u, 2, {0, 0, 0}, Square())}})
+    QTest::newRow("not a number") << logOf({{":acq2:mem", waveformBlock(0x7FC00000u, 2, {0, 0, 0}, squareWave())}})
                                   << QList<Expected>{{1, ":acq2:mem", 2, 4000, false}} << QStringList{};
 
     // The file ends inside a line: the block keeps what came before it.
-    const int cutLine = LineOf(one, " 1234,");
+    const int cutLine = lineOf(one, " 1234,");
     const QString cutWarning = QStringLiteral("line %1: line cut short; block 1 ends before it").arg(cutLine);
     const Expected cut{1, ":acq1:mem", 1, 1234, true};
     QTest::newRow("cut after the comma") << one.left(one.indexOf(" 1234,") + 6) << QList<Expected>{cut} << QStringList{cutWarning};
@@ -272,15 +272,15 @@ void TestPlot::reader_data()
     QTest::newRow("cut between CR and LF") << one.left(one.indexOf(" 1234,") - 1) << QList<Expected>{{1, ":acq1:mem", 1, 1233, true}}
                                           << QStringList{QStringLiteral("line %1: line cut short; block 1 ends before it").arg(cutLine - 1)};
     QTest::newRow("cut in the header") << one.left(one.indexOf(" ch: 1")) << QList<Expected>{}
-                                       << QStringList{QStringLiteral("line %1: block header cut short; block 1 skipped").arg(LineOf(one, "# 48008"))};
+                                       << QStringList{QStringLiteral("line %1: block header cut short; block 1 skipped").arg(lineOf(one, "# 48008"))};
 
     // One damaged block of two: the other is read, the damaged one is named.
-    const QByteArray twoBlocks = TwoBlocks();
+    const QByteArray twoBlocks = twoBlockLog();
     const QList<Expected> second{{2, ":acq2:mem", 2, 4000, true}};
     auto damaged = [&](const char* name, const QByteArray& from, const QByteArray& to, const QString& warning) {
-        const QByteArray log = ReplacedFirst(twoBlocks, from, to);
-        const int line = LineOf(twoBlocks, from);
-        const QString text = warning.contains(QLatin1String("%1")) ? warning.arg(QString::fromLatin1(LineText(log, line))) : warning;
+        const QByteArray log = replacedFirst(twoBlocks, from, to);
+        const int line = lineOf(twoBlocks, from);
+        const QString text = warning.contains(QLatin1String("%1")) ? warning.arg(QString::fromLatin1(lineText(log, line))) : warning;
         QTest::newRow(name) << log << second << QStringList{QStringLiteral("line %1: ").arg(line) + text};
     };
     damaged("bad sample", " 7,1000\r\n", " 7,10x0\r\n", "bad sample \" 7,10x0\"; block 1 skipped");
@@ -322,13 +322,13 @@ void TestPlot::deviceReadsLikeBytes_data()
     // Logs longer than the reader's chunks from a device, so that lines
     // straddle them.
     QTest::addColumn<QByteArray>("log");
-    const QByteArray two = TwoBlocks();
+    const QByteArray two = twoBlockLog();
     QTest::newRow("two blocks") << two;
     QByteArray lf = two;
     QTest::newRow("LF line ends") << lf.replace("\r\n", "\n");
     QTest::newRow("a long line before") << QByteArray(300000, 'x') + "\r\n" + two;
     QTest::newRow("cut last line") << two.left(two.lastIndexOf(" 1234,") + 7);
-    QTest::newRow("damaged") << ReplacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
+    QTest::newRow("damaged") << replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
 }
 
 void TestPlot::deviceReadsLikeBytes()
@@ -361,12 +361,12 @@ void TestPlot::onlyCapturedSamples_data()
     QTest::addColumn<QString>("statistics");
     // 14 header bytes, then 500 samples; the capture's last byte stands for
     // the line feed.
-    QTest::newRow("zeros after") << ShortCapture(1015) << 500 << "min -1000   max 1000   mean 200.0";
-    QTest::newRow("an older reply after") << ShortCapture(1015, WaveformBlock(k2_5us, 2, {0, 0, 0}, Ramp())) << 500
+    QTest::newRow("zeros after") << shortCapture(1015) << 500 << "min -1000   max 1000   mean 200.0";
+    QTest::newRow("an older reply after") << shortCapture(1015, waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())) << 500
                                           << "min -1000   max 1000   mean 200.0";
-    QTest::newRow("half a sample") << ShortCapture(1016) << 500 << "min -1000   max 1000   mean 200.0";
-    QTest::newRow("header only") << ShortCapture(15) << 0 << "";
-    QTest::newRow("less than a header") << ShortCapture(10) << 0 << "";
+    QTest::newRow("half a sample") << shortCapture(1016) << 500 << "min -1000   max 1000   mean 200.0";
+    QTest::newRow("header only") << shortCapture(15) << 0 << "";
+    QTest::newRow("less than a header") << shortCapture(10) << 0 << "";
 }
 
 void TestPlot::onlyCapturedSamples()
@@ -380,7 +380,7 @@ void TestPlot::onlyCapturedSamples()
     // The last block is the short one; the log still has its 4000 lines.
     const LoggedWaveform& w = read.waveforms.back();
     QCOMPARE(log.count("\r\n 3999,"), qsizetype(read.waveforms.size()));
-    const auto square = Square();
+    const auto square = squareWave();
     QCOMPARE(w.samples, std::vector<std::int16_t>(square.begin(), square.begin() + samples));
     QCOMPARE(panelStatistics(w), statistics);
     QVERIFY2(panelTitle(w).endsWith(QStringLiteral("%1 of 4000 samples").arg(samples)), qPrintable(panelTitle(w)));
@@ -388,8 +388,8 @@ void TestPlot::onlyCapturedSamples()
 
 void TestPlot::samplesAndStamp()
 {
-    const auto ramp = Ramp();
-    const WaveformLogRead read = readWaveformLog(Log({{":acq2:mem", WaveformBlock(k2_5us, 2, {0, 0, 0}, ramp)}}));
+    const auto ramp = rampWave();
+    const WaveformLogRead read = readWaveformLog(logOf({{":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, ramp)}}));
     QCOMPARE(int(read.waveforms.size()), 1);
     const LoggedWaveform& w = read.waveforms[0];
     QCOMPARE(w.samples, ramp);
@@ -424,8 +424,8 @@ void TestPlot::secondsWithPrefixes()
 void TestPlot::pictureOfASquareWave()
 {
     TestEnv env;
-    const WaveformLogRead read = readWaveformLog(TwoBlocks());
-    const QImage image = Picture(read.waveforms, "w.png");
+    const WaveformLogRead read = readWaveformLog(twoBlockLog());
+    const QImage image = picture(read.waveforms, "w.png");
     QCOMPARE(image.size(), QSize(WaveformPlot::kWidth, 2 * WaveformPlot::kPanelHeight));
 
     // The curve's pixels in the first panel's area.
@@ -434,7 +434,7 @@ void TestPlot::pictureOfASquareWave()
     int bottom = area.top();
     for (int y = area.top() + 1; y < area.bottom(); ++y) {
         for (int x = area.left() + 1; x < area.right(); ++x) {
-            if (IsCurve(image.pixelColor(x, y))) {
+            if (isCurve(image.pixelColor(x, y))) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
@@ -450,15 +450,15 @@ void TestPlot::figuresHideNoData()
     // A square wave runs along the top and the bottom of the area, so every
     // column shows it, and nothing but the curve and the grid is inside.
     TestEnv env;
-    const WaveformLogRead read = readWaveformLog(OneBlock());
-    const QImage image = Picture(read.waveforms, "w.png");
+    const WaveformLogRead read = readWaveformLog(oneBlock());
+    const QImage image = picture(read.waveforms, "w.png");
     QVERIFY(!image.isNull());
     const QRect inside = WaveformPlot(read.waveforms).plotArea(0).adjusted(2, 2, -2, -2);
     for (int x = inside.left(); x <= inside.right(); ++x) {
         bool curve = false;
         for (int y = inside.top(); y <= inside.bottom(); ++y) {
             const QColor c = image.pixelColor(x, y);
-            curve = curve || IsCurve(c);
+            curve = curve || isCurve(c);
             QVERIFY2(c.red() > 100 || c.green() > 100 || c.blue() > 100,
                      qPrintable(QStringLiteral("text at %1,%2").arg(x).arg(y)));
         }
@@ -469,16 +469,16 @@ void TestPlot::figuresHideNoData()
 void TestPlot::emptyAndShortBlocksDraw()
 {
     TestEnv env;
-    const QByteArray one = OneBlock();
+    const QByteArray one = oneBlock();
     const WaveformLogRead read = readWaveformLog(one.left(one.indexOf(" 0,")) + one.left(one.indexOf(" 2,")));
     QCOMPARE(int(read.waveforms.size()), 2);
-    QCOMPARE(Picture(read.waveforms, "short.png").height(), 2 * WaveformPlot::kPanelHeight);
+    QCOMPARE(picture(read.waveforms, "short.png").height(), 2 * WaveformPlot::kPanelHeight);
 }
 
 void TestPlot::svgIsWellFormed()
 {
     TestEnv env;
-    const WaveformLogRead read = readWaveformLog(OneBlock());
+    const WaveformLogRead read = readWaveformLog(oneBlock());
     QCOMPARE(WaveformPlot(read.waveforms).save("w.svg"), QString());
     QFile file("w.svg");
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -498,20 +498,20 @@ void TestPlot::tableReadsBack()
     // A full block whose command was edited to hold a comma and quotes, a
     // text reply, a block with no usable interval, and a capture cut short.
     PollRig rig;
-    rig.Exchange(":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square()));
-    rig.Exchange("*idn?", "Maker,GDS-1062,1,2\n");
-    rig.Exchange(":acq2:mem", WaveformBlock(kInfinity, 2, {0, 0, 0}, Ramp()));
-    rig.Sent(":acq1:mem");
-    rig.Chunk(WaveformBlock(k2_5us, 1, {0, 0, 0}, Square()).left(1015));
-    rig.TicksToCompletion();
-    const QByteArray log = ReplacedFirst(rig.log.text, ":acq1:mem\r\n", ":acq1:mem, \"probe A\"\r\n");
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave()));
+    rig.exchange("*idn?", "Maker,GDS-1062,1,2\n");
+    rig.exchange(":acq2:mem", waveformBlock(kInfinity, 2, {0, 0, 0}, rampWave()));
+    rig.sent(":acq1:mem");
+    rig.chunk(waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave()).left(1015));
+    rig.ticksToCompletion();
+    const QByteArray log = replacedFirst(rig.log.text, ":acq1:mem\r\n", ":acq1:mem, \"probe A\"\r\n");
     const WaveformLogRead read = readWaveformLog(log);
     QCOMPARE(read.waveforms.size(), std::size_t(3));
 
     QBuffer buffer;
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY(writeWaveformTable(read.waveforms, buffer));
-    const QList<QStringList> rows = ParseCsv(buffer.data());
+    const QList<QStringList> rows = parseCsv(buffer.data());
     QCOMPARE(rows.size(), 4001);
     const QString stamp = QStringLiteral(" 15/12/2026 09:41 ");
     QCOMPARE(rows[0], (QStringList{"index",
@@ -521,19 +521,19 @@ void TestPlot::tableReadsBack()
                                    "block 2 :acq2:mem channel 2" + stamp + "value (counts)",
                                    "block 3 :acq1:mem channel 1" + stamp + "time (s)",
                                    "block 3 :acq1:mem channel 1" + stamp + "value (counts)"}));
-    const auto square = Square();
-    const auto ramp = Ramp();
+    const auto square = squareWave();
+    const auto ramp = rampWave();
     for (int i = 0; i < 4000; ++i) {
         const QStringList& row = rows[i + 1];
         QCOMPARE(row.size(), 7);
         QCOMPARE(row[0], QString::number(i));
         // Times read back to the very double the reader made.
-        QCOMPARE(ParseDouble(row[1]), i * kLogged2_5us);
+        QCOMPARE(parseDouble(row[1]), i * kLogged2_5us);
         QCOMPARE(row[2], QString::number(square[std::size_t(i)]));
         QCOMPARE(row[3], QString());
         QCOMPARE(row[4], QString::number(ramp[std::size_t(i)]));
         if (i < 500) {
-            QCOMPARE(ParseDouble(row[5]), i * kLogged2_5us);
+            QCOMPARE(parseDouble(row[5]), i * kLogged2_5us);
             QCOMPARE(row[6], QString::number(square[std::size_t(i)]));
         } else {
             QCOMPARE(row[5], QString());
@@ -597,7 +597,7 @@ void TestPlot::commandLine_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("stderrText"); // all of it when empty, otherwise a part
     QTest::addColumn<QStringList>("files");  // written, besides scope.csv
-    const QByteArray one = OneBlock();
+    const QByteArray one = oneBlock();
     const QByteArray none;
     QTest::newRow("default names") << one << none << QStringList{} << 0 << "" << QStringList{"scope.png"};
     QTest::newRow("svg out") << one << none << QStringList{"scope.csv", "-o", "out.svg"} << 0 << "" << QStringList{"out.svg"};
@@ -615,7 +615,7 @@ void TestPlot::commandLine_data()
     QTest::newRow("unknown option") << one << none << QStringList{"--colour"} << 1 << "Unknown option 'colour'"
                                     << QStringList{};
 
-    const QByteArray two = TwoBlocks();
+    const QByteArray two = twoBlockLog();
     QTest::newRow("blocks selects nothing") << two << none << QStringList{"--blocks", "3-4"} << 1
                                             << "velmorit-plot: --blocks 3-4 selects none of the 2 blocks of scope.csv\n"
                                             << QStringList{};
@@ -628,8 +628,8 @@ void TestPlot::commandLine_data()
                                            << "--per-page \"0\"" << QStringList{};
 
     // Damage: a warning with the place, the other blocks drawn.
-    const QByteArray damaged = ReplacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
-    const QString badLine = QString::number(LineOf(damaged, " 7,10x0"));
+    const QByteArray damaged = replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
+    const QString badLine = QString::number(lineOf(damaged, " 7,10x0"));
     QTest::newRow("damaged block skipped") << damaged << none << QStringList{} << 0
                                            << "velmorit-plot: scope.csv, line " + badLine + ": bad sample \" 7,10x0\"; block 1 skipped\n"
                                            << QStringList{"scope.png"};
@@ -644,7 +644,7 @@ void TestPlot::commandLine_data()
     const QByteArray cut = one.left(one.indexOf(" 1234,") + 6);
     QTest::newRow("cut last line") << cut << none << QStringList{} << 0
                                    << QStringLiteral("velmorit-plot: scope.csv, line %1: line cut short; block 1 ends before it\n")
-                                          .arg(LineOf(cut, " 1234,"))
+                                          .arg(lineOf(cut, " 1234,"))
                                    << QStringList{"scope.png"};
 }
 
@@ -658,8 +658,8 @@ void TestPlot::commandLine()
     QFETCH(QStringList, files);
     TestEnv env;
     if (!log.isEmpty())
-        QVERIFY(WriteFileBytes("scope.csv", log));
-    const PlotRun run = RunPlot(env, arguments, input);
+        QVERIFY(writeFileBytes("scope.csv", log));
+    const PlotRun run = runPlot(env, arguments, input);
     QCOMPARE(run.exitCode, exitCode);
     if (stderrText.isEmpty())
         QCOMPARE(run.err, QString());
@@ -671,7 +671,7 @@ void TestPlot::commandLine()
     for (const QString& file : files)
         QVERIFY2(QFileInfo(file).size() > 1000, qPrintable(file));
     if (!log.isEmpty())
-        QCOMPARE(ReadFileBytes("scope.csv"), log);
+        QCOMPARE(readFileBytes("scope.csv"), log);
 }
 
 void TestPlot::blocksOption_data()
@@ -692,21 +692,21 @@ void TestPlot::blocksOption()
     QFETCH(QList<int>, blocks);
     QFETCH(QString, stderrText);
     TestEnv env;
-    QVERIFY(WriteFileBytes("scope.csv", Log({{":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())},
-                                             {":acq2:mem", WaveformBlock(k2_5us, 2, {0, 0, 0}, Ramp())},
-                                             {":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Ramp())}})));
+    QVERIFY(writeFileBytes("scope.csv", logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                                             {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())},
+                                             {":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, rampWave())}})));
     // The same blocks for a table and for a picture.
-    const PlotRun table = RunPlot(env, {"--blocks", list, "-o", "t.csv"});
+    const PlotRun table = runPlot(env, {"--blocks", list, "-o", "t.csv"});
     QCOMPARE(table.exitCode, 0);
     QCOMPARE(table.err, stderrText);
-    const QList<QStringList> rows = ParseCsv(ReadFileBytes("t.csv"));
+    const QList<QStringList> rows = parseCsv(readFileBytes("t.csv"));
     QVERIFY(!rows.isEmpty());
     QList<int> columns;
     for (int c = 1; c < rows[0].size(); c += 2)
         columns << rows[0][c].section(QLatin1Char(' '), 1, 1).toInt();
     QCOMPARE(columns, blocks);
 
-    const PlotRun picture = RunPlot(env, {"--blocks", list});
+    const PlotRun picture = runPlot(env, {"--blocks", list});
     QCOMPARE(picture.exitCode, 0);
     QCOMPARE(picture.err, stderrText);
     QCOMPARE(QImage("scope.png").height(), int(blocks.size()) * WaveformPlot::kPanelHeight);
@@ -717,9 +717,9 @@ void TestPlot::pages()
     TestEnv env;
     QList<QPair<QByteArray, QByteArray>> exchanges;
     for (int i = 0; i < 5; ++i)
-        exchanges.append({":acq1:mem", WaveformBlock(k2_5us, 1, {0, 0, 0}, Square())});
-    QVERIFY(WriteFileBytes("scope.csv", Log(exchanges)));
-    const PlotRun run = RunPlot(env, {"--per-page", "2", "-o", "out.png"});
+        exchanges.append({":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())});
+    QVERIFY(writeFileBytes("scope.csv", logOf(exchanges)));
+    const PlotRun run = runPlot(env, {"--per-page", "2", "-o", "out.png"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.out, "out-1.png ... out-3.png: 5 waveforms on 3 pages of up to 2\n");
@@ -729,7 +729,7 @@ void TestPlot::pages()
     QCOMPARE(QImage("out-3.png").height(), WaveformPlot::kPanelHeight);
 
     // As many panels as a page holds: one picture, with the plain name.
-    const PlotRun fits = RunPlot(env, {"--per-page", "5", "-o", "all.png"});
+    const PlotRun fits = runPlot(env, {"--per-page", "5", "-o", "all.png"});
     QCOMPARE(fits.exitCode, 0);
     QCOMPARE(fits.out, "all.png: 5 waveforms\n");
     QCOMPARE(QImage("all.png").height(), 5 * WaveformPlot::kPanelHeight);
@@ -744,11 +744,11 @@ void TestPlot::helpForManPage()
     // What help2man reads: a usage line, a one-line description, and every
     // option with its description.
     TestEnv env;
-    const PlotRun version = RunPlot(env, {"--version"});
+    const PlotRun version = runPlot(env, {"--version"});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("velmorit-plot " VELMORIT_VERSION "\n"));
 
-    const PlotRun help = RunPlot(env, {"--help"});
+    const PlotRun help = runPlot(env, {"--help"});
     QCOMPARE(help.exitCode, 0);
     QCOMPARE(help.err, QString());
     const QStringList lines = help.out.split(QLatin1Char('\n'));

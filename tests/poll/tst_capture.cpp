@@ -4,7 +4,7 @@
 
 namespace {
 
-int Completions(const FakeLog& log)
+int completions(const FakeLog& log)
 {
     return int(log.text.count(kRigStampLine));
 }
@@ -47,11 +47,11 @@ void TestCapture::captureLimit()
     QFETCH(int, after);
     PollRig rig;
     // An earlier reply filled the buffer; this one has `before` bytes.
-    rig.Exchange("*idn?", QByteArray(CaptureState::kCaptureLimit, 's'));
-    rig.Sent("*idn?");
+    rig.exchange("*idn?", QByteArray(CaptureState::kCaptureLimit, 's'));
+    rig.sent("*idn?");
     if (before > 0)
-        rig.Chunk(QByteArray(before, 's'));
-    rig.Chunk(QByteArray(chunk, 'n'));
+        rig.chunk(QByteArray(before, 's'));
+    rig.chunk(QByteArray(chunk, 'n'));
 
     QCOMPARE(rig.capture.rxCount, after);
     const bool appended = after != before;
@@ -69,7 +69,7 @@ void TestCapture::byteCountAndHeader_data()
     QTest::addColumn<QByteArray>("earlier");
     QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<QByteArray>("label3");
-    const QByteArray block = WaveformBlock(0x3A83126F, 1, {0, 0, 0}, std::vector<std::int16_t>(4000));
+    const QByteArray block = waveformBlock(0x3A83126F, 1, {0, 0, 0}, std::vector<std::int16_t>(4000));
     QTest::newRow("start of a waveform") << QByteArray() << block.left(20) << QByteArray("20 48008");
     QTest::newRow("zero among the header bytes") << QByteArray() << QByteArray("#4\0" "8008abc", 10)
                                                  << QByteArray("10 4");
@@ -85,28 +85,28 @@ void TestCapture::byteCountAndHeader()
     QFETCH(QByteArray, label3);
     PollRig rig;
     if (!earlier.isEmpty())
-        rig.Chunk(earlier);
-    rig.Sent("*idn?");
-    rig.Chunk(chunk);
+        rig.chunk(earlier);
+    rig.sent("*idn?");
+    rig.chunk(chunk);
     QCOMPARE(rig.status.label3, label3);
 }
 
 void TestCapture::countdown()
 {
     PollRig rig;
-    rig.Sent("*idn?");
-    rig.Chunk("OK\n");
+    rig.sent("*idn?");
+    rig.chunk("OK\n");
     QCOMPARE(rig.capture.quietTicks, 3);
 
     rig.session.TickQuietTimer();
     QCOMPARE(rig.status.label4, QByteArray("line: 2:"));
     rig.session.TickQuietTimer();
     QCOMPARE(rig.status.label4, QByteArray("line: 1:"));
-    QCOMPARE(Completions(rig.log), 0);
+    QCOMPARE(completions(rig.log), 0);
     QCOMPARE(rig.indicator.look, IIndicator::Look::Receiving);
 
     rig.session.TickQuietTimer();
-    QCOMPARE(Completions(rig.log), 1);
+    QCOMPARE(completions(rig.log), 1);
     QCOMPARE(rig.capture.quietTicks, 0);
     QCOMPARE(rig.indicator.look, IIndicator::Look::Idle);
     QCOMPARE(rig.status.label4, QByteArray("3 OK"));
@@ -115,21 +115,21 @@ void TestCapture::countdown()
 void TestCapture::chunkRestartsTheCountdown()
 {
     PollRig rig;
-    rig.Sent("*idn?");
-    rig.Chunk("O");
+    rig.sent("*idn?");
+    rig.chunk("O");
     rig.session.TickQuietTimer();
     rig.session.TickQuietTimer();
-    rig.Chunk("K\n");
+    rig.chunk("K\n");
     QCOMPARE(rig.capture.quietTicks, 3);
-    QCOMPARE(rig.TicksToCompletion(), 3);
-    QCOMPARE(Completions(rig.log), 1);
+    QCOMPARE(rig.ticksToCompletion(), 3);
+    QCOMPARE(completions(rig.log), 1);
     QVERIFY(rig.log.text.endsWith("*idn?\r\nOK\r\n"));
 }
 
 void TestCapture::idleTickChangesNothing()
 {
     PollRig rig;
-    rig.Exchange("*idn?", "OK\n");
+    rig.exchange("*idn?", "OK\n");
     const QByteArray log = rig.log.text;
     const QByteArray label4 = rig.status.label4;
     const int writes = rig.status.label4Writes;
@@ -167,33 +167,33 @@ void TestCapture::replyInTwoBursts()
     QFETCH(QByteArray, firstText);
     QFETCH(QByteArray, wholeText);
     PollRig rig;
-    rig.Exchange("*idn?", first);
+    rig.exchange("*idn?", first);
     QCOMPARE(rig.status.label4, QByteArray::number(first.size()) + ' ' + firstText);
     if (dropBetween) {
         // A completion over its own terminator must not take that zero for
         // the reply's byte.
-        rig.Chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
-        rig.TicksToCompletion();
+        rig.chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
+        rig.ticksToCompletion();
         QCOMPARE(rig.capture.rxCount, first.size());
     }
-    rig.Chunk(second);
-    rig.TicksToCompletion();
+    rig.chunk(second);
+    rig.ticksToCompletion();
 
     const QByteArray reply = first + second;
     QCOMPARE(rig.capture.rxCount, reply.size());
     QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), reply.size() - 1), reply.chopped(1));
     QCOMPARE(rig.status.label4, QByteArray::number(reply.size()) + ' ' + wholeText);
     QVERIFY(rig.log.text.endsWith("*idn?\r\n" + wholeText + "\r\n"));
-    QCOMPARE(Completions(rig.log), dropBetween ? 3 : 2);
+    QCOMPARE(completions(rig.log), dropBetween ? 3 : 2);
 }
 
 void TestCapture::sendAfterACompletionRestoresNothing()
 {
     PollRig rig;
-    rig.Exchange("*idn?", "ABCDEFGH\n");
+    rig.exchange("*idn?", "ABCDEFGH\n");
     // The new reply is shorter; the old terminator stays where it was, as
     // nothing is appended behind it.
-    rig.Exchange("*idn?", "xy\n");
+    rig.exchange("*idn?", "xy\n");
     QCOMPARE(rig.status.label4, QByteArray("3 xy"));
     QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), 9), QByteArrayView("xy\0DEFGH\0", 9));
 }
@@ -217,7 +217,7 @@ void TestCapture::quietPeriodAtEveryPhase()
     for (int phase = 0; phase < kTickMs; ++phase) {
         for (const bool tickFirst : {true, false}) {
             PollRig rig;
-            rig.Sent("*idn?");
+            rig.sent("*idn?");
             int nextTick = phase;
             for (int j = 0; j < kChunks; ++j) {
                 const int chunkAt = j * gapMs;
@@ -225,14 +225,14 @@ void TestCapture::quietPeriodAtEveryPhase()
                     rig.session.TickQuietTimer();
                     nextTick += kTickMs;
                 }
-                const int completed = Completions(rig.log);
+                const int completed = completions(rig.log);
                 QVERIFY2(completed == (eachCompletes ? j : 0),
                          qPrintable(QStringLiteral("%1 completions before chunk %2, ticks at phase %3 ms")
                                         .arg(completed).arg(j).arg(phase)));
-                rig.Chunk("x");
+                rig.chunk("x");
             }
-            rig.TicksToCompletion();
-            QCOMPARE(Completions(rig.log), eachCompletes ? kChunks : 1);
+            rig.ticksToCompletion();
+            QCOMPARE(completions(rig.log), eachCompletes ? kChunks : 1);
             QCOMPARE(rig.capture.rxCount, kChunks);
         }
     }

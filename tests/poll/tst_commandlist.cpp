@@ -28,9 +28,9 @@ struct Sender {
 
     Sender()
     {
-        rig.driver.setPortResolver(PinnedPortResolver({{"COM1", pty.devicePath()}}, {}));
+        rig.driver.setPortResolver(pinnedPortResolver({{"COM1", pty.devicePath()}}, {}));
         rig.driver.setComPort(pnCOM1);
-        for (const QByteArray& item : BuiltInCommands())
+        for (const QByteArray& item : builtInCommands())
             list.appendItem(item);
         list.editText = "*idn?";
     }
@@ -78,22 +78,22 @@ void TestCommandList::parse()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QList<QByteArray>, items);
-    QCOMPARE(ParseCommandList(bytes), items);
+    QCOMPARE(parseCommandList(bytes), items);
 }
 
 void TestCommandList::builtInFile()
 {
-    QCOMPARE(BuiltInCommands().size(), 16);
-    QCOMPARE(FormatCommandList(BuiltInCommands()), kBuiltInFile);
-    QCOMPARE(ParseCommandList(kBuiltInFile), BuiltInCommands());
+    QCOMPARE(builtInCommands().size(), 16);
+    QCOMPARE(formatCommandList(builtInCommands()), kBuiltInFile);
+    QCOMPARE(parseCommandList(kBuiltInFile), builtInCommands());
 }
 
 void TestCommandList::firstRunWritesTheFile()
 {
     Sender s;
     s.session.LoadCommandList();
-    QCOMPARE(ReadFileBytes(kCommandListFileName), kBuiltInFile);
-    QCOMPARE(s.list.items, BuiltInCommands());
+    QCOMPARE(readFileBytes(kCommandListFileName), kBuiltInFile);
+    QCOMPARE(s.list.items, builtInCommands());
     QCOMPARE(s.list.index, 1);
     QCOMPARE(s.list.editText, QByteArray("*lrn?"));
     QCOMPARE(s.errors.messages, QStringList());
@@ -119,12 +119,12 @@ void TestCommandList::load()
     QFETCH(int, index);
     QFETCH(QByteArray, field);
     Sender s;
-    QVERIFY(WriteFileBytes(kCommandListFileName, file));
+    QVERIFY(writeFileBytes(kCommandListFileName, file));
     s.session.LoadCommandList();
     QCOMPARE(s.list.items, items);
     QCOMPARE(s.list.index, index);
     QCOMPARE(s.list.editText, field);
-    QCOMPARE(ReadFileBytes(kCommandListFileName), file);
+    QCOMPARE(readFileBytes(kCommandListFileName), file);
     QCOMPARE(s.errors.messages, QStringList());
 }
 
@@ -135,7 +135,7 @@ void TestCommandList::fileThatCannotBeMade()
     QVERIFY(QDir().mkdir(kCommandListFileName));
     s.session.LoadCommandList();
     QCOMPARE(s.errors.messages, QStringList{"Cannot create file scopeCmdLst.txt"});
-    QCOMPARE(s.list.items, BuiltInCommands());
+    QCOMPARE(s.list.items, builtInCommands());
     QCOMPARE(s.list.index, -1);
     QCOMPARE(s.list.editText, QByteArray("*idn?"));
 }
@@ -143,21 +143,21 @@ void TestCommandList::fileThatCannotBeMade()
 void TestCommandList::fileThatCannotBeRead()
 {
     Sender s;
-    QVERIFY(WriteFileBytes(kCommandListFileName, "a\r\nb\r\n"));
+    QVERIFY(writeFileBytes(kCommandListFileName, "a\r\nb\r\n"));
     QFile::setPermissions(kCommandListFileName, QFile::WriteOwner);
     {
         EnforceFilePermissions enforce;
         s.session.LoadCommandList();
     }
     QCOMPARE(s.errors.messages, QStringList{"Cannot open file scopeCmdLst.txt"});
-    QCOMPARE(s.list.items, BuiltInCommands());
+    QCOMPARE(s.list.items, builtInCommands());
     QCOMPARE(s.list.editText, QByteArray("*idn?"));
 }
 
 void TestCommandList::stepping()
 {
     Sender s;
-    QVERIFY(WriteFileBytes(kCommandListFileName, "a\r\n\r\nb\r\n"));
+    QVERIFY(writeFileBytes(kCommandListFileName, "a\r\n\r\nb\r\n"));
     s.session.LoadCommandList();
     QVERIFY(s.rig.driver.OpenPort());
     s.list.selectIndex(0);
@@ -172,7 +172,7 @@ void TestCommandList::stepping()
     // next, before the list starts again.
     const QList<Step> steps = {{"a\n", 1, ""}, {"\n", 2, "b"}, {"b\n", -1, ""}, {"\n", 0, "a"}, {"a\n", 1, ""}};
     for (const Step& step : steps) {
-        s.rig.Chunk("an earlier reply");
+        s.rig.chunk("an earlier reply");
         s.session.StepCommand();
         QCOMPARE(s.pty.readExactly(step.sent.size()), step.sent);
         QCOMPARE(s.capture.rxCount, 0);
@@ -186,7 +186,7 @@ void TestCommandList::stepping()
 void TestCommandList::sendResetsTheCountWithoutAPort()
 {
     Sender s;
-    s.rig.Chunk("an earlier reply");
+    s.rig.chunk("an earlier reply");
     s.list.editText = "typed";
     s.session.SendCurrentCommand();
     QCOMPARE(s.capture.rxCount, 0);

@@ -14,7 +14,7 @@ namespace {
 // The interval text by another road: the exact decimal expansion that the
 // standard library prints for the widened value, rounded half up by digit
 // arithmetic on that string.
-QByteArray ReferenceIntervalText(std::uint32_t bits)
+QByteArray referenceIntervalText(std::uint32_t bits)
 {
     const float single = std::bit_cast<float>(bits);
     const bool negative = std::signbit(single);
@@ -80,8 +80,8 @@ private slots:
 
 void TestLogForms::banners()
 {
-    QCOMPARE(LongBanner(), QByteArray(51, '='));
-    QCOMPARE(ShortBanner(), QByteArray(28, '='));
+    QCOMPARE(longBanner(), QByteArray(51, '='));
+    QCOMPARE(shortBanner(), QByteArray(28, '='));
 }
 
 void TestLogForms::timeStamp_data()
@@ -105,7 +105,7 @@ void TestLogForms::timeStamp()
     QFETCH(char, dateSeparator);
     QFETCH(char, timeSeparator);
     QFETCH(QByteArray, line);
-    QCOMPARE(TimeStampLine(when.date(), when.time(), {dateSeparator, timeSeparator}), line);
+    QCOMPARE(timeStampLine(when.date(), when.time(), {dateSeparator, timeSeparator}), line);
     QCOMPARE(line.size() - qsizetype(strlen("Polled At:")), 18);
 }
 
@@ -135,7 +135,7 @@ void TestLogForms::separatorsFromLocaleFormats()
     QFETCH(QString, timeFormat);
     QFETCH(char, date);
     QFETCH(char, time);
-    const DateTimeSeparators got = SeparatorsFromFormats(dateFormat, timeFormat);
+    const DateTimeSeparators got = separatorsFromFormats(dateFormat, timeFormat);
     QCOMPARE(got.date, date);
     QCOMPARE(got.time, time);
 }
@@ -143,8 +143,8 @@ void TestLogForms::separatorsFromLocaleFormats()
 void TestLogForms::stamperUsesItsClock()
 {
     TimeStamper stamper([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4)); });
-    stamper.SetSeparators({'-', '.'});
-    QCOMPARE(stamper.Line(), QByteArray("Polled At: 02-01-2026 03.04 "));
+    stamper.setSeparators({'-', '.'});
+    QCOMPARE(stamper.line(), QByteArray("Polled At: 02-01-2026 03.04 "));
 }
 
 void TestLogForms::intervalExamples_data()
@@ -170,7 +170,7 @@ void TestLogForms::intervalExamples()
 {
     QFETCH(quint32, bits);
     QFETCH(QByteArray, text);
-    QCOMPARE(IntervalText(bits), text);
+    QCOMPARE(intervalText(bits), text);
     QCOMPARE(text.size(), kIntervalTextWidth);
 }
 
@@ -181,8 +181,8 @@ void TestLogForms::intervalSweep()
     std::uniform_int_distribution<std::uint32_t> any;
     for (std::uint64_t n = 0; n < 300000; ++n) {
         const std::uint32_t bits = n < 200000 ? std::uint32_t(n * 21475u) : any(random);
-        const QByteArray got = IntervalText(bits);
-        const QByteArray expected = ReferenceIntervalText(bits);
+        const QByteArray got = intervalText(bits);
+        const QByteArray expected = referenceIntervalText(bits);
         if (got != expected)
             QFAIL(qPrintable(QStringLiteral("bits %1: got \"%2\", expected \"%3\"")
                                  .arg(bits, 8, 16, QLatin1Char('0'))

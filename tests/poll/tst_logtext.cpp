@@ -38,7 +38,7 @@ void TestLogText::appendRule()
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, after);
-    AppendLogLine(log, line);
+    appendLogLine(log, line);
     QCOMPARE(log, after);
 }
 

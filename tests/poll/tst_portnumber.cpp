@@ -64,11 +64,11 @@ void TestPortNumber::parse()
     QFETCH(bool, isNumber);
     QFETCH(int, value);
     QFETCH(bool, isPort);
-    const auto parsed = ParseInteger(text);
+    const auto parsed = parseInteger(text);
     QCOMPARE(parsed.has_value(), isNumber);
     if (isNumber)
         QCOMPARE(*parsed, value);
-    QCOMPARE(ParsePortNumber(text).has_value(), isPort);
+    QCOMPARE(parsePortNumber(text).has_value(), isPort);
 }
 
 QTEST_GUILESS_MAIN(TestPortNumber)

@@ -56,7 +56,7 @@ void TestPortPins::parse()
     QFETCH(QByteArray, file);
     QFETCH(Pins, pins);
     QFETCH(QStringList, problems);
-    const PortPins read = ParsePortPins(file, "p.ini");
+    const PortPins read = parsePortPins(file, "p.ini");
     QCOMPARE(read.pins, pins);
     QCOMPARE(read.problems, problems);
 }
@@ -64,14 +64,14 @@ void TestPortPins::parse()
 void TestPortPins::missingOrUnreadableFile()
 {
     TestEnv env;
-    QCOMPARE(PortPinsFilePath(), env.pinsFile());
-    const PortPins missing = ReadPortPins(env.pinsFile());
+    QCOMPARE(portPinsFilePath(), env.pinsFile());
+    const PortPins missing = readPortPins(env.pinsFile());
     QVERIFY(missing.pins.isEmpty());
     QVERIFY(missing.problems.isEmpty());
 
     // A folder where the file should be cannot be read.
     QVERIFY(QDir().mkpath(env.pinsFile()));
-    const PortPins folder = ReadPortPins(env.pinsFile());
+    const PortPins folder = readPortPins(env.pinsFile());
     QVERIFY(folder.pins.isEmpty());
     QCOMPARE(folder.problems.size(), 1);
     QVERIFY2(folder.problems[0].startsWith(env.pinsFile() + ": cannot be read"), qPrintable(folder.problems[0]));

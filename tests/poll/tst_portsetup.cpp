@@ -12,7 +12,7 @@
 
 namespace {
 
-QByteArray Unused(int count)
+QByteArray unused(int count)
 {
     QByteArray entries;
     for (int i = 0; i < count; ++i)
@@ -32,7 +32,7 @@ struct Setup {
     PollRig rig{[this] { return std::make_unique<SettingsStore>(env.settingsFile()); },
                 [this] {
                     ++pinsRead;
-                    return PortResolverFromPins(
+                    return portResolverFromPins(
                         env.pinsFile(), [this](const QString& message) { warnings << message; }, {});
                 }};
     PollSession& session = rig.session;
@@ -43,18 +43,18 @@ struct Setup {
     Setup() { env.pinPorts({{"COM1", com1.devicePath()}, {"COM3", com3.devicePath()}}); }
 
     // The user types into the field.
-    void Type(const QString& text)
+    void type(const QString& text)
     {
         edit.text = text;
         session.Edit1Change();
     }
 
-    QVariant Stored(const QString& key = "ComPort/lastComPort") const
+    QVariant stored(const QString& key = "ComPort/lastComPort") const
     {
         return QSettings(env.settingsFile(), QSettings::IniFormat).value(key);
     }
 
-    void Store(const QByteArray& iniLine)
+    void store(const QByteArray& iniLine)
     {
         QFile file(env.settingsFile());
         QVERIFY(file.open(QIODevice::Append));
@@ -62,7 +62,7 @@ struct Setup {
     }
 
     // Which of the two lines the driver is connected to, by what arrives.
-    int ConnectedTo()
+    int connectedTo()
     {
         com1.readAvailable(0);
         com3.readAvailable(0);
@@ -97,15 +97,15 @@ void TestPortSetup::startupWithNothingStored()
     Setup s;
     QVERIFY(s.session.Button1Click());
     QCOMPARE(s.edit.text, "1");
-    QCOMPARE(s.rig.status.label3, "ports: 1,_,3," + Unused(18));
+    QCOMPARE(s.rig.status.label3, "ports: 1,_,3," + unused(18));
     // The probe says one line feed to each line that opens, and nothing else.
     QCOMPARE(s.com1.readAvailable(), QByteArray("\n"));
     QCOMPARE(s.com3.readAvailable(), QByteArray("\n"));
     QCOMPARE(s.rig.status.label2, QByteArray("connected"));
     QCOMPARE(s.rig.log.text, kHeader);
-    QCOMPARE(s.Stored().toString(), "1");
-    QCOMPARE(s.Stored("ComPort/Default").toString(), "wemb");
-    QCOMPARE(s.ConnectedTo(), 1);
+    QCOMPARE(s.stored().toString(), "1");
+    QCOMPARE(s.stored("ComPort/Default").toString(), "wemb");
+    QCOMPARE(s.connectedTo(), 1);
     QCOMPARE(s.errors.messages, QStringList());
 }
 
@@ -115,7 +115,7 @@ void TestPortSetup::noPortsAtAll()
     s.env.pinPorts({});
     s.rig.log.appendLine("old");
     s.session.Button1Click();
-    QCOMPARE(s.rig.status.label3, "ports: " + Unused(21));
+    QCOMPARE(s.rig.status.label3, "ports: " + unused(21));
     QCOMPARE(s.rig.status.label2, QByteArray("failed to connect"));
     QCOMPARE(s.rig.log.text, QByteArray());
     QVERIFY(!s.driver.IsOpen());
@@ -152,19 +152,19 @@ void TestPortSetup::portNumbers()
     QFETCH(int, connectedTo);
     Setup s;
     if (!storedLine.isEmpty())
-        s.Store(storedLine);
+        s.store(storedLine);
     s.session.Button1Click();
     if (!typed.isNull()) {
-        s.Type(typed);
-        QCOMPARE(s.Stored().toString(), storedWhenTyped);
+        s.type(typed);
+        QCOMPARE(s.stored().toString(), storedWhenTyped);
         QCOMPARE(s.edit.text, storedWhenTyped);
         s.session.Button1Click();
     }
     QCOMPARE(s.edit.text, fieldAfterSet);
-    QCOMPARE(s.Stored().toString(), storedAfterSet);
+    QCOMPARE(s.stored().toString(), storedAfterSet);
     QCOMPARE(s.rig.status.label2, QByteArray(connectedTo ? "connected" : "failed to connect"));
     QCOMPARE(s.rig.log.text, connectedTo ? kHeader : QByteArray());
-    QCOMPARE(s.ConnectedTo(), connectedTo);
+    QCOMPARE(s.connectedTo(), connectedTo);
     QCOMPARE(s.errors.messages, QStringList());
 }
 
@@ -172,18 +172,18 @@ void TestPortSetup::setWhileConnectedReconnects()
 {
     Setup s;
     s.session.Button1Click();
-    QCOMPARE(s.ConnectedTo(), 1);
-    s.rig.Exchange("*lrn?", "a;b\n");
+    QCOMPARE(s.connectedTo(), 1);
+    s.rig.exchange("*lrn?", "a;b\n");
     QCOMPARE(s.com1.readAvailable(), QByteArray("*lrn?\n"));
     QVERIFY(!s.rig.capture.lrnRemainder.isEmpty());
 
-    s.Type("3");
+    s.type("3");
     s.session.Button1Click();
     // The open line is closed for the probe, which reaches it again.
     QCOMPARE(s.com1.readAvailable(), QByteArray("\n"));
     QCOMPARE(s.rig.log.text, kHeader);
     QCOMPARE(s.rig.capture.lrnRemainder, QByteArray());
-    QCOMPARE(s.ConnectedTo(), 3);
+    QCOMPARE(s.connectedTo(), 3);
 }
 
 void TestPortSetup::pinsFileIsOnlyRead()
@@ -195,7 +195,7 @@ void TestPortSetup::pinsFileIsOnlyRead()
                             "COM1 = " + s.com3.devicePath().toLocal8Bit() + "\n"
                             "COM2 " + s.com1.devicePath().toLocal8Bit() + "\n"
                             "COM3=\n";
-    QVERIFY(WriteFileBytes(s.env.pinsFile(), pins));
+    QVERIFY(writeFileBytes(s.env.pinsFile(), pins));
     s.session.Button1Click();
     s.session.Button1Click();
 
@@ -203,10 +203,10 @@ void TestPortSetup::pinsFileIsOnlyRead()
     QCOMPARE(s.pinsRead, 2);
     const QString bad = s.env.pinsFile() + ", line 5: \"COM2 " + s.com1.devicePath() + "\" has no \"=\", ignored";
     QCOMPARE(s.warnings, (QStringList{bad, bad}));
-    QCOMPARE(s.rig.status.label3, "ports: 1," + Unused(20));
-    QCOMPARE(s.ConnectedTo(), 3);
-    QCOMPARE(ReadFileBytes(s.env.pinsFile()), pins);
-    QVERIFY(!ReadFileBytes(s.env.settingsFile()).contains("Ports"));
+    QCOMPARE(s.rig.status.label3, "ports: 1," + unused(20));
+    QCOMPARE(s.connectedTo(), 3);
+    QCOMPARE(readFileBytes(s.env.pinsFile()), pins);
+    QVERIFY(!readFileBytes(s.env.settingsFile()).contains("Ports"));
 }
 
 void TestPortSetup::settingsFailures_data()
@@ -227,7 +227,7 @@ void TestPortSetup::settingsFailures()
     QFETCH(QString, message);
     Setup s;
     if (!storedLine.isEmpty())
-        s.Store(storedLine);
+        s.store(storedLine);
     s.rig.log.appendLine("kept");
     if (readOnly) {
         QFile::setPermissions(s.env.settingsFile(), QFile::ReadOwner);

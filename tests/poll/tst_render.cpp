@@ -11,7 +11,7 @@ const QByteArray kLong(51, '=');
 const QByteArray kShort(28, '=');
 const QByteArray kCrLf("\r\n");
 
-QByteArray Joined(const QList<QByteArray>& lines)
+QByteArray joined(const QList<QByteArray>& lines)
 {
     QByteArray text;
     for (const QByteArray& line : lines)
@@ -19,14 +19,14 @@ QByteArray Joined(const QList<QByteArray>& lines)
     return text;
 }
 
-QByteArray Head()
+QByteArray head()
 {
-    return Joined({kLong, kRigStampLine, kShort});
+    return joined({kLong, kRigStampLine, kShort});
 }
 
 // Samples that put every awkward byte where the decoder reads: negative
 // values, line feeds, zero bytes in either half.
-std::vector<std::int16_t> AwkwardSamples(std::int16_t first)
+std::vector<std::int16_t> awkwardSamples(std::int16_t first)
 {
     std::vector<std::int16_t> samples(ReplyRenderer::kSampleCount);
     for (int i = 0; i < ReplyRenderer::kSampleCount; ++i)
@@ -42,7 +42,7 @@ std::vector<std::int16_t> AwkwardSamples(std::int16_t first)
     return samples;
 }
 
-QList<QByteArray> DataLines(const std::vector<std::int16_t>& samples)
+QList<QByteArray> dataLines(const std::vector<std::int16_t>& samples)
 {
     QList<QByteArray> lines;
     for (int i = 0; i < int(samples.size()); ++i)
@@ -75,8 +75,8 @@ private slots:
 void TestRender::textReply()
 {
     PollRig rig;
-    rig.Exchange("*idn?", "OK,12345\n");
-    QCOMPARE(rig.log.text, Head() + Joined({"*idn?", "OK,12345"}));
+    rig.exchange("*idn?", "OK,12345\n");
+    QCOMPARE(rig.log.text, head() + joined({"*idn?", "OK,12345"}));
     QCOMPARE(rig.status.label4, QByteArray("9 OK,12345"));
     QCOMPARE(rig.indicator.look, IIndicator::Look::Idle);
     QCOMPARE(rig.capture.quietTicks, 0);
@@ -86,8 +86,8 @@ void TestRender::textReply()
 void TestRender::commandCaseMatters()
 {
     PollRig rig;
-    rig.Exchange("*LRN?", ":CHAN1:DISP ON;:CHAN1:COUP DC\n");
-    QCOMPARE(rig.log.text, Head() + Joined({"*LRN?", ":CHAN1:DISP ON;:CHAN1:COUP DC"}));
+    rig.exchange("*LRN?", ":CHAN1:DISP ON;:CHAN1:COUP DC\n");
+    QCOMPARE(rig.log.text, head() + joined({"*LRN?", ":CHAN1:DISP ON;:CHAN1:COUP DC"}));
 }
 
 void TestRender::settings_data()
@@ -112,30 +112,30 @@ void TestRender::settings()
     QFETCH(QList<QByteArray>, lines);
     QFETCH(QByteArray, remainder);
     PollRig rig;
-    rig.Exchange("*lrn?", reply);
-    QCOMPARE(rig.log.text, Head() + Joined(lines));
+    rig.exchange("*lrn?", reply);
+    QCOMPARE(rig.log.text, head() + joined(lines));
     QCOMPARE(rig.capture.lrnRemainder, remainder);
 }
 
 void TestRender::waveform()
 {
     PollRig rig;
-    const auto samples = AwkwardSamples(-24);
-    const QByteArray block = WaveformBlock(0x3A83126F, 1, {7, 200, 33}, samples);
+    const auto samples = awkwardSamples(-24);
+    const QByteArray block = waveformBlock(0x3A83126F, 1, {7, 200, 33}, samples);
     QCOMPARE(block.size(), 8015);
-    rig.Sent(":acq1:mem");
+    rig.sent(":acq1:mem");
     for (qsizetype at = 0; at < block.size(); at += 2048)
-        rig.Chunk(block.mid(at, 2048));
-    rig.TicksToCompletion();
+        rig.chunk(block.mid(at, 2048));
+    rig.ticksToCompletion();
 
     const QByteArray interval(" 1.00000004749745E-0003");
     QCOMPARE(rig.status.label3, interval);
     // -24 is FF E8: its high byte ends the numeric header line.
-    const QByteArray header = "# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(LowByteFirst(-24))
-        + ' ' + QByteArray::number(LowByteFirst(samples[3999]));
+    const QByteArray header = "# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(lowByteFirst(-24))
+        + ' ' + QByteArray::number(lowByteFirst(samples[3999]));
     QList<QByteArray> lines{":acq1:mem", kLong, "7200" "33" "255", QByteArray("\x07\xc8\x21\xff"), header};
-    lines << DataLines(samples) << QByteArray();
-    QCOMPARE(rig.log.text, Head() + Joined(lines));
+    lines << dataLines(samples) << QByteArray();
+    QCOMPARE(rig.log.text, head() + joined(lines));
     QCOMPARE(rig.log.suspendedAppends, ReplyRenderer::kSampleCount);
     QCOMPARE(rig.log.updatesSuspended, 0);
     // Label4 shows the buffer text, which ends at the first zero byte.
@@ -148,13 +148,13 @@ void TestRender::waveformWithZeroInTheCharacterLine()
     // stays open, every later line is preceded by its break, and the empty
     // line at the end only closes the last data line.
     PollRig rig;
-    const auto samples = AwkwardSamples(0x0041);
-    rig.Exchange(":acq2:mem", WaveformBlock(0x3F800000, 2, {1, 2, 3}, samples));
-    const QByteArray header = "# 48008 dt:  1.00000000000000E+0000 ch: 2 8015 " + QByteArray::number(LowByteFirst(0x41))
-        + ' ' + QByteArray::number(LowByteFirst(samples[3999]));
-    QByteArray expected = Head() + Joined({":acq2:mem", kLong, "1230"}) + "\x01\x02\x03";
+    const auto samples = awkwardSamples(0x0041);
+    rig.exchange(":acq2:mem", waveformBlock(0x3F800000, 2, {1, 2, 3}, samples));
+    const QByteArray header = "# 48008 dt:  1.00000000000000E+0000 ch: 2 8015 " + QByteArray::number(lowByteFirst(0x41))
+        + ' ' + QByteArray::number(lowByteFirst(samples[3999]));
+    QByteArray expected = head() + joined({":acq2:mem", kLong, "1230"}) + "\x01\x02\x03";
     expected += kCrLf + header;
-    for (const QByteArray& line : DataLines(samples))
+    for (const QByteArray& line : dataLines(samples))
         expected += kCrLf + line;
     expected += kCrLf;
     QCOMPARE(rig.log.text, expected);
@@ -176,11 +176,11 @@ void TestRender::waveformIntervals()
     QFETCH(quint32, bits);
     QFETCH(QByteArray, interval);
     PollRig rig;
-    rig.Exchange(":acq1:mem", WaveformBlock(bits, 1, {1, 1, 1}, AwkwardSamples(300)));
+    rig.exchange(":acq1:mem", waveformBlock(bits, 1, {1, 1, 1}, awkwardSamples(300)));
     QCOMPARE(rig.status.label3, interval);
-    const QList<QByteArray> lines = rig.log.Lines();
-    QVERIFY(lines.contains("# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(LowByteFirst(300)) + ' '
-                           + QByteArray::number(LowByteFirst(std::int16_t(0x8001)))));
+    const QList<QByteArray> lines = rig.log.lines();
+    QVERIFY(lines.contains("# 48008 dt: " + interval + " ch: 1 8015 " + QByteArray::number(lowByteFirst(300)) + ' '
+                           + QByteArray::number(lowByteFirst(std::int16_t(0x8001)))));
     // Every sample is logged whatever the interval.
     QCOMPARE(lines.last(), QByteArray());
     QVERIFY(lines.at(lines.size() - 2).startsWith(" 3999,"));
@@ -189,13 +189,13 @@ void TestRender::waveformIntervals()
 void TestRender::secondCompletionKeepsTheInterval()
 {
     PollRig rig;
-    const QByteArray block = WaveformBlock(0x3A83126F, 1, {1, 1, 1}, AwkwardSamples(300));
-    rig.Exchange(":acq1:mem", block);
+    const QByteArray block = waveformBlock(0x3A83126F, 1, {1, 1, 1}, awkwardSamples(300));
+    rig.exchange(":acq1:mem", block);
     const QByteArray firstInterval = rig.status.label3;
     const std::array<char, CaptureState::kBufferSize> buffer = rig.capture.rxBuffer;
 
-    rig.Chunk("\r\n");
-    rig.TicksToCompletion();
+    rig.chunk("\r\n");
+    rig.ticksToCompletion();
     QCOMPARE(rig.status.label3, firstInterval);
     QVERIFY(std::equal(buffer.begin() + 6, buffer.begin() + 10, rig.capture.rxBuffer.begin() + 6));
 }
@@ -216,20 +216,20 @@ void TestRender::waveformInTwoBursts()
     QFETCH(int, split);
     QFETCH(bool, dropBetween);
     PollRig rig;
-    const auto samples = AwkwardSamples(-24);
-    const QByteArray block = WaveformBlock(0x3A83126F, 1, {7, 200, 33}, samples);
-    rig.Exchange(":acq1:mem", block.left(split));
+    const auto samples = awkwardSamples(-24);
+    const QByteArray block = waveformBlock(0x3A83126F, 1, {7, 200, 33}, samples);
+    rig.exchange(":acq1:mem", block.left(split));
     if (dropBetween) {
-        rig.Chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
-        rig.TicksToCompletion();
+        rig.chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
+        rig.ticksToCompletion();
     }
     rig.log.clearLog();
-    rig.Chunk(block.mid(split));
-    rig.TicksToCompletion();
+    rig.chunk(block.mid(split));
+    rig.ticksToCompletion();
 
     // The whole block, every sample as it was sent.
-    const QList<QByteArray> lines = rig.log.Lines();
-    QCOMPARE(lines.mid(3 + 5, ReplyRenderer::kSampleCount), DataLines(samples));
+    const QList<QByteArray> lines = rig.log.lines();
+    QCOMPARE(lines.mid(3 + 5, ReplyRenderer::kSampleCount), dataLines(samples));
     QVERIFY(lines.at(3 + 4).startsWith("# 48008 dt:  1.00000004749745E-0003 ch: 1 8015 "));
     QCOMPARE(rig.status.label3, QByteArray(" 1.00000004749745E-0003"));
 }
@@ -237,18 +237,18 @@ void TestRender::waveformInTwoBursts()
 void TestRender::shortWaveformReplyReadsEarlierBytes()
 {
     PollRig rig;
-    const auto samples = AwkwardSamples(300);
-    rig.Exchange(":acq1:mem", WaveformBlock(0x3A83126F, 1, {1, 1, 1}, samples));
+    const auto samples = awkwardSamples(300);
+    rig.exchange(":acq1:mem", waveformBlock(0x3A83126F, 1, {1, 1, 1}, samples));
     rig.log.clearLog();
 
-    rig.Exchange(":acq2:mem", "ERR\n");
-    const QList<QByteArray> lines = rig.log.Lines();
+    rig.exchange(":acq2:mem", "ERR\n");
+    const QList<QByteArray> lines = rig.log.lines();
     // The error text cut the header after two characters; the rest of the
     // block is the earlier reply's.
-    const QByteArray header = "E RR dt:  1.00000004749745E-0003 ch: 1 4 " + QByteArray::number(LowByteFirst(300)) + ' '
-        + QByteArray::number(LowByteFirst(samples[3999]));
+    const QByteArray header = "E RR dt:  1.00000004749745E-0003 ch: 1 4 " + QByteArray::number(lowByteFirst(300)) + ' '
+        + QByteArray::number(lowByteFirst(samples[3999]));
     QCOMPARE(lines.mid(3, 5), (QList<QByteArray>{":acq2:mem", kLong, "1111", QByteArray("\x01\x01\x01\x01"), header}));
-    QCOMPARE(lines.mid(8, ReplyRenderer::kSampleCount), DataLines(samples));
+    QCOMPARE(lines.mid(8, ReplyRenderer::kSampleCount), dataLines(samples));
     QCOMPARE(rig.status.label4, QByteArray("4 ERR"));
 }
 
@@ -258,8 +258,8 @@ void TestRender::waveformReplyStartingWithZero()
     QByteArray reply(20, '\0');
     reply[5] = 'x';
     reply[19] = '\n';
-    rig.Exchange(":acq1:mem", reply);
-    const QList<QByteArray> lines = rig.log.Lines();
+    rig.exchange(":acq1:mem", reply);
+    const QList<QByteArray> lines = rig.log.lines();
     // The numeric line, then straight to the samples: no character line and
     // no header line.
     QCOMPARE(lines.mid(3, 4), (QList<QByteArray>{":acq1:mem", kLong, "0000", " 0,0"}));
@@ -269,17 +269,17 @@ void TestRender::waveformReplyStartingWithZero()
 void TestRender::completionWithNothingCaptured()
 {
     PollRig rig;
-    rig.Exchange("*idn?", "abc\n");
+    rig.exchange("*idn?", "abc\n");
     const std::array<char, CaptureState::kBufferSize> buffer = rig.capture.rxBuffer;
     rig.log.clearLog();
     // A chunk too big to keep still ends in a completion, with nothing held.
-    rig.Sent("*idn?");
-    rig.Chunk(QByteArray(CaptureState::kCaptureLimit + 1, 'z'));
-    rig.TicksToCompletion();
+    rig.sent("*idn?");
+    rig.chunk(QByteArray(CaptureState::kCaptureLimit + 1, 'z'));
+    rig.ticksToCompletion();
     QCOMPARE(rig.capture.rxCount, 0);
     QCOMPARE(rig.capture.rxBuffer, buffer);
     QCOMPARE(rig.status.label4, QByteArray("0 abc"));
-    QCOMPARE(rig.log.text, Head() + Joined({"*idn?", "abc"}));
+    QCOMPARE(rig.log.text, head() + joined({"*idn?", "abc"}));
 }
 
 QTEST_GUILESS_MAIN(TestRender)

@@ -44,7 +44,7 @@ void TestSettingsStore::read()
     QFETCH(QString, error);
     TestEnv env;
     if (!file.isEmpty())
-        QVERIFY(WriteFileBytes(env.settingsFile(), file));
+        QVERIFY(writeFileBytes(env.settingsFile(), file));
     SettingsStore store(env.settingsFile());
     const SettingsRead got = store.readString("ComPort", "lastComPort", "1");
     QCOMPARE(got.error, error);
@@ -58,7 +58,7 @@ void TestSettingsStore::writeIsPlainIniOnDisk()
     QCOMPARE(store.writeString("ComPort", "lastComPort", "$3"), QString());
     QCOMPARE(store.writeDefault("ComPort", "wemb"), QString());
     // Another program reads the file as it is on disk now.
-    const QByteArray text = ReadFileBytes(env.settingsFile());
+    const QByteArray text = readFileBytes(env.settingsFile());
     QVERIFY2(text.contains("[ComPort]\n") || text.contains("[ComPort]\r\n"), text.constData());
     QVERIFY(text.contains("lastComPort=$3"));
     QVERIFY(text.contains("Default=wemb"));
@@ -81,8 +81,8 @@ void TestSettingsStore::unwritable()
     QFETCH(bool, sectionExists);
     QFETCH(QString, error);
     TestEnv env;
-    QVERIFY(WriteFileBytes(env.settingsFile(), sectionExists ? "[ComPort]\nlastComPort=4\n" : "[Other]\n"));
-    const QByteArray before = ReadFileBytes(env.settingsFile());
+    QVERIFY(writeFileBytes(env.settingsFile(), sectionExists ? "[ComPort]\nlastComPort=4\n" : "[Other]\n"));
+    const QByteArray before = readFileBytes(env.settingsFile());
     QFile::setPermissions(env.settingsFile(), QFile::ReadOwner);
     QFile::setPermissions(env.configDir(), QFile::ReadOwner | QFile::ExeOwner);
     {
@@ -92,13 +92,13 @@ void TestSettingsStore::unwritable()
         QCOMPARE(store.writeDefault("ComPort", "wemb").isEmpty(), false);
     }
     QFile::setPermissions(env.configDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(ReadFileBytes(env.settingsFile()), before);
+    QCOMPARE(readFileBytes(env.settingsFile()), before);
 }
 
 void TestSettingsStore::unreadable()
 {
     TestEnv env;
-    QVERIFY(WriteFileBytes(env.settingsFile(), "[ComPort]\nlastComPort=4\n"));
+    QVERIFY(writeFileBytes(env.settingsFile(), "[ComPort]\nlastComPort=4\n"));
     QFile::setPermissions(env.settingsFile(), QFile::WriteOwner);
     EnforceFilePermissions enforce;
     SettingsStore store(env.settingsFile());
@@ -123,13 +123,13 @@ void TestSettingsStore::damagedFileIsWrittenOver()
     QFETCH(QByteArray, file);
     QFETCH(QString, read);
     TestEnv env;
-    QVERIFY(WriteFileBytes(env.settingsFile(), file));
+    QVERIFY(writeFileBytes(env.settingsFile(), file));
     SettingsStore store(env.settingsFile());
     QCOMPARE(store.readString("ComPort", "lastComPort", "1").value, read);
     QCOMPARE(store.writeString("ComPort", "lastComPort", "7"), QString());
     QCOMPARE(store.writeDefault("ComPort", "wemb"), QString());
     QCOMPARE(store.readString("ComPort", "lastComPort", "1").value, "7");
-    QVERIFY(ReadFileBytes(env.settingsFile()).contains("lastComPort=7"));
+    QVERIFY(readFileBytes(env.settingsFile()).contains("lastComPort=7"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -26,9 +26,9 @@ QByteArray Q(const std::string& text)
     return QByteArray::fromStdString(text);
 }
 
-QByteArray Reply(const QByteArray& command)
+QByteArray replyBytes(const QByteArray& command)
 {
-    return Q(*sim::ReplyTo(command.toStdString()));
+    return Q(*sim::replyTo(command.toStdString()));
 }
 
 // How many bytes of a reply had come when the reader saw them, counted from
@@ -39,17 +39,17 @@ struct Arrival {
 };
 
 // The least time `count` bytes take on a line at `baud`, 10 bits a byte.
-qint64 WireNs(qsizetype count, long baud)
+qint64 wireTimeNs(qsizetype count, long baud)
 {
     return qint64(count) * 10'000'000'000LL / baud;
 }
 
 // The first arrival that came sooner than its bytes could cross a line at
 // `baud`, described; empty when there is none.
-QString SoonerThanTheLine(const QList<Arrival>& arrivals, long baud)
+QString soonerThanTheLine(const QList<Arrival>& arrivals, long baud)
 {
     for (const Arrival& arrival : arrivals) {
-        const qint64 least = WireNs(arrival.count, baud);
+        const qint64 least = wireTimeNs(arrival.count, baud);
         if (arrival.ns < least)
             return QStringLiteral("%1 bytes after %2 ms, sooner than %3 ms").arg(arrival.count).arg(arrival.ns / 1e6).arg(least / 1e6);
     }
@@ -64,7 +64,7 @@ struct LogLine {
     QByteArray command;
 };
 
-LogLine ParseLogLine(const QByteArray& text)
+LogLine parseLogLine(const QByteArray& text)
 {
     const QList<QByteArray> fields = text.split(' ');
     if (fields.size() < 4)
@@ -85,7 +85,7 @@ struct SimLine {
     explicit SimLine(const QStringList& arguments = {})
         : sim(arguments)
     {
-        driver.setPortResolver(PinnedPortResolver({{"COM1", sim.device()}}, {}));
+        driver.setPortResolver(pinnedPortResolver({{"COM1", sim.device()}}, {}));
         driver.setComPort(pnCOM1);
         driver.setComPortPollingDelay(10);
         driver.setOnReceiveData([this](TCommPortDriver*, const char* data, std::int32_t size) {
@@ -136,7 +136,7 @@ struct DeviceLine {
 // Leaves the line at `path` as a freshly plugged adapter might be: cooked,
 // echoing, translating line ends, with handshakes on, waiting for a carrier,
 // at 38400 bit/s. Everything the simulator has to undo.
-bool CookLine(const QString& path)
+bool cookLine(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
@@ -156,7 +156,7 @@ bool CookLine(const QString& path)
 }
 
 // The output speed constant of the line at `path`, or B0.
-speed_t LineSpeed(const QString& path)
+speed_t lineSpeed(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     termios tio{};
@@ -178,7 +178,7 @@ struct Block {
     std::vector<int> samples;
 };
 
-Block DecodeBlock(const QByteArray& bytes)
+Block decodeBlock(const QByteArray& bytes)
 {
     Block block;
     if (bytes.size() < 2 || bytes[0] != '#' || bytes[1] < '1' || bytes[1] > '9') {
@@ -207,9 +207,9 @@ Block DecodeBlock(const QByteArray& bytes)
 }
 
 // What the simulated channels carry without their noise (see
-// sim::ChannelSamples); nothing at a square's edges, where either level is
+// sim::channelSamples); nothing at a square's edges, where either level is
 // right.
-std::optional<double> CleanSample(int channel, int index)
+std::optional<double> cleanSample(int channel, int index)
 {
     if (channel == 1)
         return 6000.0 * std::sin(2.0 * std::numbers::pi * index / 800.0);
@@ -262,8 +262,8 @@ void TestSim::waveformOnTheLine()
     SimLine line;
     QVERIFY(line.driver.OpenPort());
     const QByteArray command = channel == 1 ? ":acq1:mem" : ":acq2:mem";
-    const QByteArray bytes = line.ask(command + '\n', Reply(command).size());
-    const Block block = DecodeBlock(bytes);
+    const QByteArray bytes = line.ask(command + '\n', replyBytes(command).size());
+    const Block block = decodeBlock(bytes);
     QVERIFY2(block.error.isEmpty(), qPrintable(block.error));
     QCOMPARE(bytes.left(6), QByteArray("#48008"));
     QCOMPARE(block.interval, 2.5e-6f);
@@ -271,7 +271,7 @@ void TestSim::waveformOnTheLine()
     QCOMPARE(block.reserved, QByteArray(3, '\0'));
     QCOMPARE(int(block.samples.size()), 4000);
     for (int i = 0; i < 4000; ++i) {
-        const std::optional<double> clean = CleanSample(channel, i);
+        const std::optional<double> clean = cleanSample(channel, i);
         if (clean && std::abs(block.samples[i] - *clean) > 41)
             QFAIL(qPrintable(QStringLiteral("sample %1 is %2, not within the noise of %3").arg(i).arg(block.samples[i]).arg(*clean)));
     }
@@ -279,15 +279,15 @@ void TestSim::waveformOnTheLine()
 
 void TestSim::identification()
 {
-    const QList<QByteArray> fields = Reply("*idn?").trimmed().split(',');
+    const QList<QByteArray> fields = replyBytes("*idn?").trimmed().split(',');
     QCOMPARE(fields.size(), 4);
     QCOMPARE(fields[1], QByteArray("GDS-1062"));
-    QCOMPARE(Reply("*IDN?"), Reply("*idn?"));
+    QCOMPARE(replyBytes("*IDN?"), replyBytes("*idn?"));
 }
 
 void TestSim::settingsString()
 {
-    const QByteArray reply = Reply("*lrn?");
+    const QByteArray reply = replyBytes("*lrn?");
     QVERIFY(reply.endsWith('\n'));
     const QList<QByteArray> settings = reply.chopped(1).split(';');
     QVERIFY(settings.size() >= 25 && settings.size() <= 35);
@@ -310,7 +310,7 @@ void TestSim::silence_data()
 void TestSim::silence()
 {
     QFETCH(QByteArray, command);
-    QVERIFY(!sim::ReplyTo(command.toStdString()));
+    QVERIFY(!sim::replyTo(command.toStdString()));
 }
 
 void TestSim::commandLines_data()
@@ -331,7 +331,7 @@ void TestSim::commandLines()
     sim::CommandSplitter splitter;
     QList<QByteArray> got;
     for (const QByteArray& feed : feeds)
-        for (const std::string& command : splitter.Feed(feed.toStdString()))
+        for (const std::string& command : splitter.feed(feed.toStdString()))
             got << Q(command);
     QCOMPARE(got, commands);
 }
@@ -341,10 +341,10 @@ void TestSim::answersOverTheLine()
     SimLine line;
     QVERIFY(!line.sim.device().isEmpty());
     QVERIFY(line.driver.OpenPort());
-    const QByteArray idn = Reply("*idn?");
+    const QByteArray idn = replyBytes("*idn?");
     QCOMPARE(line.ask("*idn?\r\n", idn.size()), idn);
     // Made by another process: the same bytes every time.
-    QCOMPARE(line.ask(":acq2:mem\n", Reply(":acq2:mem").size()), Q(sim::WaveformBlock(2)));
+    QCOMPARE(line.ask(":acq2:mem\n", replyBytes(":acq2:mem").size()), Q(sim::waveformBlock(2)));
     // Silence for a setting: the next answer is all that comes.
     QCOMPARE(line.ask(":ref1:loc 0\n*idn?\n", idn.size()), idn);
 }
@@ -358,7 +358,7 @@ void TestSim::survivesCloseAndReopen()
         line.driver.ClosePort();
     }
     QVERIFY(line.driver.OpenPort());
-    const QByteArray idn = Reply("*idn?");
+    const QByteArray idn = replyBytes("*idn?");
     QCOMPARE(line.ask("*idn?\n", idn.size()), idn);
     QCOMPARE(line.sim.process().state(), QProcess::Running);
 }
@@ -367,7 +367,7 @@ void TestSim::replyGap()
 {
     SimLine line({"--reply-gap", "400"});
     QVERIFY(line.driver.OpenPort());
-    const QByteArray idn = Reply("*idn?");
+    const QByteArray idn = replyBytes("*idn?");
     QCOMPARE(line.ask("*idn?\n", idn.size()), idn);
     // Whenever the test got to read them, the bytes past the first half
     // cannot have come before the pause was over.
@@ -393,11 +393,11 @@ void TestSim::pacedOutput()
     QFETCH(QByteArray, command);
     SimLine line({"--baud", QString::number(baud)});
     // Its own line runs at the speed it paces at.
-    QCOMPARE(LineSpeed(line.sim.device()), speed);
+    QCOMPARE(lineSpeed(line.sim.device()), speed);
     QVERIFY(line.driver.OpenPort());
-    const QByteArray reply = Reply(command);
-    QCOMPARE(line.ask(command + '\n', reply.size(), int(WireNs(reply.size(), baud) / 1'000'000) + 10000), reply);
-    const QString early = SoonerThanTheLine(line.arrivals, baud);
+    const QByteArray reply = replyBytes(command);
+    QCOMPARE(line.ask(command + '\n', reply.size(), int(wireTimeNs(reply.size(), baud) / 1'000'000) + 10000), reply);
+    const QString early = soonerThanTheLine(line.arrivals, baud);
     QVERIFY2(early.isEmpty(), qPrintable(early));
 }
 
@@ -416,7 +416,7 @@ void TestSim::lineOnADevice()
     QFETCH(long, baud);
     DeviceLine line;
     QVERIFY(line.pty.isValid());
-    QVERIFY(CookLine(line.pty.devicePath()));
+    QVERIFY(cookLine(line.pty.devicePath()));
     const PtyLine cooked = line.pty.lineSettings();
     QVERIFY((cooked.lflag & ICANON) && !(cooked.cflag & CLOCAL) && cooked.speed == 38400);
 
@@ -430,9 +430,9 @@ void TestSim::lineOnADevice()
     QCOMPARE(kept.speed, std::uint32_t(baud));
 
     // And it answers on that line, paced at its speed.
-    const QByteArray idn = Reply("*idn?");
-    QCOMPARE(line.ask("*idn?\n", idn.size(), int(WireNs(idn.size(), baud) / 1'000'000) + 10000), idn);
-    const QString early = SoonerThanTheLine(line.arrivals, baud);
+    const QByteArray idn = replyBytes("*idn?");
+    QCOMPARE(line.ask("*idn?\n", idn.size(), int(wireTimeNs(idn.size(), baud) / 1'000'000) + 10000), idn);
+    const QString early = soonerThanTheLine(line.arrivals, baud);
     QVERIFY2(early.isEmpty(), qPrintable(early));
 }
 
@@ -440,7 +440,7 @@ void TestSim::logsEachCommand()
 {
     SimLine line({"--log", "--baud", "9600"});
     QVERIFY(line.driver.OpenPort());
-    const QByteArray idn = Reply("*idn?");
+    const QByteArray idn = replyBytes("*idn?");
     QCOMPARE(line.ask(":ref1:loc 0\n*idn?\n", idn.size()), idn);
 
     QByteArray out;
@@ -450,9 +450,9 @@ void TestSim::logsEachCommand()
     };
     QTRY_COMPARE(lines(), 3);
     const QList<QByteArray> texts = out.split('\n');
-    const LogLine silent = ParseLogLine(texts[0]);
-    const LogLine answer = ParseLogLine(texts[1]);
-    const LogLine written = ParseLogLine(texts[2]);
+    const LogLine silent = parseLogLine(texts[0]);
+    const LogLine answer = parseLogLine(texts[1]);
+    const LogLine written = parseLogLine(texts[2]);
     QCOMPARE(silent.event + ' ' + QByteArray::number(silent.size) + ' ' + silent.command, "silent 0 :ref1:loc 0");
     QCOMPARE(answer.event + ' ' + QByteArray::number(answer.size) + ' ' + answer.command, "answer " + QByteArray::number(idn.size()) + " *idn?");
     QCOMPARE(written.event + ' ' + QByteArray::number(written.size) + ' ' + written.command, "written " + QByteArray::number(idn.size()) + " *idn?");
@@ -460,7 +460,7 @@ void TestSim::logsEachCommand()
     // are printed to the millisecond.
     QVERIFY(silent.seconds >= 0 && answer.seconds >= silent.seconds);
     const double pacedSeconds = written.seconds - answer.seconds;
-    QVERIFY2(pacedSeconds >= WireNs(idn.size(), 9600) / 1e9 - 0.001, qPrintable(QString::number(pacedSeconds)));
+    QVERIFY2(pacedSeconds >= wireTimeNs(idn.size(), 9600) / 1e9 - 0.001, qPrintable(QString::number(pacedSeconds)));
 }
 
 void TestSim::badArguments_data()
@@ -585,7 +585,7 @@ void TestSim::pacingSchedule()
     // Scheduled from the start, not from each write: however late each
     // wake-up, the last byte is out within one lateness of its time.
     const qint64 tookNs = std::chrono::duration_cast<std::chrono::nanoseconds>(lastFinished - start).count();
-    const qint64 wireNs = WireNs(qsizetype(total), baud) + gapNs;
+    const qint64 wireNs = wireTimeNs(qsizetype(total), baud) + gapNs;
     QVERIFY2(tookNs >= wireNs - 1000 && tookNs <= wireNs + lateUs * 1000LL + 1000,
              qPrintable(QStringLiteral("%1 ms for %2 ms on the line").arg(tookNs / 1e6).arg(wireNs / 1e6)));
 }

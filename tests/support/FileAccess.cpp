@@ -8,13 +8,13 @@ namespace {
 
 constexpr unsigned kOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
 
-bool Capabilities(__user_cap_data_struct (&data)[2])
+bool capabilities(__user_cap_data_struct (&data)[2])
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     return ::syscall(SYS_capget, &header, data) == 0;
 }
 
-bool SetCapabilities(__user_cap_data_struct (&data)[2])
+bool setCapabilities(__user_cap_data_struct (&data)[2])
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     return ::syscall(SYS_capset, &header, data) == 0;
@@ -25,17 +25,17 @@ bool SetCapabilities(__user_cap_data_struct (&data)[2])
 EnforceFilePermissions::EnforceFilePermissions()
 {
     __user_cap_data_struct data[2] = {};
-    if (!Capabilities(data) || !(data[0].effective & kOverrides))
+    if (!capabilities(data) || !(data[0].effective & kOverrides))
         return;
     data[0].effective &= ~kOverrides;
-    m_dropped = SetCapabilities(data);
+    m_dropped = setCapabilities(data);
 }
 
 EnforceFilePermissions::~EnforceFilePermissions()
 {
     __user_cap_data_struct data[2] = {};
-    if (!m_dropped || !Capabilities(data))
+    if (!m_dropped || !capabilities(data))
         return;
     data[0].effective |= kOverrides & data[0].permitted;
-    SetCapabilities(data);
+    setCapabilities(data);
 }

@@ -21,7 +21,7 @@ public:
     void clearLog() override { text.clear(); }
     void appendLine(QByteArrayView line) override
     {
-        AppendLogLine(text, line);
+        appendLogLine(text, line);
         ++appends;
         if (updatesSuspended)
             ++suspendedAppends;
@@ -31,7 +31,7 @@ public:
     QByteArray logText() const override { return text; }
 
     // The log's lines, without their line breaks.
-    QList<QByteArray> Lines() const
+    QList<QByteArray> lines() const
     {
         QList<QByteArray> lines = text.split('\n');
         if (!lines.isEmpty() && lines.last().isEmpty())

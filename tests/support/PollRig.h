@@ -32,24 +32,24 @@ struct PollRig {
     explicit PollRig(SettingsStoreFactory openStore = {}, PortResolverFactory makeResolver = {})
         : session(driver, [] { return kRigTime; },
                   {log, status, indicator, commands, portField, errors, std::move(openStore),
-                   makeResolver ? std::move(makeResolver) : [] { return PinnedPortResolver({}, {}); }})
+                   makeResolver ? std::move(makeResolver) : [] { return pinnedPortResolver({}, {}); }})
         , capture(session.capture())
     {
-        session.stamper().SetSeparators({'/', ':'});
+        session.stamper().setSeparators({'/', ':'});
     }
 
     // What a command send does to the capture: the field's text goes out
     // (to no port).
-    void Sent(const QByteArray& command)
+    void sent(const QByteArray& command)
     {
         commands.editText = command;
         session.SendCurrentCommand();
     }
 
-    void Chunk(const QByteArray& bytes) { session.CaptureResponse(bytes.constData(), std::int32_t(bytes.size())); }
+    void chunk(const QByteArray& bytes) { session.CaptureResponse(bytes.constData(), std::int32_t(bytes.size())); }
 
     // Ticks until the quiet period ends; returns the ticks it took.
-    int TicksToCompletion()
+    int ticksToCompletion()
     {
         int ticks = 0;
         while (capture.quietTicks > 0) {
@@ -60,17 +60,17 @@ struct PollRig {
     }
 
     // A whole exchange: the command, the reply in one chunk, the quiet period.
-    void Exchange(const QByteArray& command, const QByteArray& reply)
+    void exchange(const QByteArray& command, const QByteArray& reply)
     {
-        Sent(command);
-        Chunk(reply);
-        TicksToCompletion();
+        sent(command);
+        chunk(reply);
+        ticksToCompletion();
     }
 };
 
 // A 16-bit sample with its two bytes exchanged: how the block's header line
 // reads the first and last samples.
-inline std::int16_t LowByteFirst(std::int16_t value)
+inline std::int16_t lowByteFirst(std::int16_t value)
 {
     const auto bits = std::uint16_t(value);
     return std::int16_t(std::uint16_t(bits << 8 | bits >> 8));
@@ -79,7 +79,7 @@ inline std::int16_t LowByteFirst(std::int16_t value)
 // A waveform block as the instrument sends it: "#48008", the interval as a
 // big-endian single, the channel, three more header bytes, the samples as
 // big-endian 16-bit numbers, and the closing line feed.
-inline QByteArray WaveformBlock(std::uint32_t intervalBits, std::uint8_t channel,
+inline QByteArray waveformBlock(std::uint32_t intervalBits, std::uint8_t channel,
                                 const std::vector<std::uint8_t>& extra,
                                 const std::vector<std::int16_t>& samples)
 {

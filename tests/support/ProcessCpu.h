@@ -3,7 +3,7 @@
 #include <sys/resource.h>
 
 // CPU time this process has used so far, user and system, in seconds.
-inline double ProcessCpuSeconds()
+inline double processCpuSeconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -88,11 +88,11 @@ bool Pty::write(const QByteArray& bytes)
     return done == bytes.size();
 }
 
-PtyLine ReadPtyLine(int fd); // PtyLine.cpp: the kernel's own termios
+PtyLine readPtyLine(int fd); // PtyLine.cpp: the kernel's own termios
 
 PtyLine Pty::lineSettings() const
 {
-    return ReadPtyLine(m_master);
+    return readPtyLine(m_master);
 }
 
 void Pty::closeMaster()

@@ -6,7 +6,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-PtyLine ReadPtyLine(int fd)
+PtyLine readPtyLine(int fd)
 {
     struct termios2 tio {};
     PtyLine line;

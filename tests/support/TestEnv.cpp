@@ -38,7 +38,7 @@ void TestEnv::pinPorts(const QMap<QString, QString>& ports)
     for (auto it = ports.constBegin(); it != ports.constEnd(); ++it)
         text += it.key().toUtf8() + '=' + QFile::encodeName(it.value()) + '\n';
     QDir().mkpath(m_config.path() + QStringLiteral("/velmorit"));
-    WriteFileBytes(pinsFile(), text);
+    writeFileBytes(pinsFile(), text);
 }
 
 void TestEnv::pinOnly(QMap<QString, QString> ports)
@@ -52,13 +52,13 @@ void TestEnv::pinOnly(QMap<QString, QString> ports)
     pinPorts(ports);
 }
 
-QByteArray ReadFileBytes(const QString& path)
+QByteArray readFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-bool WriteFileBytes(const QString& path, const QByteArray& bytes)
+bool writeFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();

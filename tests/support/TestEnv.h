@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 // The whole content of a file, or "<missing>" when it cannot be read.
-QByteArray ReadFileBytes(const QString& path);
+QByteArray readFileBytes(const QString& path);
 // Replaces the file's content; false when it cannot be written.
-bool WriteFileBytes(const QString& path, const QByteArray& bytes);
+bool writeFileBytes(const QString& path, const QByteArray& bytes);
 
 // Pins what varies between machines for one test: the configuration folder
 // (and with it the settings and pins files), the working directory and the

@@ -28,17 +28,17 @@ struct FormRig {
     {
         env.pinOnly({{"COM1", withPort ? com1.devicePath() : QString()}});
         form = std::make_unique<TForm1>(injectErrors ? &errors : nullptr);
-        form->Session().stamper().SetSeparators({'/', ':'});
-        form->Session().stamper().SetClock([] { return kFormTime; });
+        form->session().stamper().setSeparators({'/', ':'});
+        form->session().stamper().setClock([] { return kFormTime; });
     }
 
     template <typename Widget = QWidget>
-    Widget* Child(const char* name) const
+    Widget* child(const char* name) const
     {
         return form->findChild<Widget*>(QLatin1String(name));
     }
 
-    bool Show()
+    bool show()
     {
         form->show();
         return QTest::qWaitForWindowExposed(form.get());

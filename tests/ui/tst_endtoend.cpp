@@ -10,7 +10,7 @@ namespace {
 
 // The 4000 samples logged after the last reply to the waveform command
 // `command`.
-std::vector<std::int16_t> LoggedSamples(const QList<QByteArray>& lines, const QByteArray& command)
+std::vector<std::int16_t> loggedSamples(const QList<QByteArray>& lines, const QByteArray& command)
 {
     std::vector<std::int16_t> samples;
     const qsizetype at = lines.lastIndexOf(command);
@@ -29,7 +29,7 @@ std::vector<std::int16_t> LoggedSamples(const QList<QByteArray>& lines, const QB
     return samples;
 }
 
-QList<QByteArray> LinesOf(const QByteArray& bytes)
+QList<QByteArray> linesOf(const QByteArray& bytes)
 {
     QList<QByteArray> lines;
     for (const QByteArray& line : bytes.split('\n'))
@@ -65,32 +65,32 @@ void TestEndToEnd::sessionAgainstTheSimulator()
 
     const QList<QByteArray> commands = {"*idn?", "*lrn?", ":acq1:mem", ":acq2:mem"};
     for (const QByteArray& command : commands) {
-        const qsizetype replySize = qsizetype(sim::ReplyTo(command.toStdString())->size());
+        const qsizetype replySize = qsizetype(sim::replyTo(command.toStdString())->size());
         QCOMPARE(combo->currentText().toLatin1(), command);
-        const qsizetype before = form.Log().logText().size();
+        const qsizetype before = form.log().logText().size();
         QTest::mouseClick(step, Qt::LeftButton);
         // Complete: every byte in, the quiet period over, the reply logged.
-        QTRY_VERIFY_WITH_TIMEOUT(form.Session().capture().rxCount == replySize && form.Session().capture().quietTicks == 0
-                                     && form.Log().logText().size() > before,
+        QTRY_VERIFY_WITH_TIMEOUT(form.session().capture().rxCount == replySize && form.session().capture().quietTicks == 0
+                                     && form.log().logText().size() > before,
                                  10000);
     }
     QTest::mouseClick(form.findChild<QPushButton*>("save"), Qt::LeftButton);
     QCOMPARE(errors.messages, QStringList());
 
-    const QByteArray bytes = ReadFileBytes("scope.csv");
-    QCOMPARE(bytes, form.Log().logText());
-    const QList<QByteArray> trimmed = LinesOf(bytes);
+    const QByteArray bytes = readFileBytes("scope.csv");
+    QCOMPARE(bytes, form.log().logText());
+    const QList<QByteArray> trimmed = linesOf(bytes);
 
     const qsizetype idn = trimmed.indexOf("*idn?");
     QVERIFY(idn >= 0);
-    QCOMPARE(trimmed[idn + 1], QByteArray::fromStdString(*sim::ReplyTo("*idn?")).trimmed());
+    QCOMPARE(trimmed[idn + 1], QByteArray::fromStdString(*sim::replyTo("*idn?")).trimmed());
     QVERIFY(trimmed.contains(":TIMebase:SCALe 1.000E-03;"));
-    QCOMPARE(LoggedSamples(trimmed, ":acq1:mem"), sim::ChannelSamples(1));
-    QCOMPARE(LoggedSamples(trimmed, ":acq2:mem"), sim::ChannelSamples(2));
+    QCOMPARE(loggedSamples(trimmed, ":acq1:mem"), sim::channelSamples(1));
+    QCOMPARE(loggedSamples(trimmed, ":acq2:mem"), sim::channelSamples(2));
     // The header line reads the first and last samples low byte first.
-    const std::vector<std::int16_t> channel2 = sim::ChannelSamples(2);
-    QVERIFY(trimmed.contains("# 48008 dt:  2.49999993684469E-0006 ch: 2 8015 " + QByteArray::number(LowByteFirst(channel2[0]))
-                             + ' ' + QByteArray::number(LowByteFirst(channel2[3999]))));
+    const std::vector<std::int16_t> channel2 = sim::channelSamples(2);
+    QVERIFY(trimmed.contains("# 48008 dt:  2.49999993684469E-0006 ch: 2 8015 " + QByteArray::number(lowByteFirst(channel2[0]))
+                             + ' ' + QByteArray::number(lowByteFirst(channel2[3999]))));
 }
 
 void TestEndToEnd::waveformInTwoBursts()
@@ -110,16 +110,16 @@ void TestEndToEnd::waveformInTwoBursts()
     combo->setCurrentIndex(2);
     QCOMPARE(combo->currentText(), ":acq1:mem");
     QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
-    auto completions = [&form] { return form.Log().logText().count("Polled At:") - 1; };
-    QTRY_VERIFY_WITH_TIMEOUT(completions() == 2 && form.Session().capture().quietTicks == 0, 10000);
+    auto completions = [&form] { return form.log().logText().count("Polled At:") - 1; };
+    QTRY_VERIFY_WITH_TIMEOUT(completions() == 2 && form.session().capture().quietTicks == 0, 10000);
 
     // The first half logged as a block of its own, then the whole block
     // with every sample as the instrument sent it.
-    const QList<QByteArray> lines = LinesOf(form.Log().logText());
+    const QList<QByteArray> lines = linesOf(form.log().logText());
     QCOMPARE(lines.count(":acq1:mem"), 2);
-    QCOMPARE(LoggedSamples(lines, ":acq1:mem"), sim::ChannelSamples(1));
-    QVERIFY(lines.contains("# 48008 dt:  2.49999993684469E-0006 ch: 1 4007 " + QByteArray::number(LowByteFirst(sim::ChannelSamples(1)[0]))
-                           + ' ' + QByteArray::number(LowByteFirst(0))));
+    QCOMPARE(loggedSamples(lines, ":acq1:mem"), sim::channelSamples(1));
+    QVERIFY(lines.contains("# 48008 dt:  2.49999993684469E-0006 ch: 1 4007 " + QByteArray::number(lowByteFirst(sim::channelSamples(1)[0]))
+                           + ' ' + QByteArray::number(lowByteFirst(0))));
     QCOMPARE(errors.messages, QStringList());
 }
 

@@ -23,16 +23,16 @@ namespace {
 
 // Sends `command` from the window as the user would: typed, then the field
 // double-clicked.
-void Send(FormRig& rig, const QByteArray& command)
+void send(FormRig& rig, const QByteArray& command)
 {
-    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    auto* combo = rig.child<CommandCombo>("ComboBox1");
     combo->setFieldText(command);
     QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
 }
 
-int Completions(const FormRig& rig)
+int completions(const FormRig& rig)
 {
-    return int(rig.form->Log().logText().count(kFormStamp));
+    return int(rig.form->log().logText().count(kFormStamp));
 }
 
 // Limits the size of files this process may write, as a full disk would.
@@ -95,34 +95,34 @@ private slots:
 void TestFaults::lineClosesMidReply()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     rig.com1.readAvailable();
-    Send(rig, ":acq1:mem");
+    send(rig, ":acq1:mem");
     QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq1:mem\n"));
-    const QByteArray half = QByteArray::fromStdString(sim::WaveformBlock(1)).left(4000);
+    const QByteArray half = QByteArray::fromStdString(sim::waveformBlock(1)).left(4000);
     QVERIFY(rig.com1.write(half));
-    QTRY_COMPARE(rig.form->Session().capture().rxCount, 4000);
+    QTRY_COMPARE(rig.form->session().capture().rxCount, 4000);
     rig.com1.closeMaster();
 
     // What arrived is completed and logged; then the window is idle.
-    QTRY_COMPARE(Completions(rig), 1);
-    QVERIFY(rig.form->Log().logText().endsWith(" 3999,0\r\n\r\n"));
-    const double before = ProcessCpuSeconds();
+    QTRY_COMPARE(completions(rig), 1);
+    QVERIFY(rig.form->log().logText().endsWith(" 3999,0\r\n\r\n"));
+    const double before = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(500);
-    QVERIFY(ProcessCpuSeconds() - before < 0.3 * double(wall.elapsed()) / 1000.0);
-    QCOMPARE(Completions(rig), 1);
-    QCOMPARE(rig.form->Session().capture().quietTicks, 0);
-    QVERIFY(rig.form->Session().driver().IsOpen());
+    QVERIFY(processCpuSeconds() - before < 0.3 * double(wall.elapsed()) / 1000.0);
+    QCOMPARE(completions(rig), 1);
+    QCOMPARE(rig.form->session().capture().quietTicks, 0);
+    QVERIFY(rig.form->session().driver().IsOpen());
 }
 
 void TestFaults::floodWithoutPause()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     rig.com1.readAvailable();
-    Send(rig, "*idn?");
+    send(rig, "*idn?");
     QCOMPARE(rig.com1.readExactly(6), QByteArray("*idn?\n"));
 
     // A second timer shows whether the event loop keeps running.
@@ -136,19 +136,19 @@ void TestFaults::floodWithoutPause()
     std::thread flood([&] { written = rig.com1.write(QByteArray(1 << 20, 'f')); });
     // The quiet period starts only when the last byte has come in, 2048
     // bytes a poll: some five seconds.
-    QTRY_COMPARE_WITH_TIMEOUT(Completions(rig), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(completions(rig), 1, 60000);
     const qint64 floodMs = flooding.elapsed();
     flood.join();
     QVERIFY(written);
     QVERIFY2(ticks >= floodMs / 100 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(floodMs)));
 
     // Filled up to the limit, the rest dropped whole chunk by chunk.
-    const int count = rig.form->Session().capture().rxCount;
+    const int count = rig.form->session().capture().rxCount;
     QVERIFY2(count <= 10000 && count > 10000 - 2048, qPrintable(QString::number(count)));
-    QVERIFY(rig.form->Log().logText().endsWith("*idn?\r\n" + QByteArray(count - 1, 'f') + "\r\n"));
+    QVERIFY(rig.form->log().logText().endsWith("*idn?\r\n" + QByteArray(count - 1, 'f') + "\r\n"));
     // No more of the flood is left to complete again.
     QTest::qWait(400);
-    QCOMPARE(Completions(rig), 1);
+    QCOMPARE(completions(rig), 1);
 }
 
 void TestFaults::randomReplies_data()
@@ -165,28 +165,28 @@ void TestFaults::randomReplies()
     QFETCH(QByteArray, command);
     QFETCH(int, seed);
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     rig.com1.readAvailable();
     std::mt19937 random(seed);
     QByteArray reply(int(random() % 9000) + 1, '\0');
     for (char& byte : reply)
         byte = char(random() % 256);
-    Send(rig, command);
+    send(rig, command);
     QVERIFY(rig.com1.write(reply));
-    QTRY_COMPARE(Completions(rig), 1);
-    QCOMPARE(rig.form->Session().capture().rxCount, reply.size());
+    QTRY_COMPARE(completions(rig), 1);
+    QCOMPARE(rig.form->session().capture().rxCount, reply.size());
 
-    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QTest::mouseClick(rig.child("save"), Qt::LeftButton);
     QCOMPARE(rig.errors.messages, QStringList());
-    const QByteArray saved = ReadFileBytes("scope.csv");
-    QCOMPARE(saved, rig.form->Log().logText());
+    const QByteArray saved = readFileBytes("scope.csv");
+    QCOMPARE(saved, rig.form->log().logText());
     QVERIFY(!saved.contains('\0'));
     if (command == "*idn?") {
         // The reply's text: without its last byte, up to its first zero.
         QByteArray text = reply.left(reply.size() - 1);
         text.truncate(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
         QByteArray expected = saved.left(saved.indexOf("*idn?\r\n") + 7);
-        AppendLogLine(expected, text);
+        appendLogLine(expected, text);
         QCOMPARE(saved, expected);
     }
 }
@@ -208,23 +208,23 @@ void TestFaults::saveFaults()
     QFETCH(QString, fault);
     QFETCH(QString, message);
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     // Something worth saving: three waveforms, about 130 kB.
     for (int i = 0; i < 3; ++i) {
         rig.com1.readAvailable();
-        Send(rig, ":acq2:mem");
-        QVERIFY(rig.com1.write(QByteArray::fromStdString(sim::WaveformBlock(2))));
-        QTRY_COMPARE(Completions(rig), i + 1);
+        send(rig, ":acq2:mem");
+        QVERIFY(rig.com1.write(QByteArray::fromStdString(sim::waveformBlock(2))));
+        QTRY_COMPARE(completions(rig), i + 1);
     }
     const QByteArray earlier = "the earlier session\r\n";
     if (fault == "folder")
         QVERIFY(QDir().mkdir("scope.csv"));
     else if (fault != "read-only folder, no file")
-        QVERIFY(WriteFileBytes("scope.csv", earlier));
+        QVERIFY(writeFileBytes("scope.csv", earlier));
     std::unique_ptr<BindMount> mount;
     if (fault == "mount point") {
         // A file mounted over scope.csv cannot be renamed over.
-        QVERIFY(WriteFileBytes(QDir::temp().filePath("velmorit-mounted"), earlier));
+        QVERIFY(writeFileBytes(QDir::temp().filePath("velmorit-mounted"), earlier));
         mount = std::make_unique<BindMount>(QDir::temp().filePath("velmorit-mounted"), "scope.csv");
         if (!mount->mounted())
             QSKIP("cannot mount here");
@@ -236,7 +236,7 @@ void TestFaults::saveFaults()
         std::unique_ptr<FileSizeLimit> limit;
         if (fault == "disk full")
             limit = std::make_unique<FileSizeLimit>(64 * 1024);
-        QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+        QTest::mouseClick(rig.child("save"), Qt::LeftButton);
     }
     QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(rig.errors.messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -245,7 +245,7 @@ void TestFaults::saveFaults()
     else if (fault == "read-only folder, no file")
         QVERIFY(!QFile::exists("scope.csv"));
     else
-        QCOMPARE(ReadFileBytes("scope.csv"), message.isEmpty() ? rig.form->Log().logText() : earlier);
+        QCOMPARE(readFileBytes("scope.csv"), message.isEmpty() ? rig.form->log().logText() : earlier);
     mount.reset();
     // Nothing half-written is left beside it.
     QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden),
@@ -259,16 +259,16 @@ void TestFaults::damagedSettingsFile()
     env.pinOnly({{"COM1", com1.devicePath()}});
     // A pin typed into the old place without "=", a "#" line, a broken
     // section: none of it stops the start-up.
-    QVERIFY(WriteFileBytes(env.settingsFile(), "[ComPort]\n# mine\nCOM2 /dev/ttyS0\nlastComPort=1\n[[[\n"));
+    QVERIFY(writeFileBytes(env.settingsFile(), "[ComPort]\n# mine\nCOM2 /dev/ttyS0\nlastComPort=1\n[[[\n"));
     FakeErrors errors;
     TForm1 form(&errors);
     QCOMPARE(errors.messages, QStringList());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.findChild<CaptionLabel*>("Label2")->Caption(), QByteArray("connected"));
+    QCOMPARE(form.findChild<CaptionLabel*>("Label2")->caption(), QByteArray("connected"));
     QVERIFY(QFile::exists("scopeCmdLst.txt"));
     QCOMPARE(form.findChild<CommandCombo*>("ComboBox1")->currentText(), "*lrn?");
-    QVERIFY(ReadFileBytes(env.settingsFile()).contains("lastComPort=1"));
+    QVERIFY(readFileBytes(env.settingsFile()).contains("lastComPort=1"));
 }
 
 QTEST_MAIN(TestFaults)

@@ -22,7 +22,7 @@ namespace {
 const QByteArray kCrLf = "\r\n";
 const QByteArray kHeader = QByteArray(28, '=') + kCrLf + kFormStamp + kCrLf + QByteArray(28, '=') + kCrLf;
 
-QByteArray ReplyHead()
+QByteArray replyHead()
 {
     return QByteArray(51, '=') + kCrLf + kFormStamp + kCrLf + QByteArray(28, '=') + kCrLf;
 }
@@ -40,10 +40,10 @@ QByteArray Block(const std::vector<std::int16_t>& samples)
     return block + '\n';
 }
 
-QString Text(const QWidget* widget)
+QString shownText(const QWidget* widget)
 {
     if (auto* label = qobject_cast<const CaptionLabel*>(widget))
-        return QString::fromLatin1(label->Caption());
+        return QString::fromLatin1(label->caption());
     if (auto* button = qobject_cast<const QPushButton*>(widget))
         return button->text();
     if (auto* combo = qobject_cast<const CommandCombo*>(widget))
@@ -56,7 +56,7 @@ QString Text(const QWidget* widget)
 }
 
 // Runs `check` on the modal box the window is about to show, then closes it.
-void AnswerNextBox(std::function<void(QMessageBox*)> check)
+void answerNextBox(std::function<void(QMessageBox*)> check)
 {
     auto* poll = new QTimer(qApp);
     poll->setInterval(10);
@@ -106,7 +106,7 @@ private slots:
 void TestForm::window()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     QCOMPARE(rig.form->objectName(), "Form1");
     QCOMPARE(rig.form->windowTitle(), "Velmorit - sends commands and captures output");
     QTRY_COMPARE(rig.form->frameGeometry().size(), QSize(465, 392));
@@ -117,7 +117,7 @@ void TestForm::window()
     const QString drawn = QFontInfo(rig.form->font()).family();
     QVERIFY2(QStringList({"MS Sans Serif", "Tahoma", "Arial", "Liberation Sans"}).contains(drawn), qPrintable(drawn));
     QCOMPARE(QFontInfo(rig.form->font()).pixelSize(), 11);
-    const QFontInfo log(rig.Child<LogMemo>("Memo1")->font());
+    const QFontInfo log(rig.child<LogMemo>("Memo1")->font());
     QVERIFY2(QStringList({"Lucida Console", "Courier New", "Liberation Mono"}).contains(log.family()),
              qPrintable(log.family()));
     QVERIFY(log.fixedPitch());
@@ -158,8 +158,8 @@ void TestForm::controls()
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
     FormRig rig(false);
-    QVERIFY(rig.Show());
-    QWidget* widget = rig.Child(name.toLatin1().constData());
+    QVERIFY(rig.show());
+    QWidget* widget = rig.child(name.toLatin1().constData());
     QVERIFY(widget);
     QVERIFY2(widget->inherits(kind.toLatin1().constData()), widget->metaObject()->className());
     QVERIFY(widget->isVisible());
@@ -168,15 +168,15 @@ void TestForm::controls()
         QCOMPARE(widget->size(), widget->sizeHint());
     else
         QCOMPARE(widget->size(), geometry.size());
-    QCOMPARE(Text(widget), text);
+    QCOMPARE(shownText(widget), text);
 }
 
 void TestForm::tabOrder()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     QStringList order;
-    QWidget* start = rig.Child("Memo1");
+    QWidget* start = rig.child("Memo1");
     QWidget* at = start;
     do {
         if (at->focusPolicy() & Qt::TabFocus && at->isVisible() && at->window() == rig.form.get()
@@ -191,17 +191,17 @@ void TestForm::tabOrder()
 void TestForm::startupState()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     // The probe's line feed, and the settings kept.
     QCOMPARE(rig.com1.readAvailable(), QByteArray("\n"));
-    QCOMPARE(rig.Child<CaptionLabel>("Label2")->Caption(), QByteArray("connected"));
-    QCOMPARE(rig.Child<CaptionLabel>("Label3")->Caption(), "ports: 1," + QByteArray("_,").repeated(20));
-    QVERIFY(rig.form->Log().logText().startsWith(QByteArray(28, '=') + kCrLf + "Polled At: "));
-    QCOMPARE(rig.form->Session().capture().quietTicks, 0);
-    QVERIFY(rig.form->Session().driver().IsOpen());
-    QCOMPARE(rig.form->Session().driver().ComPortSpeed(), br300);
-    QCOMPARE(rig.form->Session().driver().ComPortPollingDelay(), 10);
-    QCOMPARE(rig.Child<ShapeIndicator>("Shape1")->look(), IIndicator::Look::Idle);
+    QCOMPARE(rig.child<CaptionLabel>("Label2")->caption(), QByteArray("connected"));
+    QCOMPARE(rig.child<CaptionLabel>("Label3")->caption(), "ports: 1," + QByteArray("_,").repeated(20));
+    QVERIFY(rig.form->log().logText().startsWith(QByteArray(28, '=') + kCrLf + "Polled At: "));
+    QCOMPARE(rig.form->session().capture().quietTicks, 0);
+    QVERIFY(rig.form->session().driver().IsOpen());
+    QCOMPARE(rig.form->session().driver().ComPortSpeed(), br300);
+    QCOMPARE(rig.form->session().driver().ComPortPollingDelay(), 10);
+    QCOMPARE(rig.child<ShapeIndicator>("Shape1")->look(), IIndicator::Look::Idle);
     QVERIFY(QFile::exists("scopeCmdLst.txt"));
     QCOMPARE(rig.errors.messages, QStringList());
 }
@@ -209,23 +209,23 @@ void TestForm::startupState()
 void TestForm::stepSendsAndAdvances()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     rig.com1.readAvailable();
-    QTest::mouseClick(rig.Child("Button2"), Qt::LeftButton);
+    QTest::mouseClick(rig.child("Button2"), Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(6), QByteArray("*lrn?\n"));
-    QCOMPARE(rig.Child<CommandCombo>("ComboBox1")->currentText(), ":acq1:mem");
+    QCOMPARE(rig.child<CommandCombo>("ComboBox1")->currentText(), ":acq1:mem");
 
     // A reply on the line is captured and logged by the window's own timers.
     QVERIFY(rig.com1.write("a;b\n"));
-    QTRY_VERIFY(rig.form->Log().logText().endsWith("a;" + kCrLf + "b" + kCrLf));
+    QTRY_VERIFY(rig.form->log().logText().endsWith("a;" + kCrLf + "b" + kCrLf));
 }
 
 void TestForm::leavingTheListSends()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     rig.com1.readAvailable();
-    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    auto* combo = rig.child<CommandCombo>("ComboBox1");
     combo->setFocus();
     QTRY_VERIFY(combo->hasFocus());
     combo->setEditText("typed?");
@@ -235,16 +235,16 @@ void TestForm::leavingTheListSends()
     // Clicking "step.." from the list sends on leaving and again on the click.
     combo->setFocus();
     QTRY_VERIFY(combo->hasFocus());
-    QTest::mouseClick(rig.Child("Button2"), Qt::LeftButton);
+    QTest::mouseClick(rig.child("Button2"), Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(14), QByteArray("typed?\ntyped?\n"));
 }
 
 void TestForm::doubleClickSends()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     rig.com1.readAvailable();
-    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    auto* combo = rig.child<CommandCombo>("ComboBox1");
     QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(6), QByteArray("*lrn?\n"));
 }
@@ -252,8 +252,8 @@ void TestForm::doubleClickSends()
 void TestForm::openingTheListRestoresTheItem()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
-    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    QVERIFY(rig.show());
+    auto* combo = rig.child<CommandCombo>("ComboBox1");
     combo->setEditText("typed");
     combo->showPopup();
     QCOMPARE(combo->currentText(), "*lrn?");
@@ -294,7 +294,7 @@ void TestForm::longItemIsShownAndSentWhole()
 {
     TestEnv env;
     const QByteArray longItem = ":MEAS:SOUR 1;" + QByteArray(287, 'x');
-    QVERIFY(WriteFileBytes("scopeCmdLst.txt", "*idn?\r\n" + longItem + "\r\n:acq1:mem\r\n"));
+    QVERIFY(writeFileBytes("scopeCmdLst.txt", "*idn?\r\n" + longItem + "\r\n:acq1:mem\r\n"));
     Pty com1;
     env.pinOnly({{"COM1", com1.devicePath()}});
     FakeErrors errors;
@@ -316,8 +316,8 @@ void TestForm::longItemIsShownAndSentWhole()
 void TestForm::typingAnItemsTextSelectsNothing()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
-    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    QVERIFY(rig.show());
+    auto* combo = rig.child<CommandCombo>("ComboBox1");
     QCOMPARE(combo->selectedIndex(), 1);
     combo->setFocus();
     QTRY_VERIFY(combo->hasFocus());
@@ -328,7 +328,7 @@ void TestForm::typingAnItemsTextSelectsNothing()
 
     // The step sends what was typed, then goes on from the item that was
     // selected, not from the one whose text was typed.
-    QTest::mouseClick(rig.Child("Button2"), Qt::LeftButton);
+    QTest::mouseClick(rig.child("Button2"), Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq2:mem\n"));
     QCOMPARE(combo->selectedIndex(), 2);
     QCOMPARE(combo->currentText(), ":acq1:mem");
@@ -337,28 +337,28 @@ void TestForm::typingAnItemsTextSelectsNothing()
 void TestForm::saveTwiceOverwrites()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
-    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
-    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
-    QCOMPARE(ReadFileBytes("scope.csv"), rig.form->Log().logText());
-    QVERIFY(ReadFileBytes("scope.csv").startsWith(QByteArray(28, '=')));
+    QVERIFY(rig.show());
+    QTest::mouseClick(rig.child("save"), Qt::LeftButton);
+    QTest::mouseClick(rig.child("save"), Qt::LeftButton);
+    QCOMPARE(readFileBytes("scope.csv"), rig.form->log().logText());
+    QVERIFY(readFileBytes("scope.csv").startsWith(QByteArray(28, '=')));
     QCOMPARE(rig.errors.messages, QStringList());
 }
 
 void TestForm::saveRightAfterStartWithoutAPort()
 {
     FormRig rig(false);
-    QVERIFY(rig.Show());
-    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
-    QCOMPARE(ReadFileBytes("scope.csv"), QByteArray());
+    QVERIFY(rig.show());
+    QTest::mouseClick(rig.child("save"), Qt::LeftButton);
+    QCOMPARE(readFileBytes("scope.csv"), QByteArray());
 }
 
 void TestForm::saveOntoAFolderFails()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     QVERIFY(QDir().mkdir("scope.csv"));
-    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QTest::mouseClick(rig.child("save"), Qt::LeftButton);
     QCOMPARE(rig.errors.messages, QStringList{"Cannot create file scope.csv"});
     QVERIFY(QFileInfo("scope.csv").isDir());
     QCOMPARE(QDir("scope.csv").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -367,57 +367,57 @@ void TestForm::saveOntoAFolderFails()
 void TestForm::saveOverAWritableFileInAReadOnlyFolder()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
-    QVERIFY(WriteFileBytes("scope.csv", "earlier session\r\n"));
+    QVERIFY(rig.show());
+    QVERIFY(writeFileBytes("scope.csv", "earlier session\r\n"));
     QFile::setPermissions(".", QFile::ReadOwner | QFile::ExeOwner);
     {
         EnforceFilePermissions enforce;
-        QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+        QTest::mouseClick(rig.child("save"), Qt::LeftButton);
     }
     QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // No new file can go beside it, so the file is written in place.
     QCOMPARE(rig.errors.messages, QStringList());
-    QCOMPARE(ReadFileBytes("scope.csv"), rig.form->Log().logText());
+    QCOMPARE(readFileBytes("scope.csv"), rig.form->log().logText());
 }
 
 void TestForm::everyByteValueIsSaved()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
-    rig.form->Log().clearLog();
+    QVERIFY(rig.show());
+    rig.form->log().clearLog();
     QByteArray reply;
     for (int b = 1; b < 256; ++b)
         reply.append(char(b));
-    auto* combo = rig.Child<CommandCombo>("ComboBox1");
+    auto* combo = rig.child<CommandCombo>("ComboBox1");
     combo->setEditText("*idn?");
     QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
     QVERIFY(rig.com1.write(reply + '\n'));
-    QTRY_VERIFY(rig.form->Log().logText().endsWith(reply + kCrLf));
-    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
-    QCOMPARE(ReadFileBytes("scope.csv"), ReplyHead() + "*idn?" + kCrLf + reply + kCrLf);
+    QTRY_VERIFY(rig.form->log().logText().endsWith(reply + kCrLf));
+    QTest::mouseClick(rig.child("save"), Qt::LeftButton);
+    QCOMPARE(readFileBytes("scope.csv"), replyHead() + "*idn?" + kCrLf + reply + kCrLf);
 }
 
 void TestForm::errorBoxWhileCaptureGoesOn()
 {
     FormRig rig(true, false);
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     QVERIFY(QDir().mkdir("scope.csv"));
     rig.com1.readAvailable();
-    QTest::mouseDClick(rig.Child<CommandCombo>("ComboBox1")->lineEdit(), Qt::LeftButton);
+    QTest::mouseDClick(rig.child<CommandCombo>("ComboBox1")->lineEdit(), Qt::LeftButton);
     QVERIFY(rig.com1.write("under the box\n"));
 
     bool checked = false;
-    AnswerNextBox([&](QMessageBox* box) {
+    answerNextBox([&](QMessageBox* box) {
         QCOMPARE(box->windowTitle(), "GDS-1062 Velmorit");
         QCOMPARE(box->text(), "Cannot create file scope.csv.");
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->standardButtons(), QMessageBox::Ok);
         QCOMPARE(box->parentWidget(), rig.form.get());
         // The reply completes while the box waits for its answer.
-        QTRY_VERIFY(rig.form->Log().logText().endsWith("under the box" + kCrLf));
+        QTRY_VERIFY(rig.form->log().logText().endsWith("under the box" + kCrLf));
         checked = true;
     });
-    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QTest::mouseClick(rig.child("save"), Qt::LeftButton);
     QVERIFY(checked);
 }
 
@@ -442,17 +442,17 @@ void TestForm::memoSize()
     QFETCH(int, heightAgain);
     QFETCH(int, memoHeightAgain);
     FormRig rig(false);
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     QTRY_COMPARE(rig.form->frameGeometry().height(), 392);
     const int frame = rig.form->frameGeometry().height() - rig.form->height();
     rig.form->resize(rig.form->width(), startHeight - frame);
     QTRY_COMPARE(rig.form->frameGeometry().height(), startHeight);
 
-    auto* memo = rig.Child("Memo1");
-    QTest::mouseClick(rig.Child("Button3"), Qt::LeftButton);
+    auto* memo = rig.child("Memo1");
+    QTest::mouseClick(rig.child("Button3"), Qt::LeftButton);
     QTRY_COMPARE(rig.form->frameGeometry().height(), height);
     QCOMPARE(memo->height(), memoHeight);
-    QTest::mouseClick(rig.Child("Button3"), Qt::LeftButton);
+    QTest::mouseClick(rig.child("Button3"), Qt::LeftButton);
     QTRY_COMPARE(rig.form->frameGeometry().height(), heightAgain);
     QCOMPARE(memo->height(), memoHeightAgain);
 }
@@ -460,19 +460,19 @@ void TestForm::memoSize()
 void TestForm::wholeSession()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     // Reconnect with the clock pinned, for a header of known text.
-    QTest::mouseClick(rig.Child("Button1"), Qt::LeftButton);
+    QTest::mouseClick(rig.child("Button1"), Qt::LeftButton);
     rig.com1.readAvailable();
-    auto* combo = rig.Child<CommandCombo>("ComboBox1");
-    auto* step = rig.Child("Button2");
+    auto* combo = rig.child<CommandCombo>("ComboBox1");
+    auto* step = rig.child("Button2");
     QCOMPARE(combo->currentText(), "*lrn?");
 
     const QByteArray settings = ":ACQ:MOD SAMP;:CHAN1:DISP ON;:TIM:SCAL 1.000E-03\n";
     QTest::mouseClick(step, Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(6), QByteArray("*lrn?\n"));
     QVERIFY(rig.com1.write(settings));
-    QTRY_VERIFY(rig.form->Log().logText().endsWith("1.000E-03" + kCrLf));
+    QTRY_VERIFY(rig.form->log().logText().endsWith("1.000E-03" + kCrLf));
 
     std::vector<std::int16_t> samples(4000);
     for (int i = 0; i < 4000; ++i)
@@ -481,21 +481,21 @@ void TestForm::wholeSession()
     QTest::mouseClick(step, Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq1:mem\n"));
     QVERIFY(rig.com1.write(Block(samples)));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.form->Log().logText().endsWith(" 3999," + QByteArray::number(samples[3999]) + kCrLf + kCrLf), 10000);
-    QTest::mouseClick(rig.Child("save"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.form->log().logText().endsWith(" 3999," + QByteArray::number(samples[3999]) + kCrLf + kCrLf), 10000);
+    QTest::mouseClick(rig.child("save"), Qt::LeftButton);
 
     QByteArray expected = kHeader;
-    expected += ReplyHead() + ":ACQ:MOD SAMP;" + kCrLf + ":CHAN1:DISP ON;" + kCrLf + ":TIM:SCAL 1.000E-03" + kCrLf;
-    expected += ReplyHead() + ":acq1:mem" + kCrLf + QByteArray(51, '=') + kCrLf;
+    expected += replyHead() + ":ACQ:MOD SAMP;" + kCrLf + ":CHAN1:DISP ON;" + kCrLf + ":TIM:SCAL 1.000E-03" + kCrLf;
+    expected += replyHead() + ":acq1:mem" + kCrLf + QByteArray(51, '=') + kCrLf;
     const auto high = std::uint8_t(std::uint16_t(samples[0]) >> 8);
     expected += "000" + QByteArray::number(high) + kCrLf;
     // Bytes 11 to 13 are zero: the character line adds nothing.
-    expected += "# 48008 dt:  1.00000004749745E-0003 ch: 1 8015 " + QByteArray::number(LowByteFirst(samples[0])) + ' '
-        + QByteArray::number(LowByteFirst(samples[3999])) + kCrLf;
+    expected += "# 48008 dt:  1.00000004749745E-0003 ch: 1 8015 " + QByteArray::number(lowByteFirst(samples[0])) + ' '
+        + QByteArray::number(lowByteFirst(samples[3999])) + kCrLf;
     for (int i = 0; i < 4000; ++i)
         expected += ' ' + QByteArray::number(i) + ',' + QByteArray::number(samples[i]) + kCrLf;
     expected += kCrLf;
-    QCOMPARE(ReadFileBytes("scope.csv"), expected);
+    QCOMPARE(readFileBytes("scope.csv"), expected);
     QCOMPARE(rig.errors.messages, QStringList());
 }
 
@@ -519,9 +519,9 @@ void TestForm::quietLineRepaintsNothing()
     const int flash = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(0);
     FormRig rig;
-    QVERIFY(rig.Show());
+    QVERIFY(rig.show());
     QVERIFY(rig.com1.write("OK\n"));
-    QTRY_VERIFY(rig.form->Log().logText().endsWith("OK\r\n"));
+    QTRY_VERIFY(rig.form->log().logText().endsWith("OK\r\n"));
     QTest::qWait(100);
 
     PaintCounter counter;
@@ -537,12 +537,12 @@ void TestForm::quietLineRepaintsNothing()
 void TestForm::closingClosesThePort()
 {
     FormRig rig;
-    QVERIFY(rig.Show());
-    QVERIFY(rig.form->Session().driver().IsOpen());
+    QVERIFY(rig.show());
+    QVERIFY(rig.form->session().driver().IsOpen());
     rig.form.reset();
     // The line is free again for another program.
     TCommPortDriver other;
-    other.setPortResolver(PinnedPortResolver({{"COM1", rig.com1.devicePath()}}, {}));
+    other.setPortResolver(pinnedPortResolver({{"COM1", rig.com1.devicePath()}}, {}));
     other.setComPort(pnCOM1);
     QVERIFY(other.OpenPort());
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-QByteArray EveryByte()
+QByteArray everyByte()
 {
     QByteArray bytes;
     for (int b = 1; b < 256; ++b)
@@ -38,7 +38,7 @@ private slots:
 void TestLogMemo::codecRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("every byte value") << EveryByte();
+    QTest::newRow("every byte value") << everyByte();
     QTest::newRow("line breaks of all kinds") << QByteArray("a\r\nb\rc\nd\n\re\r\r\n\n");
     QTest::newRow("no-break space and soft hyphen") << QByteArray("\xa0\xad\xa0");
 }
@@ -46,8 +46,8 @@ void TestLogMemo::codecRoundTrip_data()
 void TestLogMemo::codecRoundTrip()
 {
     QFETCH(QByteArray, bytes);
-    QCOMPARE(LogDisplayToBytes(LogBytesToDisplay(bytes)), bytes);
-    QCOMPARE(LogDisplayToBytes(LogBytesToDisplay(bytes, QChar::LineSeparator)), bytes);
+    QCOMPARE(logDisplayToBytes(logBytesToDisplay(bytes)), bytes);
+    QCOMPARE(logDisplayToBytes(logBytesToDisplay(bytes, QChar::LineSeparator)), bytes);
     // Through a real document, which changes CR and U+00A0 if given them.
     LogMemo memo;
     memo.appendLine(bytes);
@@ -56,7 +56,7 @@ void TestLogMemo::codecRoundTrip()
 
 void TestLogMemo::typedCharactersOutsideEightBits()
 {
-    QCOMPARE(LogDisplayToBytes(QString::fromUtf8("a\u20acb\u2029")), QByteArray("a?b\r\n"));
+    QCOMPARE(logDisplayToBytes(QString::fromUtf8("a\u20acb\u2029")), QByteArray("a?b\r\n"));
 }
 
 void TestLogMemo::appendsMatchTheRule_data()
@@ -88,7 +88,7 @@ void TestLogMemo::appendsMatchTheRule()
         switch (step.kind) {
         case Step::Line:
             memo.appendLine(step.line);
-            AppendLogLine(expected, step.line);
+            appendLogLine(expected, step.line);
             break;
         case Step::Begin:
             memo.beginBulkAppend();

@@ -19,8 +19,8 @@ void TestSmoke::startsProbesAndWritesTheCommandList()
     TestEnv env;
     Pty com1;
     env.pinOnly({{"COM1", com1.devicePath()}});
-    QByteArray pins = ReadFileBytes(env.pinsFile()) + "oops\n";
-    QVERIFY(WriteFileBytes(env.pinsFile(), pins));
+    QByteArray pins = readFileBytes(env.pinsFile()) + "oops\n";
+    QVERIFY(writeFileBytes(env.pinsFile(), pins));
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -41,7 +41,7 @@ void TestSmoke::startsProbesAndWritesTheCommandList()
     const QByteArray said = program.readAllStandardError();
     QVERIFY2(said.contains("velmorit: " + env.pinsFile().toLocal8Bit() + ", line 23: \"oops\" has no \"=\", ignored\n"),
              said.constData());
-    QCOMPARE(ReadFileBytes(env.pinsFile()), pins);
+    QCOMPARE(readFileBytes(env.pinsFile()), pins);
 }
 
 QTEST_GUILESS_MAIN(TestSmoke)

@@ -78,7 +78,7 @@ void TestWidgets::captions()
     QFETCH(QString, shown);
     QFETCH(int, underlined);
     QTextDocument doc;
-    doc.setHtml(CaptionMarkup(caption));
+    doc.setHtml(captionMarkup(caption));
     QCOMPARE(doc.toRawText(), shown);
     for (int i = 0; i < shown.size(); ++i) {
         QTextCursor cursor(&doc);
@@ -87,20 +87,20 @@ void TestWidgets::captions()
     }
 
     CaptionLabel label;
-    label.SetCaption(caption);
+    label.setCaption(caption);
     QCOMPARE(label.size(), label.sizeHint());
     const int oneLine = label.height();
-    label.SetCaption(caption + "\nsecond line");
+    label.setCaption(caption + "\nsecond line");
     QVERIFY2(label.height() > oneLine, "a line break makes the label taller");
 }
 
 void TestWidgets::icon()
 {
-    const QImage image = AppIconImage();
+    const QImage image = appIconImage();
     QCOMPARE(image.size(), QSize(32, 32));
     QCOMPARE(image.format(), QImage::Format_Indexed8);
-    QCOMPARE(image.colorTable(), StandardPalette16());
-    const QList<QRgb> palette = StandardPalette16();
+    QCOMPARE(image.colorTable(), standardPalette16());
+    const QList<QRgb> palette = standardPalette16();
     QCOMPARE(palette.size(), 16);
     QSet<QRgb> used;
     for (int y = 0; y < 32; ++y) {
@@ -302,7 +302,7 @@ void TestWidgets::scaling()
     QFETCH(int, width);
     QFETCH(int, font);
     const FormScale scale(dpi);
-    QCOMPARE(scale.TextHeight(), textHeight);
+    QCOMPARE(scale.textHeight(), textHeight);
     QCOMPARE(scale(465), width);
     QCOMPARE(scale(11), font);
 }
