@@ -27,19 +27,6 @@ QByteArray replyHead()
     return QByteArray(51, '=') + kCrLf + kFormStamp + kCrLf + QByteArray(28, '=') + kCrLf;
 }
 
-QByteArray Block(const std::vector<std::int16_t>& samples)
-{
-    QByteArray block("#48008");
-    block.append("\x3a\x83\x12\x6f", 4);
-    block.append('\x01');
-    block.append("\x00\x00\x00", 3);
-    for (const std::int16_t sample : samples) {
-        block.append(char(std::uint16_t(sample) >> 8));
-        block.append(char(sample & 0xFF));
-    }
-    return block + '\n';
-}
-
 QString shownText(const QWidget* widget)
 {
     if (auto* label = qobject_cast<const CaptionLabel*>(widget))
@@ -480,7 +467,7 @@ void TestForm::wholeSession()
     QCOMPARE(combo->currentText(), ":acq1:mem");
     QTest::mouseClick(step, Qt::LeftButton);
     QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq1:mem\n"));
-    QVERIFY(rig.com1.write(Block(samples)));
+    QVERIFY(rig.com1.write(waveformBlock(0x3A83126F, 1, {0, 0, 0}, samples)));
     QTRY_VERIFY_WITH_TIMEOUT(rig.form->log().logText().endsWith(" 3999," + QByteArray::number(samples[3999]) + kCrLf + kCrLf), 10000);
     QTest::mouseClick(rig.child("save"), Qt::LeftButton);
 
