@@ -4,6 +4,7 @@
 #include "CommDrv.h"
 #include "CommandSender.h"
 #include "FormScale.h"
+#include "OuterFrame.h"
 #include "PortSetup.h"
 #include "ReplyCapture.h"
 #include "ReplyRenderer.h"
@@ -44,7 +45,6 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -65,6 +65,7 @@ private:
     void SetOuterSize(int width, int height);
 
     FormScale m_scale;
+    OuterFrame m_frame{*this};
 
     // Children of the window, so deleted after the members below.
     CaptionLabel* Label1;
@@ -97,5 +98,4 @@ private:
     ReplyCapture m_receiver;
     CommandSender m_sender;
     PortSetup m_portSetup;
-    bool m_shown = false;
 };
