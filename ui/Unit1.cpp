@@ -274,9 +274,9 @@ void TForm1::Button3Click()
 {
     // Tests the height the window has now, so a window the user resized
     // lands on one of the two sizes.
-    const bool tall = m_frame.size().height() >= kTallThreshold;
-    m_frame.setHeight(tall ? kDesignHeight : kTallHeight);
-    Memo1->resize(Memo1->width(), tall ? kMemoDesignHeight : kMemoTallHeight);
+    const bool tall = m_frame.size().height() >= m_scale(kTallThreshold);
+    m_frame.setHeight(m_scale(tall ? kDesignHeight : kTallHeight));
+    Memo1->resize(Memo1->width(), m_scale(tall ? kMemoDesignHeight : kMemoTallHeight));
 }
 
 void TForm1::SetOuterSize(int width, int height)
