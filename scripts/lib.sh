@@ -6,6 +6,9 @@ VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 
 # What a fresh Debian 12 machine lacks to build and test the program.
 VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev)
+# What the tests need beyond the build: an X server of their own, a window
+# manager, and the tools that read and click its windows.
+VELMORIT_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils)
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 
