@@ -123,6 +123,7 @@ run_case() {
 
     # Tall enough for the tall log at 144 dpi: a manager moves a window that
     # does not fit.
+    : > "$dir/display"
     Xvfb -displayfd 3 -screen 0 1600x1500x24 -nolisten tcp 3> "$dir/display" > "$dir/xvfb.log" 2>&1 &
     pids+=("$!")
     if ! wait_until grep -q '[0-9]' "$dir/display"; then
@@ -136,7 +137,7 @@ run_case() {
         HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" openbox --sm-disable > "$dir/openbox.log" 2>&1 &
         pids+=("$!")
         if ! wait_until manager_running; then
-            echo "FAIL: $case_name: openbox did not start: $(cat "$dir/openbox.log")"
+            echo "FAIL: $case_name: openbox did not start on $DISPLAY: $(cat "$dir/openbox.log" "$dir/xvfb.log")"
             failures=$((failures + 1))
             return
         fi
