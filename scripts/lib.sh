@@ -6,9 +6,10 @@ VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 
 # What a fresh Debian 12 machine lacks to build and test the program.
 VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev)
-# What the tests need beyond that: a cross compiler to check the Windows
-# line code against the real Win32 headers.
-VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64)
+# What the tests need beyond the build: a cross compiler to check the Windows
+# line code against the real Win32 headers, an X server of their own, a
+# window manager, and the tools that read and click its windows.
+VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils)
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 

@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -270,29 +269,14 @@ void TForm1::Button3Click()
 {
     // Tests the height the window has now, so a window the user resized
     // lands on one of the two sizes.
-    if (frameGeometry().height() >= kTallThreshold) {
-        setOuterSize(frameGeometry().width(), kDesignHeight);
-        Memo1->resize(Memo1->width(), kMemoDesignHeight);
-    } else {
-        setOuterSize(frameGeometry().width(), kTallHeight);
-        Memo1->resize(Memo1->width(), kMemoTallHeight);
-    }
+    const bool tall = m_frame.size().height() >= m_scale(kTallThreshold);
+    m_frame.setHeight(m_scale(tall ? kDesignHeight : kTallHeight));
+    Memo1->resize(Memo1->width(), m_scale(tall ? kMemoDesignHeight : kMemoTallHeight));
 }
 
 void TForm1::setOuterSize(int width, int height)
 {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
-}
-
-void TForm1::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    // The frame is known only once the window is on the screen.
-    QTimer::singleShot(0, this, [this] { setOuterSize(m_scale(kDesignWidth), m_scale(kDesignHeight)); });
+    m_frame.setSize(QSize(width, height));
 }
 
 void TForm1::changeEvent(QEvent* event)

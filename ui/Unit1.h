@@ -2,6 +2,7 @@
 
 #include "CommDrv.h"
 #include "FormScale.h"
+#include "OuterFrame.h"
 #include "PollSession.h"
 #include "StatusLabels.h"
 
@@ -35,7 +36,6 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -56,6 +56,7 @@ private:
     void setOuterSize(int width, int height);
 
     FormScale m_scale;
+    OuterFrame m_frame{*this};
 
     // Children of the window, so deleted after the members below.
     CaptionLabel* Label1;
@@ -83,5 +84,4 @@ private:
     IErrorReporter& m_errors;
     StatusLabels m_status;
     PollSession m_session;
-    bool m_shown = false;
 };

@@ -1,10 +1,12 @@
 #include "AppIcon.h"
+#include "PlatformChoice.h"
 #include "Unit1.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    prepareStartupEnvironment();
     QApplication app(argc, argv);
     // The name, not the display name: Qt would append a display name to
     // every window caption.
