@@ -46,7 +46,7 @@ void BM_SaveHundredWaveforms(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        saveLog(form.log(), QString::fromLatin1(kLogFileName), errors);
+        saveLog(form.log().logText(), QString::fromLatin1(kLogFileName), errors);
         saves.push_back(double(timer.nsecsElapsed()) / 1e6);
 
         timer.restart();

@@ -18,7 +18,7 @@ public:
     // change of the document and one repaint for a waveform.
     void beginBulkAppend() override;
     void endBulkAppend() override;
-    QByteArray logText() const override;
+    QByteArray logText() const;
 
 private:
     bool atLineStart() const;

@@ -262,7 +262,7 @@ void TForm1::CommPortDriver1ReceiveData(TCommPortDriver*, const char* DataPtr, s
 
 void TForm1::saveClick()
 {
-    saveLog(*Memo1, QString::fromLatin1(kLogFileName), m_errors);
+    saveLog(Memo1->logText(), QString::fromLatin1(kLogFileName), m_errors);
 }
 
 void TForm1::Button3Click()

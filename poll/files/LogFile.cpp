@@ -1,12 +1,11 @@
 #include "LogFile.h"
 
 #include "IErrorReporter.h"
-#include "ILog.h"
 #include "WholeFile.h"
 
-bool saveLog(const ILog& log, const QString& fileName, IErrorReporter& errors)
+bool saveLog(QByteArrayView log, const QString& fileName, IErrorReporter& errors)
 {
-    const QString error = writeWholeFile(fileName, log.logText());
+    const QString error = writeWholeFile(fileName, log);
     if (!error.isEmpty())
         errors.reportError(error);
     return error.isEmpty();

@@ -51,6 +51,11 @@ bool PollSession::Edit1Change()
     return m_portSetup.Edit1Change();
 }
 
+bool PollSession::connectPort(int number)
+{
+    return m_portSetup.connectPort(number);
+}
+
 void PollSession::FormCreate()
 {
     m_capture.quietTicks = 0;

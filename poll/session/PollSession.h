@@ -37,6 +37,9 @@ public:
     bool Button1Click();
     // A change of the port field's text typed by the user.
     bool Edit1Change();
+    // Opens port `number` (1-based) without a probe and, when it opens,
+    // starts the log with the connection header. True when open.
+    bool connectPort(int number);
 
     // The window's start: the countdown zeroed, the set action, then the
     // command list, unless the set action failed.

@@ -70,14 +70,21 @@ bool PortSetup::Button1Click()
     if (report(m_store->writeString(kSection, kPortValue, QString::number(number))))
         return false;
 
+    connectPort(number);
+    return true;
+}
+
+bool PortSetup::connectPort(int number)
+{
     m_driver.setComPort(TComPortNumber(number - 1));
     m_driver.OpenPort();
     if (!m_driver.IsOpen()) {
         m_views.status.showConnection("failed to connect");
-        return true;
+        return false;
     }
     m_views.status.showConnection("connected");
     m_capture.lrnRemainder.clear();
+    ILog& log = m_views.log;
     log.clearLog();
     log.appendLine(shortBanner());
     log.appendLine(m_stamper.line());

@@ -25,6 +25,10 @@ public:
     // Every change of the port field's text, whether typed or set here.
     // False when a failure of the settings store was reported.
     bool Edit1Change();
+    // Opens port `number` (1-based) through the driver's naming and, when
+    // it opens, starts a new log with the connection header; the end of the
+    // set action. True when the port is open.
+    bool connectPort(int number);
 
 private:
     // Sets the field's text and, when that changes it, runs Edit1Change;

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-// The on-screen log: one 8-bit text of lines ended by CR LF.
+// Where the session writes its log: one 8-bit text of lines ended by CR
+// LF, on screen in the window, streamed to a file by the capture tool.
 class ILog {
 public:
     virtual ~ILog() = default;
@@ -13,5 +14,4 @@ public:
     // Bracket a bulk append so the log redraws once, not once a line.
     virtual void beginBulkAppend() = 0;
     virtual void endBulkAppend() = 0;
-    virtual QByteArray logText() const = 0;
 };

@@ -28,7 +28,6 @@ public:
     }
     void beginBulkAppend() override { ++updatesSuspended; }
     void endBulkAppend() override { --updatesSuspended; }
-    QByteArray logText() const override { return text; }
 
     // The log's lines, without their line breaks.
     QList<QByteArray> lines() const
