@@ -3,8 +3,14 @@
 #include "NativeLine.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -54,6 +60,33 @@ QSerialPort::Parity toParity(TComPortParity parity)
 qint32 speedOf(TComPortBaudRate speed)
 {
     return qint32(comPortBitsPerSecond(speed));
+}
+
+// Whether this process's own rights let it read and write `device`.
+bool mayOpen(const QString& device)
+{
+#ifdef Q_OS_UNIX
+    return ::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) == 0;
+#else
+    // Windows tells a port in use by denying access; rights do not apply.
+    Q_UNUSED(device);
+    return true;
+#endif
+}
+
+PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
+{
+    using Reason = PortOpenFailure::Reason;
+    switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return {Reason::NotFound, device, {}};
+    case QSerialPort::PermissionError:
+        // Qt says the same for a device held by another program (its lock
+        // file, or the exclusive flag) as for one the user may not open.
+        return {mayOpen(device) ? Reason::InUse : Reason::Permission, device, {}};
+    default:
+        return {Reason::Other, device, port.errorString()};
+    }
 }
 
 // A zero period would poll on every pass of the event loop.
@@ -163,8 +196,11 @@ bool TCommPortDriver::OpenPort()
     if (IsOpen())
         return true;
     const QString device = portDevice();
-    if (device.isEmpty())
+    m_openFailure = {};
+    if (device.isEmpty()) {
+        m_openFailure.reason = PortOpenFailure::Reason::NoDevice;
         return false;
+    }
 
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(device);
@@ -172,8 +208,10 @@ bool TCommPortDriver::OpenPort()
     // (a pseudo-terminal) refuse data bits and parity once open.
     configureLine(*port);
     port->setReadBufferSize(kReadAheadLimit);
-    if (!port->open(QIODevice::ReadWrite))
+    if (!port->open(QIODevice::ReadWrite)) {
+        m_openFailure = openFailureOf(*port, device);
         return false;
+    }
 
     m_port = std::move(port);
     connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::handlePortError);
@@ -196,6 +234,11 @@ void TCommPortDriver::ClosePort()
 bool TCommPortDriver::IsOpen() const
 {
     return m_open;
+}
+
+bool TCommPortDriver::lineLost() const
+{
+    return m_open && !(m_port && m_port->isOpen());
 }
 
 void TCommPortDriver::configureLine(QSerialPort& port) const

@@ -17,6 +17,22 @@ enum TComPortNumber : std::uint8_t { pnCOM1, pnCOM2, pnCOM3, pnCOM4, pnCOM5, pnC
 
 class TCommPortDriver;
 
+// Why the last OpenPort found no open port.
+struct PortOpenFailure {
+    enum class Reason {
+        None,
+        NoDevice,    // the port index leads to no device
+        NotFound,    // the device it leads to does not exist
+        Permission,  // the user may not open the device
+        InUse,       // another program holds it
+        Other,
+    };
+    Reason reason = Reason::None;
+    QString device;
+    // The system's own words, for Other.
+    QString detail;
+};
+
 // Called once for every non-empty chunk a poll reads; `DataPtr` is valid only
 // during the call and `DataSize` is at least 1.
 using TComPortReceiveDataEvent =
@@ -77,6 +93,10 @@ public:
 
     // The device the current ComPort leads to (empty: none).
     QString portDevice() const;
+    PortOpenFailure lastOpenFailure() const { return m_openFailure; }
+    // True while open in the driver's sense but the device has gone away
+    // underneath (an adapter pulled out): nothing more will come.
+    bool lineLost() const;
 
     // How port indexes lead to devices; without one, the machine's own
     // naming with nothing pinned, asked afresh at each open.
@@ -109,4 +129,5 @@ private:
     std::unique_ptr<char[]> m_receiveBuffer;
     QTimer m_pollTimer;
     PortResolver m_resolver;
+    PortOpenFailure m_openFailure;
 };

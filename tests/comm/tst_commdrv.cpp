@@ -1,8 +1,10 @@
 #include "CommDrv.h"
+#include "FileAccess.h"
 #include "ProcessCpu.h"
 #include "Pty.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <termios.h>
@@ -55,6 +57,8 @@ private slots:
     void comPortIgnoredWhileOpen();
     void openTwiceKeepsThePort();
     void indexWithoutDevice();
+    void openFailures_data();
+    void openFailures();
     void sendText_data();
     void sendText();
     void sendFailsWhenTheLineTakesNothing();
@@ -143,6 +147,50 @@ void TestCommDrv::openTwiceKeepsThePort()
     QVERIFY(line.driver.SendText("x"));
     QCOMPARE(line.pty.readExactly(1), QByteArray("x"));
     QCOMPARE(other.readAvailable(), QByteArray());
+}
+
+void TestCommDrv::openFailures_data()
+{
+    using Reason = PortOpenFailure::Reason;
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("the index leads nowhere") << "nowhere" << int(Reason::NoDevice);
+    QTest::newRow("the device is missing") << "missing" << int(Reason::NotFound);
+    QTest::newRow("another driver holds it") << "held" << int(Reason::InUse);
+    QTest::newRow("no right to open it") << "forbidden" << int(Reason::Permission);
+}
+
+void TestCommDrv::openFailures()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, reason);
+    Line line;
+    QString device = line.pty.devicePath();
+    if (fault == "nowhere")
+        device.clear();
+    else if (fault == "missing")
+        device = "/dev/pts/no-such-line";
+    else if (fault == "held")
+        QVERIFY(line.driver.OpenPort());
+    TCommPortDriver other;
+    other.setPortResolver(pinnedPortResolver({{"COM1", device}}, {}));
+    other.setComPort(pnCOM1);
+    const QFile::Permissions rights = QFile::permissions(line.pty.devicePath());
+    if (fault == "forbidden")
+        QVERIFY(QFile::setPermissions(line.pty.devicePath(), {}));
+    {
+        EnforceFilePermissions enforce;
+        QVERIFY(!other.OpenPort());
+    }
+    QFile::setPermissions(line.pty.devicePath(), rights);
+    QCOMPARE(int(other.lastOpenFailure().reason), reason);
+    QCOMPARE(other.lastOpenFailure().device, device);
+
+    // An open that works leaves nothing to explain.
+    line.driver.ClosePort();
+    other.setPortResolver(pinnedPortResolver({{"COM1", line.pty.devicePath()}}, {}));
+    QVERIFY(other.OpenPort());
+    QCOMPARE(int(other.lastOpenFailure().reason), int(PortOpenFailure::Reason::None));
 }
 
 void TestCommDrv::indexWithoutDevice()
@@ -344,7 +392,9 @@ void TestCommDrv::vanishedDevice()
 {
     auto line = std::make_unique<Line>();
     QVERIFY(line->driver.OpenPort());
+    QVERIFY(!line->driver.lineLost());
     line->pty.closeMaster();
+    QTRY_VERIFY(line->driver.lineLost());
 
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
