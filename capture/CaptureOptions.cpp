@@ -1,0 +1,134 @@
+#include "CaptureOptions.h"
+
+#include "CommandListFile.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace {
+
+QString speedList()
+{
+    QStringList speeds;
+    for (const std::uint32_t speed : kComPortSpeedTable)
+        speeds << QString::number(speed);
+    return speeds.join(QStringLiteral(", "));
+}
+
+bool parseSeconds(const QString& text, double& seconds, bool zeroAllowed)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value >= 0) || (!zeroAllowed && value == 0) || value > 1e7)
+        return false;
+    seconds = value;
+    return true;
+}
+
+} // namespace
+
+bool isWaveformCommand(const QByteArray& command)
+{
+    return command == ":acq1:mem" || command == ":acq2:mem";
+}
+
+bool isQuery(const QByteArray& command)
+{
+    return command.trimmed().endsWith('?') || isWaveformCommand(command);
+}
+
+CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
+{
+    CaptureCommandLine line;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Send command lines to a GDS-1062 oscilloscope on a serial port and write each reply to a log, exactly as "
+        "the Velmorit window logs it (the same bytes it saves as scope.csv)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
+                                  QStringLiteral("The port: a number from 1 (COM1, named and pinned as in the window) "
+                                                 "or a device path. Default: the number the window stored, else 1. "
+                                                 "Only this port is opened."),
+                                  QStringLiteral("port"));
+    const QCommandLineOption baud({QStringLiteral("b"), QStringLiteral("baud")},
+                                  QStringLiteral("The line's speed in bit/s, one of %1. Default: 300.").arg(speedList()),
+                                  QStringLiteral("rate"), QStringLiteral("300"));
+    const QCommandLineOption commands({QStringLiteral("c"), QStringLiteral("commands")},
+                                      QStringLiteral("Also send the commands in <file>, one a line, after those "
+                                                     "given as arguments; an empty line sends a bare line feed."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write the log to <file>, created or replaced; each reply is "
+                                                   "written as soon as it is complete. Default: standard output."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption repeat(QStringLiteral("repeat"),
+                                    QStringLiteral("Send the commands <n> times; 0 repeats until interrupted. "
+                                                   "Default: 1."),
+                                    QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption every(QStringLiteral("every"),
+                                   QStringLiteral("Start each round <seconds> after the previous one started (at "
+                                                  "once when it took longer). Default: right after it."),
+                                   QStringLiteral("seconds"), QStringLiteral("0"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("How long to wait for a reply to begin, and for a reply that "
+                                                    "stalled to go on. Default: 3."),
+                                     QStringLiteral("seconds"), QStringLiteral("3"));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("Show no progress on standard error."));
+    parser.addOptions({port, baud, commands, output, repeat, every, timeout, quiet});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("Command lines to send, in order."),
+                                 QStringLiteral("[COMMAND...]"));
+    line.helpText = parser.helpText();
+
+    if (!parser.parse(arguments)) {
+        line.error = parser.errorText();
+        return line;
+    }
+    line.helpRequested = parser.isSet(QStringLiteral("help"));
+    line.versionRequested = parser.isSet(QStringLiteral("version"));
+    if (line.helpRequested || line.versionRequested)
+        return line;
+
+    CaptureOptions& options = line.options;
+    options.port = parser.value(port);
+    options.output = parser.value(output);
+    options.quiet = parser.isSet(quiet);
+
+    bool ok = false;
+    const uint rate = parser.value(baud).toUInt(&ok);
+    const auto speed = std::find(kComPortSpeedTable.begin(), kComPortSpeedTable.end(), rate);
+    if (!ok || speed == kComPortSpeedTable.end()) {
+        line.error = QStringLiteral("%1 is not a speed of the line; use one of %2").arg(parser.value(baud), speedList());
+        return line;
+    }
+    options.speed = TComPortBaudRate(speed - kComPortSpeedTable.begin());
+
+    options.repeat = parser.value(repeat).toInt(&ok);
+    if (!ok || options.repeat < 0) {
+        line.error = QStringLiteral("--repeat takes a whole number, 0 or more, not \"%1\"").arg(parser.value(repeat));
+        return line;
+    }
+    if (!parseSeconds(parser.value(every), options.everySeconds, true)) {
+        line.error = QStringLiteral("--every takes seconds, 0 or more, not \"%1\"").arg(parser.value(every));
+        return line;
+    }
+    if (!parseSeconds(parser.value(timeout), options.timeoutSeconds, false)) {
+        line.error = QStringLiteral("--timeout takes seconds, more than 0, not \"%1\"").arg(parser.value(timeout));
+        return line;
+    }
+
+    for (const QString& command : parser.positionalArguments())
+        options.commands << command.toLocal8Bit();
+    if (parser.isSet(commands)) {
+        QFile file(parser.value(commands));
+        if (!file.open(QIODevice::ReadOnly)) {
+            line.error = QStringLiteral("cannot read the commands file %1: %2").arg(file.fileName(), file.errorString());
+            return line;
+        }
+        options.commands << parseCommandList(file.readAll());
+    }
+    if (options.commands.isEmpty())
+        line.error = QStringLiteral("no command to send: give one or more, or --commands FILE");
+    return line;
+}

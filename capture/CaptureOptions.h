@@ -1,0 +1,43 @@
+#pragma once
+
+#include "PortSettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What one run of velmorit-capture is asked to do.
+struct CaptureOptions {
+    // A port number (1-based) or a device path; empty: the number the
+    // window stored.
+    QString port;
+    TComPortBaudRate speed = br300;
+    QList<QByteArray> commands;
+    // Empty: standard output.
+    QString output;
+    // 0: until interrupted.
+    int repeat = 1;
+    double everySeconds = 0;
+    double timeoutSeconds = 3;
+    bool quiet = false;
+};
+
+// The command line: the options, or why they cannot be taken.
+struct CaptureCommandLine {
+    CaptureOptions options;
+    // A usage error, one line; empty when the line was understood.
+    QString error;
+    bool helpRequested = false;
+    bool versionRequested = false;
+    QString helpText;
+};
+
+// `arguments` as the program got them, its own name first. The commands
+// file, if any, is read here.
+CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments);
+
+// True for the commands an instrument must answer: queries (ending in "?")
+// and the two waveform commands.
+bool isQuery(const QByteArray& command);
+bool isWaveformCommand(const QByteArray& command);

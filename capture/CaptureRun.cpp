@@ -1,0 +1,256 @@
+#include "CaptureRun.h"
+
+#include "Progress.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTickMs = 100;
+constexpr std::uint16_t kPollMs = 10;
+// A waveform block: "#", a digit d, d digits of the count that follows,
+// that many bytes, and the closing line feed.
+constexpr int kBlockCountAt = 2;
+
+qint64 millisecondsOf(double seconds)
+{
+    return qint64(seconds * 1000.0 + 0.5);
+}
+
+} // namespace
+
+CaptureRun::CaptureRun(CaptureOptions options, std::FILE* progress)
+    : m_options(std::move(options))
+    , m_progress(progress)
+    , m_log(m_out)
+{
+    m_showProgress = !m_options.quiet && m_progress && ::isatty(::fileno(m_progress));
+    m_driver.setComPortSpeed(m_options.speed);
+    m_driver.setComPortPollingDelay(kPollMs);
+    m_driver.setOnReceiveData(
+        [this](TCommPortDriver*, const char* data, std::int32_t size) { onChunk(data, size); });
+    m_session = std::make_unique<PollSession>(
+        m_driver, Clock(),
+        PollViews{m_log, m_statusTexts, m_indicator, m_command, m_portField, m_errors,
+                  // The run takes no part in the set action: it never probes
+                  // other ports, and never writes the settings.
+                  {}, {}});
+    m_tick.setInterval(kTickMs);
+    connect(&m_tick, &QTimer::timeout, this, &CaptureRun::onTick);
+}
+
+CaptureRun::~CaptureRun() = default;
+
+void CaptureRun::setClock(Clock clock)
+{
+    m_session->stamper().setClock(std::move(clock));
+}
+
+bool CaptureRun::start()
+{
+    const auto warn = [](const QString& message) {
+        std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(message));
+    };
+    m_port = choosePort(m_options.port, warn);
+    if (!m_port.error.isEmpty()) {
+        fail(kUsage, m_port.error);
+        return false;
+    }
+
+    const bool opened = m_options.output.isEmpty()
+        ? m_out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+        : (m_out.setFileName(m_options.output), m_out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    m_outName = m_options.output.isEmpty() ? QStringLiteral("standard output") : m_options.output;
+    if (!opened) {
+        fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_outName, m_out.errorString()));
+        return false;
+    }
+
+    m_driver.setPortResolver(m_port.resolver);
+    m_portField.setPortText(QString::number(m_port.number));
+    if (!m_session->connectPort(m_port.number)) {
+        fail(kPortFailed, openFailureText(m_port, m_driver.lastOpenFailure()));
+        return false;
+    }
+    if (!writeOut())
+        return false;
+    m_sinceStart.start();
+    m_tick.start();
+    startRound();
+    return true;
+}
+
+void CaptureRun::startRound()
+{
+    m_roundStartMs = m_sinceStart.elapsed();
+    m_next = 0;
+    sendNext();
+}
+
+void CaptureRun::sendNext()
+{
+    if (m_next == m_options.commands.size()) {
+        ++m_round;
+        if (m_options.repeat != 0 && m_round >= m_options.repeat) {
+            finish(m_queryUnanswered ? kNoReply : kSuccess);
+            return;
+        }
+        m_waiting = Waiting::NextRound;
+        return;
+    }
+    m_current = m_options.commands.at(m_next++);
+    m_command.setFieldText(m_current);
+    m_lastByte = 0;
+    m_session->SendCurrentCommand();
+    m_waiting = Waiting::FirstByte;
+    m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
+}
+
+void CaptureRun::onChunk(const char* data, std::int32_t size)
+{
+    const std::int32_t before = m_session->capture().rxCount;
+    m_session->CaptureResponse(data, size);
+    if (m_session->capture().rxCount != before)
+        m_lastByte = data[size - 1];
+    if (m_waiting == Waiting::FirstByte || m_waiting == Waiting::MoreBytes)
+        m_waiting = Waiting::Completion;
+    showProgress();
+}
+
+void CaptureRun::onTick()
+{
+    m_session->TickQuietTimer();
+    if (!writeOut())
+        return;
+    if (m_driver.lineLost()) {
+        fail(kPortFailed, QStringLiteral("%1: the device went away").arg(m_port.name));
+        return;
+    }
+    switch (m_waiting) {
+    case Waiting::None:
+        break;
+    case Waiting::FirstByte:
+        if (m_deadline.hasExpired()) {
+            if (isQuery(m_current)) {
+                m_queryUnanswered = true;
+                endProgressLine();
+                std::fprintf(stderr, "velmorit-capture: \"%s\" got no reply within %g s\n", m_current.constData(),
+                             m_options.timeoutSeconds);
+            }
+            sendNext();
+        }
+        break;
+    case Waiting::Completion:
+        if (m_session->capture().quietTicks == 0)
+            replyDone();
+        break;
+    case Waiting::MoreBytes:
+        if (m_deadline.hasExpired()) {
+            endProgressLine();
+            sendNext();
+        }
+        break;
+    case Waiting::NextRound:
+        if (m_sinceStart.elapsed() >= m_roundStartMs + millisecondsOf(m_options.everySeconds))
+            startRound();
+        break;
+    }
+}
+
+void CaptureRun::replyDone()
+{
+    // The instrument may have stalled in the middle of its reply: the rest
+    // is awaited, as the window would have logged it too, before the next
+    // command goes out.
+    if (!replyLooksWhole()) {
+        m_waiting = Waiting::MoreBytes;
+        m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
+        return;
+    }
+    endProgressLine();
+    sendNext();
+}
+
+qint64 CaptureRun::expectedSize() const
+{
+    if (!isWaveformCommand(m_current))
+        return 0;
+    const CaptureState& capture = m_session->capture();
+    if (capture.rxCount < kBlockCountAt || capture.rxBuffer[0] != '#')
+        return 0;
+    const int digits = capture.rxBuffer[1] - '0';
+    if (digits < 1 || digits > 9 || capture.rxCount < kBlockCountAt + digits)
+        return 0;
+    qint64 count = 0;
+    for (int i = 0; i < digits; ++i) {
+        const int digit = capture.rxBuffer[kBlockCountAt + i] - '0';
+        if (digit < 0 || digit > 9)
+            return 0;
+        count = count * 10 + digit;
+    }
+    return kBlockCountAt + digits + count + 1;
+}
+
+bool CaptureRun::replyLooksWhole() const
+{
+    const qint64 expected = expectedSize();
+    if (expected > 0)
+        return m_session->capture().rxCount >= expected;
+    return m_lastByte == '\n';
+}
+
+void CaptureRun::showProgress()
+{
+    if (!m_showProgress)
+        return;
+    const QString text = progressText(m_current, m_session->capture().rxCount, expectedSize(),
+                                      kComPortSpeedTable[m_options.speed]);
+    // Back to the start of the line, and the rest of it cleared.
+    std::fprintf(m_progress, "\r\033[K%s", qPrintable(text));
+    std::fflush(m_progress);
+    m_progressOpen = true;
+}
+
+void CaptureRun::endProgressLine()
+{
+    if (!m_progressOpen)
+        return;
+    std::fputc('\n', m_progress);
+    std::fflush(m_progress);
+    m_progressOpen = false;
+}
+
+bool CaptureRun::writeOut()
+{
+    if (m_log.writeOut())
+        return true;
+    fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_outName, m_out.errorString()));
+    return false;
+}
+
+void CaptureRun::stopBySignal(int signalNumber)
+{
+    finish(128 + signalNumber);
+}
+
+void CaptureRun::fail(int status, const QString& message)
+{
+    endProgressLine();
+    std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(message));
+    finish(status);
+}
+
+void CaptureRun::finish(int status)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_status = status;
+    endProgressLine();
+    m_tick.stop();
+    m_driver.ClosePort();
+    m_waiting = Waiting::None;
+    QCoreApplication::exit(status);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "CaptureOptions.h"
+#include "CaptureViews.h"
+#include "CommDrv.h"
+#include "PollSession.h"
+#include "PortChoice.h"
+#include "StreamLog.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+class QSocketNotifier;
+
+// One run of velmorit-capture: the port opened, the commands sent round
+// after round, each reply captured, completed and rendered by a polling
+// session as the window does, and written out as soon as it is complete.
+class CaptureRun : public QObject {
+    Q_OBJECT
+
+public:
+    enum ExitStatus {
+        kSuccess = 0,
+        kUsage = 1,
+        kPortFailed = 2,
+        kNoReply = 3,
+        kOutputFailed = 4,
+    };
+
+    explicit CaptureRun(CaptureOptions options, std::FILE* progress = stderr);
+    ~CaptureRun() override;
+
+    // Opens the output and the port and starts the first round; the run
+    // then goes on in the event loop until it ends the loop with its exit
+    // status. False, with `status()` set, when it cannot start.
+    bool start();
+    int status() const { return m_status; }
+
+    // Ends the run as a signal asks: the port closed, what was complete
+    // kept, the status 128 + the signal's number.
+    void stopBySignal(int signalNumber);
+
+    // The clock of the time stamps, for a run whose output must not vary.
+    void setClock(Clock clock);
+
+private:
+    enum class Waiting { None, FirstByte, Completion, MoreBytes, NextRound };
+
+    void onChunk(const char* data, std::int32_t size);
+    void onTick();
+    void startRound();
+    void sendNext();
+    void replyDone();
+    bool replyLooksWhole() const;
+    qint64 expectedSize() const;
+    void showProgress();
+    void endProgressLine();
+    bool writeOut();
+    void finish(int status);
+    void fail(int status, const QString& message);
+
+    CaptureOptions m_options;
+    std::FILE* m_progress;
+    bool m_showProgress = false;
+    QFile m_out;
+    QString m_outName;
+    PortChoice m_port;
+
+    TCommPortDriver m_driver;
+    QTimer m_tick;
+    StreamLog m_log;
+    NoStatus m_statusTexts;
+    NoIndicator m_indicator;
+    CommandSlot m_command;
+    FixedPortField m_portField;
+    StandardErrorReporter m_errors;
+    std::unique_ptr<PollSession> m_session;
+
+    Waiting m_waiting = Waiting::None;
+    QDeadlineTimer m_deadline;
+    QElapsedTimer m_sinceStart;
+    qint64 m_roundStartMs = 0;
+    int m_round = 0;
+    qsizetype m_next = 0;
+    QByteArray m_current;
+    char m_lastByte = 0;
+    bool m_progressOpen = false;
+    bool m_queryUnanswered = false;
+    bool m_finished = false;
+    int m_status = kSuccess;
+};

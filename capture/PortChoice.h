@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CommDrv.h"
+#include "PortNaming.h"
+#include "PortPins.h"
+
+#include <QString>
+
+// The one port a capture run opens: by number, named and pinned as in the
+// window, or by the device's path.
+struct PortChoice {
+    int number = 1;
+    PortResolver resolver;
+    // What to call it in messages: "COM3" or the path.
+    QString name;
+    bool byPath = false;
+    // A usage error when the text names no port.
+    QString error;
+};
+
+// `given` empty: the number the window stored, else 1 (the settings are
+// only read). Problems of the pins file go to `warn`.
+PortChoice choosePort(const QString& given, const PortWarning& warn);
+
+// Why the port did not open, in one line for the user.
+QString openFailureText(const PortChoice& port, const PortOpenFailure& failure);

@@ -1,0 +1,28 @@
+#include "Progress.h"
+
+#include <algorithm>
+
+QString durationText(qint64 seconds)
+{
+    if (seconds >= 3600)
+        return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
+    if (seconds >= 60)
+        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    return QStringLiteral("%1 s").arg(seconds);
+}
+
+QString progressText(const QByteArray& command, qint64 received, qint64 expected, std::uint32_t bitsPerSecond)
+{
+    const QString name = QString::fromLocal8Bit(command);
+    if (expected <= 0)
+        return QStringLiteral("%1: %2 bytes").arg(name).arg(received);
+    const qint64 left = std::max<qint64>(0, expected - received);
+    // Rounded up: "0 s left" only once nothing is left.
+    const qint64 secondsLeft = bitsPerSecond > 0 ? (left * 10 + bitsPerSecond - 1) / bitsPerSecond : 0;
+    return QStringLiteral("%1: %2 of %3 bytes, %4 %, %5 left")
+        .arg(name)
+        .arg(received)
+        .arg(expected)
+        .arg(std::min<qint64>(100, received * 100 / expected))
+        .arg(durationText(secondsLeft));
+}

@@ -1,0 +1,71 @@
+// velmorit-capture: the window's capture from a script. Sends command
+// lines to the instrument and writes every reply to a log, byte for byte
+// as the window logs it.
+
+#include "CaptureOptions.h"
+#include "CaptureRun.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int signalNumber)
+{
+    const unsigned char number = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &number, 1);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmorit-capture"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORIT_VERSION));
+
+    const CaptureCommandLine line = parseCaptureCommandLine(QCoreApplication::arguments());
+    if (line.helpRequested) {
+        std::fputs(qPrintable(line.helpText), stdout);
+        return 0;
+    }
+    if (line.versionRequested) {
+        std::printf("velmorit-capture %s\n", VELMORIT_VERSION);
+        return 0;
+    }
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "velmorit-capture: %s (see --help)\n", qPrintable(line.error));
+        return CaptureRun::kUsage;
+    }
+
+    // A reader that went away shows as a failed write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    CaptureRun run(line.options);
+    // SIGINT and SIGTERM end the run from the event loop, between replies'
+    // bytes, never inside the writing of one.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return CaptureRun::kPortFailed;
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &run, [&run] {
+        unsigned char number = 0;
+        if (::read(g_signalPipe[0], &number, 1) == 1)
+            run.stopBySignal(number);
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
+    if (!run.start())
+        return run.status();
+    return app.exec();
+}

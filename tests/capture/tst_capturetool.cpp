@@ -1,0 +1,412 @@
+#include "CaptureOptions.h"
+#include "CommDrv.h"
+#include "CommandCombo.h"
+#include "FormRig.h"
+#include "Instrument.h"
+#include "LogText.h"
+#include "PollRig.h"
+#include "Progress.h"
+#include "SimProcess.h"
+#include "StreamLog.h"
+
+#include <QBuffer>
+#include <QLineEdit>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+// What a run of the program gave.
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The program in a scratch configuration and working folder, as a script
+// would start it.
+QProcessEnvironment pinnedEnvironment(const TestEnv& env)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", env.configDir());
+    environment.insert("LANG", "C");
+    environment.insert("LC_ALL", "C");
+    environment.insert("TZ", "UTC");
+    return environment;
+}
+
+void startCapture(QProcess& program, const TestEnv& env, const QStringList& arguments,
+                  const QString& program_ = QStringLiteral(VELMORIT_CAPTURE_BINARY))
+{
+    program.setProcessEnvironment(pinnedEnvironment(env));
+    program.setWorkingDirectory(env.workDir());
+    program.start(program_, arguments);
+}
+
+Run capture(const TestEnv& env, const QStringList& arguments, int timeoutMs = 30000)
+{
+    QProcess program;
+    startCapture(program, env, arguments);
+    Run run;
+    if (!program.waitForFinished(timeoutMs))
+        return run;
+    run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.out = program.readAllStandardOutput();
+    run.err = program.readAllStandardError();
+    return run;
+}
+
+// Time stamps differ from run to run; their form is checked on its own.
+QByteArray withoutStamps(QByteArray log)
+{
+    static const QRegularExpression stamp(QStringLiteral("Polled At: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d \r\n"));
+    return QString::fromLatin1(log).replace(stamp, QStringLiteral("Polled At: <stamp>\r\n")).toLatin1();
+}
+
+// The samples of the last block in a log.
+std::vector<std::int16_t> lastBlockSamples(const QByteArray& log)
+{
+    std::vector<std::int16_t> samples;
+    const qsizetype at = log.lastIndexOf("\r\n 0,");
+    if (at < 0)
+        return samples;
+    for (const QByteArray& line : log.mid(at + 2).split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() != 2 || fields[0].toInt() != int(samples.size()))
+            break;
+        samples.push_back(std::int16_t(fields[1].toInt()));
+    }
+    return samples;
+}
+
+} // namespace
+
+class TestCaptureTool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void streamLogFollowsTheAppendRule_data();
+    void streamLogFollowsTheAppendRule();
+    void progress_data();
+    void progress();
+    void sameLogAsTheWindow();
+    void rounds();
+    void replyInTwoBursts();
+    void exitStatuses_data();
+    void exitStatuses();
+    void deviceGoesAway();
+    void signalMidBlock_data();
+    void signalMidBlock();
+    void progressOnATerminal();
+};
+
+void TestCaptureTool::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("commandsFile");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    using Commands = QList<QByteArray>;
+    QTest::newRow("commands as arguments") << QStringList{"*idn?", ":acq1:mem"} << QByteArray() << QString()
+                                           << Commands{"*idn?", ":acq1:mem"};
+    QTest::newRow("file after the arguments, empty lines kept")
+        << QStringList{"*idn?", "-c", "cmds.txt"} << QByteArray("*lrn?\r\n\r\n:acq2:mem") << QString()
+        << Commands{"*idn?", "*lrn?", "", ":acq2:mem"};
+    QTest::newRow("no command") << QStringList{} << QByteArray() << "no command to send" << Commands{};
+    QTest::newRow("empty commands file") << QStringList{"-c", "cmds.txt"} << QByteArray("") << "no command to send"
+                                         << Commands{};
+    QTest::newRow("unreadable commands file") << QStringList{"-c", "missing.txt", "x"} << QByteArray()
+                                              << "cannot read the commands file missing.txt" << Commands{};
+    QTest::newRow("a speed not in the table")
+        << QStringList{"-b", "9601", "x"} << QByteArray()
+        << "9601 is not a speed of the line; use one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, "
+           "56000, 57600, 115200"
+        << Commands{};
+    QTest::newRow("negative repeat") << QStringList{"--repeat", "-1", "x"} << QByteArray() << "--repeat takes"
+                                     << Commands{};
+    QTest::newRow("zero timeout") << QStringList{"--timeout", "0", "x"} << QByteArray() << "--timeout takes"
+                                  << Commands{};
+    QTest::newRow("unknown option") << QStringList{"--bogus", "x"} << QByteArray() << "Unknown option 'bogus'."
+                                    << Commands{};
+}
+
+void TestCaptureTool::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, commandsFile);
+    QFETCH(QString, error);
+    QFETCH(QList<QByteArray>, commands);
+    TestEnv env;
+    if (!commandsFile.isNull())
+        QVERIFY(writeFileBytes("cmds.txt", commandsFile));
+    const CaptureCommandLine line = parseCaptureCommandLine(QStringList{"velmorit-capture"} + arguments);
+    if (error.isEmpty())
+        QCOMPARE(line.error, QString());
+    else
+        QVERIFY2(line.error.startsWith(error), qPrintable(line.error));
+    if (error.isEmpty())
+        QCOMPARE(line.options.commands, commands);
+}
+
+void TestCaptureTool::streamLogFollowsTheAppendRule_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    using Lines = QList<QByteArray>;
+    QTest::newRow("ordinary lines") << Lines{"a", "", "b"};
+    // A line cut by a zero leaves the log's last line open.
+    QTest::newRow("cut line, then more") << Lines{"a", QByteArray("b\0c", 3), "d", ""};
+    QTest::newRow("zero first adds nothing") << Lines{QByteArray("\0x", 2), "y"};
+    QTest::newRow("bytes that look like breaks") << Lines{"x\r", "\n", QByteArray("\r\0", 2), "z\n"};
+}
+
+void TestCaptureTool::streamLogFollowsTheAppendRule()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    StreamLog log(device);
+    QByteArray expected;
+    for (const QByteArray& line : lines) {
+        log.appendLine(line);
+        appendLogLine(expected, line);
+        // Nothing reaches the device before it is written out, then all.
+        QCOMPARE(device.data().size() < expected.size() || expected.isEmpty(), true);
+        QVERIFY(log.writeOut());
+        QCOMPARE(device.data(), expected);
+    }
+}
+
+void TestCaptureTool::progress_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("received");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("text reply") << QByteArray("*idn?") << 12 << 0 << 300 << "*idn?: 12 bytes";
+    QTest::newRow("waveform at 300 bit/s") << QByteArray(":acq1:mem") << 3287 << 8015 << 300
+                                           << ":acq1:mem: 3287 of 8015 bytes, 41 %, 2 min 38 s left";
+    QTest::newRow("waveform done") << QByteArray(":acq2:mem") << 8015 << 8015 << 300
+                                   << ":acq2:mem: 8015 of 8015 bytes, 100 %, 0 s left";
+    QTest::newRow("a second rounds up") << QByteArray(":acq1:mem") << 8014 << 8015 << 115200
+                                        << ":acq1:mem: 8014 of 8015 bytes, 99 %, 1 s left";
+}
+
+void TestCaptureTool::progress()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(int, received);
+    QFETCH(int, expected);
+    QFETCH(int, speed);
+    QFETCH(QString, text);
+    QCOMPARE(progressText(command, received, expected, std::uint32_t(speed)), text);
+}
+
+void TestCaptureTool::sameLogAsTheWindow()
+{
+    // The window's log of a session, and the program's for the same
+    // commands against another simulator giving the same replies.
+    const QList<QByteArray> commands = {"*idn?", "*lrn?", ":ref1:loc 0", ":acq1:mem", ":acq2:mem"};
+    QByteArray windowLog;
+    {
+        SimProcess sim;
+        TestEnv env;
+        env.pinOnly({{"COM1", sim.device()}});
+        FakeErrors errors;
+        TForm1 form(&errors);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* combo = form.findChild<CommandCombo*>("ComboBox1");
+        for (const QByteArray& command : commands) {
+            const qsizetype before = form.log().logText().size();
+            combo->setFieldText(command);
+            QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
+            if (sim::replyTo(command.toStdString()))
+                QTRY_VERIFY_WITH_TIMEOUT(form.log().logText().size() > before, 10000);
+        }
+        windowLog = form.log().logText();
+        QCOMPARE(errors.messages, QStringList());
+    }
+
+    SimProcess sim;
+    TestEnv env;
+    QStringList arguments{"-p", sim.device(), "--timeout", "1", "-o", "capture.csv"};
+    for (const QByteArray& command : commands)
+        arguments << QString::fromLatin1(command);
+    const Run run = capture(env, arguments);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    const QByteArray captured = readFileBytes(env.workDir() + "/capture.csv");
+    QCOMPARE(withoutStamps(captured), withoutStamps(windowLog));
+    // Both sides had the same number of stamps of the same form.
+    QCOMPARE(captured.count("Polled At: "), 1 + 4);
+    QCOMPARE(withoutStamps(captured).count("Polled At: <stamp>\r\n"), 1 + 4);
+}
+
+void TestCaptureTool::rounds()
+{
+    SimProcess sim;
+    TestEnv env;
+    const Run run = capture(env, {"-p", sim.device(), "--repeat", "3", "*idn?", "*lrn?"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.count("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"), 3);
+    QCOMPARE(run.out.count(":TRIGger:TYPe EDGE\r\n"), 3);
+    // One connection: one header.
+    QCOMPARE(run.out.count(QByteArray(28, '=') + "\r\nPolled At:"), 1 + 6);
+    QVERIFY(run.out.startsWith(QByteArray(28, '=') + "\r\nPolled At: "));
+}
+
+void TestCaptureTool::replyInTwoBursts()
+{
+    // The simulator stalls half-way through, longer than the quiet period:
+    // the first half is logged as a block, and the whole block after it,
+    // as the window logs it.
+    SimProcess sim({"--reply-gap", "500"});
+    TestEnv env;
+    const Run run = capture(env, {"-p", sim.device(), ":acq1:mem"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.count(":acq1:mem\r\n"), 2);
+    QCOMPARE(run.out.count(" ch: 1 4007 "), 1);
+    QCOMPARE(run.out.count(" ch: 1 8015 "), 1);
+    QCOMPARE(lastBlockSamples(run.out), sim::channelSamples(1));
+}
+
+void TestCaptureTool::exitStatuses_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("usage") << "usage" << 1 << "velmorit-capture: 12 is not a speed of the line";
+    QTest::newRow("no port of that name") << "bad port" << 1 << "velmorit-capture: \"COM1\" is not a port";
+    QTest::newRow("port pinned to no device") << "pinned to none" << 2
+                                              << "velmorit-capture: COM5: no such device (pinned to none in ";
+    QTest::newRow("device missing") << "missing" << 2 << "velmorit-capture: /dev/pts/no-such-line: no such device";
+    QTest::newRow("device in use") << "in use" << 2 << "in use by another program";
+    QTest::newRow("no right to the device") << "forbidden" << 2 << "permission denied (serial ports belong to the dialout group";
+    QTest::newRow("a query with no reply") << "no reply" << 3 << "velmorit-capture: \":what?\" got no reply within 0.3 s";
+    QTest::newRow("output cannot be written") << "output" << 4 << "velmorit-capture: cannot write /no/such/folder/x.csv";
+}
+
+void TestCaptureTool::exitStatuses()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    TestEnv env;
+    Pty line;
+    QStringList arguments{"-p", line.devicePath(), "--timeout", "0.3"};
+    TCommPortDriver holder;
+    QString program = QStringLiteral(VELMORIT_CAPTURE_BINARY);
+    QStringList prefix;
+    if (fault == "usage") {
+        arguments << "-b" << "12";
+    } else if (fault == "bad port") {
+        arguments = QStringList{"-p", "COM1"};
+    } else if (fault == "pinned to none") {
+        env.pinPorts({{"COM5", ""}});
+        arguments = QStringList{"-p", "5"};
+    } else if (fault == "missing") {
+        arguments = QStringList{"-p", "/dev/pts/no-such-line"};
+    } else if (fault == "in use") {
+        holder.setPortResolver(pinnedPortResolver({{"COM1", line.devicePath()}}, {}));
+        holder.setComPort(pnCOM1);
+        QVERIFY(holder.OpenPort());
+    } else if (fault == "forbidden") {
+        // Someone not in the line's group, as most users are at first.
+        program = QStringLiteral("/usr/bin/setpriv");
+        if (!QFile::exists(program))
+            QSKIP("setpriv is not installed");
+        prefix = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
+                             QStringLiteral(VELMORIT_CAPTURE_BINARY)};
+        QVERIFY(QFile::setPermissions(line.devicePath(), QFile::ReadOwner | QFile::WriteOwner));
+    } else if (fault == "output") {
+        arguments << "-o" << "/no/such/folder/x.csv";
+    }
+    arguments << ":what?";
+
+    QProcess process;
+    startCapture(process, env, prefix + arguments, program);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), status);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains(said.toUtf8()), err.constData());
+    // One line for the user.
+    QCOMPARE(err.count('\n'), 1);
+}
+
+void TestCaptureTool::deviceGoesAway()
+{
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "-o", "out.csv", "*idn?", ":acq1:mem"});
+    QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    QVERIFY(line.write("OK,1\n"));
+    QCOMPARE(line.readExactly(10, 10000), QByteArray(":acq1:mem\n"));
+    QVERIFY(line.write(QByteArray::fromStdString(sim::waveformBlock(1)).left(3000)));
+    line.closeMaster();
+
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY(program.readAllStandardError().contains("the device went away"));
+    // The reply completed before is kept; the block cut short is not.
+    const QByteArray out = readFileBytes(env.workDir() + "/out.csv");
+    QVERIFY(out.endsWith("*idn?\r\nOK,1\r\n"));
+    QVERIFY(!out.contains(":acq1:mem"));
+}
+
+void TestCaptureTool::signalMidBlock_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestCaptureTool::signalMidBlock()
+{
+    QFETCH(int, signalNumber);
+    // Paced, a block takes some eight seconds: time to stop in its middle.
+    SimProcess sim({"--baud", "9600", "--log"});
+    TestEnv env;
+    QProcess program;
+    startCapture(program, env, {"-p", sim.device(), "-b", "9600", "-o", "out.csv", "*idn?", ":acq1:mem"});
+    // Stopped once the block has begun to come: the reply before it is
+    // written out by then, as the block's command goes out only after it.
+    QByteArray simLog;
+    QTRY_VERIFY_WITH_TIMEOUT((simLog += sim.process().readAll()).contains(" :acq1:mem"), 15000);
+    QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith("V2.04\r\n"));
+    ::kill(pid_t(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signalNumber);
+    const QByteArray out = readFileBytes(env.workDir() + "/out.csv");
+    QVERIFY(out.endsWith("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"));
+    QVERIFY(!out.contains(":acq1:mem"));
+}
+
+void TestCaptureTool::progressOnATerminal()
+{
+    SimProcess sim({"--baud", "115200"});
+    TestEnv env;
+    Pty terminal;
+    QProcess program;
+    program.setStandardErrorFile(terminal.devicePath());
+    startCapture(program, env, {"-p", sim.device(), "-b", "115200", "-o", "out.csv", ":acq2:mem", "*idn?"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray shown = terminal.readAvailable(200);
+    // One line for each reply, rewritten in place as bytes come in.
+    QVERIFY2(shown.contains("\r\033[K:acq2:mem: 8015 of 8015 bytes, 100 %, 0 s left\n"), shown.constData());
+    const QByteArray idn = "\r\033[K*idn?: " + QByteArray::number(qsizetype(sim::replyTo("*idn?")->size())) + " bytes\n";
+    QVERIFY2(shown.contains(idn), shown.constData());
+    QCOMPARE(shown.count('\n'), 2);
+}
+
+QTEST_MAIN(TestCaptureTool)
+#include "tst_capturetool.moc"
