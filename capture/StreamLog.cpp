@@ -18,11 +18,7 @@ void StreamLog::clearLog()
 
 void StreamLog::appendLine(QByteArrayView line)
 {
-    const QByteArray added = logAppendBytes(m_atLineStart, line);
-    m_pending += added;
-    // Only the end of the log decides where the next line goes.
-    if (!added.isEmpty())
-        m_atLineStart = added.endsWith("\r\n");
+    m_atLineStart = appendLogBytes(m_pending, m_atLineStart, line);
 }
 
 bool StreamLog::writeOut()
@@ -30,7 +26,8 @@ bool StreamLog::writeOut()
     if (m_pending.isEmpty())
         return true;
     const bool written = m_out.write(m_pending) == m_pending.size();
-    m_pending.clear();
+    // Emptied but kept allocated: the next reply is as long.
+    m_pending.resize(0);
     auto* file = qobject_cast<QFileDevice*>(&m_out);
     return written && (!file || file->flush());
 }

@@ -13,6 +13,10 @@
 // is empty or ends with CR LF.
 QByteArray logAppendBytes(bool atLineStart, QByteArrayView line);
 
+// Appends to `out` the bytes that appending `line` adds to a log in the
+// state `atLineStart`, and returns the log's state after them.
+bool appendLogBytes(QByteArray& out, bool atLineStart, QByteArrayView line);
+
 // True when the log text is empty or ends with CR LF.
 bool logAtLineStart(QByteArrayView text);
 

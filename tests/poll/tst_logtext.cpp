@@ -31,6 +31,12 @@ void TestLogText::appendRule_data()
     QTest::newRow("empty line after a break") << QByteArray("a\r\n") << QByteArray() << QByteArray("a\r\n\r\n");
     QTest::newRow("empty line closes an open line") << QByteArray("a") << QByteArray() << QByteArray("a\r\n");
     QTest::newRow("high bytes kept") << QByteArray() << QByteArray("\xa0\xff\r") << QByteArray("\xa0\xff\r\r\n");
+    QTest::newRow("cut line ends with a break of its own")
+        << QByteArray("a") << QByteArray("b\r\n\0c", 5) << QByteArray("a\r\nb\r\n");
+    QTest::newRow("cut to one LF after a break") << QByteArray("a\r\n") << QByteArray("\n\0", 2)
+                                                 << QByteArray("a\r\n\n");
+    QTest::newRow("cut to one CR on an open line") << QByteArray("a") << QByteArray("\r\0", 2)
+                                                   << QByteArray("a\r\n\r");
 }
 
 void TestLogText::appendRule()
@@ -38,8 +44,13 @@ void TestLogText::appendRule()
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, after);
+    QByteArray streamed;
+    const bool atLineStart = appendLogBytes(streamed, logAtLineStart(log), line);
     appendLogLine(log, line);
     QCOMPARE(log, after);
+    // A log kept as a stream knows where it stands without its text.
+    QCOMPARE(log.endsWith(streamed), true);
+    QCOMPARE(atLineStart, logAtLineStart(log));
 }
 
 QTEST_GUILESS_MAIN(TestLogText)

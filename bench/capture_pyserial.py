@@ -1,0 +1,30 @@
+#!/usr/bin/env python3
+"""The peer of velmorit-capture in bench_capture: the short pyserial script
+a test-rig builder writes for the same job. Sends a waveform command ROUNDS
+times on PORT, reads each 8015-byte block, decodes it and writes its 4000
+"index,value" lines to OUT."""
+
+import struct
+import sys
+
+import serial
+
+
+def main():
+    port, rounds, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    line = serial.Serial(port, 300, timeout=3)
+    with open(out, "w") as log:
+        for _ in range(rounds):
+            line.write(b":acq1:mem\n")
+            block = line.read(8015)
+            if len(block) != 8015:
+                sys.exit("short block: %d bytes" % len(block))
+            interval = struct.unpack(">f", block[6:10])[0]
+            samples = struct.unpack(">4000h", block[14:8014])
+            log.write("# %s dt: %r ch: %d\n" % (block[1:6].decode(), interval, block[10]))
+            log.write("".join(" %d,%d\n" % pair for pair in enumerate(samples)))
+            log.write("\n")
+
+
+if __name__ == "__main__":
+    main()
