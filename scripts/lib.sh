@@ -12,8 +12,11 @@ VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-
 VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file)
 # What the tests need beyond the build: a cross compiler to check the Windows
 # line code against the real Win32 headers, an X server of their own, a
-# window manager, and the tools that read and click its windows.
-VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils)
+# window manager, and the tools that read and click its windows; the
+# validators of the desktop entry and the metainfo, groff for the man pages,
+# and what makes the package.
+VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
+    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}")
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 
