@@ -5,11 +5,18 @@ VELMORIT_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 
 # What a fresh Debian 12 machine lacks to build and test the program.
-VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev)
+# help2man makes the man pages from the programs' --help.
+VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev help2man)
+# What CPack needs beyond the build to make the Debian package: dpkg-shlibdeps
+# for the dependencies, and file, which CPack runs to find the programs.
+VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file)
 # What the tests need beyond the build: a cross compiler to check the Windows
 # line code against the real Win32 headers, an X server of their own, a
-# window manager, and the tools that read and click its windows.
-VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils)
+# window manager, and the tools that read and click its windows; the
+# validators of the desktop entry and the metainfo, groff for the man pages,
+# and what makes the package.
+VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
+    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}")
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The tree a `cmake --install` made: exactly the expected files; a desktop
+# entry and a metainfo file that validate and point at what is installed;
+# man pages that render cleanly and carry the project's version; and a
+# window, started from the tree under Xvfb, whose WM_CLASS is the one the
+# entry names, so the desktop groups the running window under it.
+#
+# Usage: tst_installtree.sh PREFIX VERSION "PROGRAM..."
+set -uo pipefail
+
+prefix="$1"
+version="$2"
+read -r -a programs <<< "$3"
+source "$(dirname "$0")/layout.sh"
+readonly kDeadline=30
+
+for tool in desktop-file-validate appstreamcli groff Xvfb xdotool xprop; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "FAIL: $tool is not installed (scripts/test installs it)"
+        exit 1
+    fi
+done
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+check_files "$prefix" "${programs[@]}" || failures=$((failures + 1))
+
+entry="$prefix/share/applications/velmorit.desktop"
+# The value of key $1 in the desktop entry's main group.
+entry_value() {
+    sed -n '/^\[Desktop Entry\]/,/^\[/p' "$entry" | sed -n "s/^$1=//p"
+}
+if [ -f "$entry" ]; then
+    desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+    [ "$(entry_value Name)" = "GDS-1062 Velmorit" ] || fail "the entry's Name is \"$(entry_value Name)\""
+    [ "$(entry_value Terminal)" = false ] || fail "the entry does not say Terminal=false"
+    exec_program="$(entry_value Exec)"
+    exec_program="${exec_program%% *}"
+    [ -x "$prefix/bin/$exec_program" ] || fail "the entry starts \"$exec_program\", which is not in bin/"
+    icon="$(entry_value Icon)"
+    [ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] || fail "the entry's icon \"$icon\" is not installed"
+fi
+
+metainfo="$prefix/share/metainfo/org.velmorit.velmorit.metainfo.xml"
+if [ -f "$metainfo" ]; then
+    report="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "appstreamcli rejects $metainfo: $report"
+    provided="$(sed -n 's|^ *<binary>\(.*\)</binary>$|\1|p' "$metainfo" | LC_ALL=C sort | xargs)"
+    wanted="$(printf '%s\n' "${programs[@]}" | LC_ALL=C sort | xargs)"
+    [ "$provided" = "$wanted" ] || fail "the metainfo provides \"$provided\", the tree has \"$wanted\""
+    latest="$(sed -n 's|^ *<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)"
+    [ "$latest" = "$version" ] || fail "the metainfo's latest release is \"$latest\", the project is at $version"
+    launched="$(sed -n 's|^ *<launchable type="desktop-id">\(.*\)</launchable>$|\1|p' "$metainfo")"
+    [ "$launched" = velmorit.desktop ] || fail "the metainfo launches \"$launched\""
+fi
+
+for program in "${programs[@]}"; do
+    page="$prefix/share/man/man1/$program.1.gz"
+    [ -f "$page" ] || continue
+    warnings="$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -ww -z -Kutf8 2>&1)"
+    [ -z "$warnings" ] || fail "$page: $warnings"
+    title="$(gzip -dc "$page" | grep '^\.TH')"
+    grep -q "\"$program $version\"" <<< "$title" || fail "$page does not give version $version: $title"
+done
+
+# The window's WM_CLASS, on an X server of its own.
+root="$(mktemp -d)"
+pids=()
+stop_all() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2> /dev/null
+        wait "${pids[i]}" 2> /dev/null
+    done
+    pids=()
+}
+trap 'stop_all; rm -rf "$root"' EXIT
+
+wait_until() {
+    local deadline=$((SECONDS + kDeadline))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# Sets `window` to the program's window; also succeeds once program $1 has
+# ended, leaving `window` empty.
+found_window() {
+    window="$(xdotool search --name '^Velmorit - sends commands and captures output$' 2> /dev/null | head -n 1)"
+    [ -n "$window" ] || ! kill -0 "$1" 2> /dev/null
+}
+
+has_class() {
+    xprop -id "$1" WM_CLASS 2> /dev/null | grep -q ' = '
+}
+
+window_class() {
+    mkdir -p "$root/config/velmorit" "$root/work" "$root/runtime"
+    chmod 700 "$root/runtime"
+    # No port leads to a device: nothing real is touched.
+    {
+        echo "[Ports]"
+        for n in $(seq 1 21); do echo "COM$n="; done
+    } > "$root/config/velmorit/ports.ini"
+    : > "$root/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$root/display" > "$root/xvfb.log" 2>&1 &
+    pids+=("$!")
+    if ! wait_until grep -q '[0-9]' "$root/display"; then
+        fail "Xvfb did not start: $(cat "$root/xvfb.log")"
+        return
+    fi
+    export DISPLAY=":$(head -n 1 "$root/display")"
+    (cd "$root/work" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$root/config" \
+        XDG_RUNTIME_DIR="$root/runtime" HOME="$root" "$prefix/bin/velmorit") > "$root/program.log" 2>&1 &
+    local app=$!
+    pids+=("$app")
+    window=""
+    wait_until found_window "$app"
+    if [ -z "$window" ] || ! wait_until has_class "$window"; then
+        fail "the installed program showed no window with a class: $(cat "$root/program.log")"
+        return
+    fi
+    # WM_CLASS(STRING) = "velmorit", "GDS-1062 Velmorit"
+    local classes
+    classes="$(xprop -id "$window" WM_CLASS | sed 's/^[^=]*= //')"
+    [ "$classes" = "\"velmorit\", \"$(entry_value StartupWMClass)\"" ] \
+        || fail "the window's WM_CLASS is $classes; the entry's StartupWMClass is \"$(entry_value StartupWMClass)\""
+}
+[ -x "$prefix/bin/velmorit" ] && [ -f "$entry" ] && window_class
+
+[ "$failures" -eq 0 ]

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The Debian package CPack makes from the build tree: its name and version
+# are the project's; it depends on the packages that own the Qt libraries
+# the programs link and the platform plugins they load at run time, on the
+# fonts, and on no -dev package; it holds exactly the install's files under
+# /usr; and its velmorit-plot reports the package's version.
+#
+# Usage: tst_package.sh CPACK BUILD_DIR VERSION "PROGRAM..." "QT_FILE..."
+# where QT_FILE are the Qt libraries and plugins the programs need.
+set -uo pipefail
+
+cpack="$1"
+build="$2"
+version="$3"
+read -r -a programs <<< "$4"
+read -r -a qt_files <<< "$5"
+source "$(dirname "$0")/layout.sh"
+
+for tool in dpkg-deb dpkg-query dpkg-shlibdeps file; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "FAIL: $tool is not installed (scripts/test installs it)"
+        exit 1
+    fi
+done
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$out" > "$out/cpack.log" 2>&1; then
+    echo "FAIL: cpack did not make the package:"
+    cat "$out/cpack.log"
+    exit 1
+fi
+deb="$out/velmorit_${version}_$(dpkg --print-architecture).deb"
+if [ ! -f "$deb" ]; then
+    echo "FAIL: no $(basename "$deb"); cpack made: $(cd "$out" && ls -- *.deb)"
+    exit 1
+fi
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+[ "$(dpkg-deb -f "$deb" Package)" = velmorit ] || fail "the package is named \"$(dpkg-deb -f "$deb" Package)\""
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is \"$(dpkg-deb -f "$deb" Version)\""
+
+# The package names in the relation fields, one a line, without versions.
+relations="$(dpkg-deb -f "$deb" Pre-Depends Depends Recommends | sed 's/^[A-Za-z-]*: //')"
+depends="$(dpkg-deb -f "$deb" Depends)"
+names() {
+    tr ',|' '\n\n' <<< "$1" | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$'
+}
+dev="$(names "$relations" | grep -e '-dev$' -e '-dev:' | xargs)"
+[ -z "$dev" ] || fail "the package wants build packages: $dev"
+
+# libc6 is named by no one but dpkg-shlibdeps: it ran.
+wanted=(fonts-liberation2 libc6)
+for file in "${qt_files[@]}"; do
+    owner="$(dpkg-query -S "$file" 2> /dev/null | head -n 1 | sed 's/[:,].*//')"
+    if [ -z "$owner" ]; then
+        fail "no package owns $file"
+        continue
+    fi
+    wanted+=("$owner")
+done
+for name in "${wanted[@]}"; do
+    names "$depends" | grep -qx -- "$name" || fail "the package does not depend on $name: Depends: $depends"
+done
+
+dpkg-deb -x "$deb" "$out/root"
+check_files "$out/root/usr" "${programs[@]}" || failures=$((failures + 1))
+if [ -x "$out/root/usr/bin/velmorit-plot" ]; then
+    reported="$("$out/root/usr/bin/velmorit-plot" --version 2> /dev/null)"
+    [ "$reported" = "velmorit-plot $version" ] || fail "the packaged velmorit-plot --version says \"$reported\""
+fi
+
+[ "$failures" -eq 0 ]
