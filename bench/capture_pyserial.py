@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The peer of velmorit-capture in bench_capture: the short pyserial script
 a test-rig builder writes for the same job. Sends a waveform command ROUNDS
-times on PORT, reads each 8015-byte block, decodes it and writes its 4000
-"index,value" lines to OUT."""
+times on PORT, reads the reply until the line has been quiet for a quarter
+of a second (as the program decides a reply is complete), decodes the block
+and writes its 4000 "index,value" lines to OUT."""
 
 import struct
 import sys
@@ -15,8 +16,15 @@ def main():
     line = serial.Serial(port, 300, timeout=3)
     with open(out, "w") as log:
         for _ in range(rounds):
+            line.timeout = 3
             line.write(b":acq1:mem\n")
-            block = line.read(8015)
+            block = line.read(1)
+            line.timeout = 0.25
+            while True:
+                more = line.read(8192)
+                if not more:
+                    break
+                block += more
             if len(block) != 8015:
                 sys.exit("short block: %d bytes" % len(block))
             interval = struct.unpack(">f", block[6:10])[0]

@@ -79,7 +79,14 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     parser.addOptions({port, baud, commands, output, repeat, every, timeout, quiet});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("Command lines to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
-    line.helpText = parser.helpText();
+    line.helpText = parser.helpText() + QStringLiteral(
+        "\nExit status:\n"
+        "  0        every command sent, every query answered\n"
+        "  1        the command line cannot be used\n"
+        "  2        the port cannot be opened, or went away during the run\n"
+        "  3        a query (ending in \"?\", or a waveform command) got no reply\n"
+        "  4        the log cannot be written\n"
+        "  130, 143 stopped by SIGINT or SIGTERM; the completed replies are kept\n");
 
     if (!parser.parse(arguments)) {
         line.error = parser.errorText();

@@ -28,6 +28,11 @@ void onSignal(int signalNumber)
 
 int main(int argc, char* argv[])
 {
+    // Qt's own event loop rather than GLib's: lighter on each of the many
+    // wake-ups of the poll and the quiet-period ticks, and a program
+    // without a window has nothing to share a GLib loop with.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmorit-capture"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORIT_VERSION));

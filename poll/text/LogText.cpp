@@ -1,5 +1,7 @@
 #include "LogText.h"
 
+#include <cstring>
+
 namespace {
 constexpr QByteArrayView kLineBreak("\r\n");
 } // namespace
@@ -8,15 +10,22 @@ bool appendLogBytes(QByteArray& out, bool atLineStart, QByteArrayView line)
 {
     const qsizetype zero = line.indexOf('\0');
     const QByteArrayView cut = zero < 0 ? line : line.first(zero);
-    if (atLineStart) {
-        out.append(cut);
-        if (zero < 0) {
-            out.append(kLineBreak);
-            return true;
-        }
-    } else {
-        out.append(kLineBreak);
-        out.append(cut);
+    const bool breakBefore = !atLineStart;
+    const bool breakAfter = atLineStart && zero < 0;
+    // One resize and plain copies: a waveform appends 4000 short lines, and
+    // QByteArray's general insertion costs more than the bytes themselves.
+    const qsizetype from = out.size();
+    out.resize(from + cut.size() + (breakBefore || breakAfter ? kLineBreak.size() : 0));
+    char* at = out.data() + from;
+    if (breakBefore) {
+        std::memcpy(at, kLineBreak.data(), std::size_t(kLineBreak.size()));
+        at += kLineBreak.size();
+    }
+    if (!cut.isEmpty())
+        std::memcpy(at, cut.data(), std::size_t(cut.size()));
+    if (breakAfter) {
+        std::memcpy(at + cut.size(), kLineBreak.data(), std::size_t(kLineBreak.size()));
+        return true;
     }
     // The log now ends with the cut line, or with the line break before an
     // empty one; a single byte after a line break cannot make another.
