@@ -216,13 +216,10 @@ void TestCaptureTool::sameLogAsTheWindow()
     QByteArray windowLog;
     {
         SimProcess sim;
-        TestEnv env;
-        env.pinOnly({{"COM1", sim.device()}});
-        FakeErrors errors;
-        TForm1 form(&errors);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto* combo = form.findChild<CommandCombo*>("ComboBox1");
+        FormRig rig(FormStart{.com1 = sim.device()});
+        QVERIFY(rig.show());
+        TForm1& form = *rig.form;
+        auto* combo = rig.child<CommandCombo>("ComboBox1");
         for (const QByteArray& command : commands) {
             const qsizetype before = form.log().logText().size();
             combo->setFieldText(command);
@@ -231,7 +228,7 @@ void TestCaptureTool::sameLogAsTheWindow()
                 QTRY_VERIFY_WITH_TIMEOUT(form.log().logText().size() > before, 10000);
         }
         windowLog = form.log().logText();
-        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(rig.errors.messages, QStringList());
     }
 
     SimProcess sim;

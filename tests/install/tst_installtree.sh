@@ -12,7 +12,7 @@ prefix="$1"
 version="$2"
 read -r -a programs <<< "$3"
 source "$(dirname "$0")/layout.sh"
-readonly kDeadline=30
+source "$(dirname "$0")/../support/xsession.sh"
 
 for tool in desktop-file-validate appstreamcli groff Xvfb xdotool xprop; do
     if ! command -v "$tool" > /dev/null; then
@@ -68,52 +68,18 @@ done
 
 # The window's WM_CLASS, on an X server of its own.
 root="$(mktemp -d)"
-pids=()
-stop_all() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2> /dev/null
-        wait "${pids[i]}" 2> /dev/null
-    done
-    pids=()
-}
 trap 'stop_all; rm -rf "$root"' EXIT
-
-wait_until() {
-    local deadline=$((SECONDS + kDeadline))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
-
-# Sets `window` to the program's window; also succeeds once program $1 has
-# ended, leaving `window` empty.
-found_window() {
-    window="$(xdotool search --name '^Velmorit - sends commands and captures output$' 2> /dev/null | head -n 1)"
-    [ -n "$window" ] || ! kill -0 "$1" 2> /dev/null
-}
 
 has_class() {
     xprop -id "$1" WM_CLASS 2> /dev/null | grep -q ' = '
 }
 
 window_class() {
-    mkdir -p "$root/config/velmorit" "$root/work" "$root/runtime"
-    chmod 700 "$root/runtime"
-    # No port leads to a device: nothing real is touched.
-    {
-        echo "[Ports]"
-        for n in $(seq 1 21); do echo "COM$n="; done
-    } > "$root/config/velmorit/ports.ini"
-    : > "$root/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$root/display" > "$root/xvfb.log" 2>&1 &
-    pids+=("$!")
-    if ! wait_until grep -q '[0-9]' "$root/display"; then
-        fail "Xvfb did not start: $(cat "$root/xvfb.log")"
+    prepare_program_folder "$root"
+    if ! start_xvfb "$root" 1280x800x24; then
+        fail "Xvfb did not start"
         return
     fi
-    export DISPLAY=":$(head -n 1 "$root/display")"
     (cd "$root/work" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$root/config" \
         XDG_RUNTIME_DIR="$root/runtime" HOME="$root" "$prefix/bin/velmorit") > "$root/program.log" 2>&1 &
     local app=$!

@@ -13,10 +13,22 @@
 #include <QFile>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 inline const QDateTime kFormTime(QDate(2026, 12, 15), QTime(14, 5));
 inline const QByteArray kFormStamp = "Polled At: 15/12/2026 14:05 ";
+
+// How the rig's window starts.
+struct FormStart {
+    bool withPort = true;
+    bool injectErrors = true;
+    // COM1's device; empty: the rig's own pseudo-terminal.
+    QString com1 = {};
+    // Runs in the scratch folders before the window is made (to leave a
+    // command list file there, say).
+    std::function<void()> prepare = {};
+};
 
 struct FormRig {
     TestEnv env;
@@ -25,9 +37,17 @@ struct FormRig {
     std::unique_ptr<TForm1> form;
 
     explicit FormRig(bool withPort = true, bool injectErrors = true)
+        : FormRig(FormStart{withPort, injectErrors, {}, {}})
     {
-        env.pinOnly({{"COM1", withPort ? com1.devicePath() : QString()}});
-        form = std::make_unique<TForm1>(injectErrors ? &errors : nullptr);
+    }
+
+    explicit FormRig(const FormStart& start)
+    {
+        const QString device = start.com1.isEmpty() ? com1.devicePath() : start.com1;
+        env.pinOnly({{"COM1", start.withPort ? device : QString()}});
+        if (start.prepare)
+            start.prepare();
+        form = std::make_unique<TForm1>(start.injectErrors ? &errors : nullptr);
         form->session().stamper().setSeparators({'/', ':'});
         form->session().stamper().setClock([] { return kFormTime; });
     }

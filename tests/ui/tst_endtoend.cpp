@@ -51,12 +51,10 @@ void TestEndToEnd::sessionAgainstTheSimulator()
 {
     SimProcess sim;
     QVERIFY(!sim.device().isEmpty());
-    TestEnv env;
-    env.pinOnly({{"COM1", sim.device()}});
-    FakeErrors errors;
-    TForm1 form(&errors);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    FormRig rig(FormStart{.com1 = sim.device()});
+    QVERIFY(rig.show());
+    TForm1& form = *rig.form;
+    const FakeErrors& errors = rig.errors;
 
     auto* combo = form.findChild<CommandCombo*>("ComboBox1");
     auto* step = form.findChild<QPushButton*>("Button2");
@@ -99,12 +97,10 @@ void TestEndToEnd::waveformInTwoBursts()
     // the quiet period.
     SimProcess sim({"--reply-gap", "500"});
     QVERIFY(!sim.device().isEmpty());
-    TestEnv env;
-    env.pinOnly({{"COM1", sim.device()}});
-    FakeErrors errors;
-    TForm1 form(&errors);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    FormRig rig(FormStart{.com1 = sim.device()});
+    QVERIFY(rig.show());
+    TForm1& form = *rig.form;
+    const FakeErrors& errors = rig.errors;
 
     auto* combo = form.findChild<CommandCombo*>("ComboBox1");
     combo->setCurrentIndex(2);

@@ -251,22 +251,16 @@ void TestForm::failedListLoadSelectsNothing()
 {
     // A folder where the list file should be: the list stays built in,
     // with nothing selected and the design text in the field.
-    TestEnv env;
-    QVERIFY(QDir().mkdir("scopeCmdLst.txt"));
-    Pty com1;
-    env.pinOnly({{"COM1", com1.devicePath()}});
-    FakeErrors errors;
-    TForm1 form(&errors);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(errors.messages, QStringList{"Cannot create file scopeCmdLst.txt"});
-    auto* combo = form.findChild<CommandCombo*>("ComboBox1");
+    FormRig rig(FormStart{.prepare = [] { QDir().mkdir("scopeCmdLst.txt"); }});
+    QVERIFY(rig.show());
+    QCOMPARE(rig.errors.messages, QStringList{"Cannot create file scopeCmdLst.txt"});
+    auto* combo = rig.child<CommandCombo>("ComboBox1");
     QCOMPARE(combo->selectedIndex(), -1);
     QCOMPARE(combo->currentText(), "*idn?");
 
-    com1.readAvailable();
-    QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
-    QCOMPARE(com1.readExactly(6), QByteArray("*idn?\n"));
+    rig.com1.readAvailable();
+    QTest::mouseClick(rig.child("Button2"), Qt::LeftButton);
+    QCOMPARE(rig.com1.readExactly(6), QByteArray("*idn?\n"));
     QCOMPARE(combo->selectedIndex(), 0);
     QCOMPARE(combo->currentText(), "*idn?");
     // Opening the list from no selection empties the field.
@@ -279,21 +273,15 @@ void TestForm::failedListLoadSelectsNothing()
 
 void TestForm::longItemIsShownAndSentWhole()
 {
-    TestEnv env;
     const QByteArray longItem = ":MEAS:SOUR 1;" + QByteArray(287, 'x');
-    QVERIFY(writeFileBytes("scopeCmdLst.txt", "*idn?\r\n" + longItem + "\r\n:acq1:mem\r\n"));
-    Pty com1;
-    env.pinOnly({{"COM1", com1.devicePath()}});
-    FakeErrors errors;
-    TForm1 form(&errors);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* combo = form.findChild<CommandCombo*>("ComboBox1");
+    FormRig rig(FormStart{.prepare = [&] { writeFileBytes("scopeCmdLst.txt", "*idn?\r\n" + longItem + "\r\n:acq1:mem\r\n"); }});
+    QVERIFY(rig.show());
+    auto* combo = rig.child<CommandCombo>("ComboBox1");
     QCOMPARE(combo->fieldText(), longItem);
 
-    com1.readAvailable();
-    QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
-    QCOMPARE(com1.readExactly(longItem.size() + 1), longItem + '\n');
+    rig.com1.readAvailable();
+    QTest::mouseClick(rig.child("Button2"), Qt::LeftButton);
+    QCOMPARE(rig.com1.readExactly(longItem.size() + 1), longItem + '\n');
     combo->selectIndex(1);
     combo->showPopup();
     QCOMPARE(combo->fieldText(), longItem);

@@ -13,7 +13,7 @@ set -uo pipefail
 
 program="$(realpath "$1")"
 readonly kSkipped=77
-readonly kDeadline=30
+source "$(dirname "$0")/../support/xsession.sh"
 
 for tool in Xvfb openbox xdotool xprop xwininfo; do
     if ! command -v "$tool" > /dev/null; then
@@ -23,26 +23,7 @@ for tool in Xvfb openbox xdotool xprop xwininfo; do
 done
 
 root="$(mktemp -d)"
-pids=()
-stop_all() {
-    # The program first, the X server last.
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2> /dev/null
-        wait "${pids[i]}" 2> /dev/null
-    done
-    pids=()
-}
 trap 'stop_all; rm -rf "$root"' EXIT
-
-# Runs "$@" until it succeeds; fails once kDeadline seconds have passed.
-wait_until() {
-    local deadline=$((SECONDS + kDeadline))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
 
 # The outer frame of window $1 as "left,top widthxheight": the client's
 # place and size widened by the frame extents (none without a manager).
@@ -71,13 +52,6 @@ has_frame_extents() {
 
 manager_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id'
-}
-
-# Sets `window` to the program's window; also succeeds when program $1 has
-# ended, leaving `window` empty.
-found_window() {
-    window="$(xdotool search --name '^Velmorit - sends commands and captures output$' 2> /dev/null | head -n 1)"
-    [ -n "$window" ] || ! kill -0 "$1" 2> /dev/null
 }
 
 # Resizes window $1 from outside, as a user dragging its edge would, to
@@ -114,24 +88,15 @@ expect_frame() {
 run_case() {
     local manager="$1" dpi="$2" button="$3" start="$4" first="$5" second="$6"
     local dir="$root/$case_name"
-    mkdir -p "$dir/config/velmorit" "$dir/work" "$dir/home" "$dir/runtime"
-    chmod 700 "$dir/runtime"
-    {
-        echo "[Ports]"
-        for n in $(seq 1 21); do echo "COM$n="; done
-    } > "$dir/config/velmorit/ports.ini"
+    prepare_program_folder "$dir"
 
     # Tall enough for the tall log at 144 dpi: a manager moves a window that
     # does not fit.
-    : > "$dir/display"
-    Xvfb -displayfd 3 -screen 0 1600x1500x24 -nolisten tcp 3> "$dir/display" > "$dir/xvfb.log" 2>&1 &
-    pids+=("$!")
-    if ! wait_until grep -q '[0-9]' "$dir/display"; then
-        echo "FAIL: $case_name: Xvfb did not start: $(cat "$dir/xvfb.log")"
+    if ! start_xvfb "$dir" 1600x1500x24; then
+        echo "FAIL: $case_name: Xvfb did not start"
         failures=$((failures + 1))
         return
     fi
-    export DISPLAY=":$(head -n 1 "$dir/display")"
 
     if [ "$manager" = openbox ]; then
         HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" openbox --sm-disable > "$dir/openbox.log" 2>&1 &
