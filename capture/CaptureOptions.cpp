@@ -84,7 +84,8 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
         "  0        every command sent, every query answered\n"
         "  1        the command line cannot be used\n"
         "  2        the port cannot be opened, or went away during the run\n"
-        "  3        a query (ending in \"?\", or a waveform command) got no reply\n"
+        "  3        a query (ending in \"?\", or a waveform command) got no reply,\n"
+        "           or one that stopped short of its end\n"
         "  4        the log cannot be written\n"
         "  130, 143 stopped by SIGINT or SIGTERM; the completed replies are kept\n");
 
@@ -98,8 +99,11 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
         return line;
 
     CaptureOptions& options = line.options;
-    options.port = parser.value(port);
-    options.output = parser.value(output);
+    auto fileName = [&parser](const QCommandLineOption& option) {
+        return QFile::decodeName(parser.value(option).toLatin1());
+    };
+    options.port = fileName(port);
+    options.output = fileName(output);
     options.quiet = parser.isSet(quiet);
 
     bool ok = false;
@@ -126,9 +130,9 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     }
 
     for (const QString& command : parser.positionalArguments())
-        options.commands << command.toLocal8Bit();
+        options.commands << command.toLatin1();
     if (parser.isSet(commands)) {
-        QFile file(parser.value(commands));
+        QFile file(fileName(commands));
         if (!file.open(QIODevice::ReadOnly)) {
             line.error = QStringLiteral("cannot read the commands file %1: %2").arg(file.fileName(), file.errorString());
             return line;

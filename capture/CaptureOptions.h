@@ -33,8 +33,10 @@ struct CaptureCommandLine {
     QString helpText;
 };
 
-// `arguments` as the program got them, its own name first. The commands
-// file, if any, is read here.
+// `arguments` as the program got them, its own name first, each byte of
+// them one Latin-1 character: commands go out byte for byte, as typed, and
+// file names come back to the system's own bytes. The commands file, if
+// any, is read here.
 CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments);
 
 // True for the commands an instrument must answer: queries (ending in "?")

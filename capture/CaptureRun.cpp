@@ -43,11 +43,6 @@ CaptureRun::CaptureRun(CaptureOptions options, std::FILE* progress)
 
 CaptureRun::~CaptureRun() = default;
 
-void CaptureRun::setClock(Clock clock)
-{
-    m_session->stamper().setClock(std::move(clock));
-}
-
 bool CaptureRun::start()
 {
     const auto warn = [](const QString& message) {
@@ -59,19 +54,20 @@ bool CaptureRun::start()
         return false;
     }
 
+    m_driver.setPortResolver(m_port.resolver);
+    m_portField.setPortText(QString::number(m_port.number));
+    if (!m_session->connectPort(m_port.number)) {
+        fail(kPortFailed, openFailureText(m_port, m_driver.lastOpenFailure()));
+        return false;
+    }
+
+    // Only now: a run that cannot start leaves an earlier log as it was.
     const bool opened = m_options.output.isEmpty()
         ? m_out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
         : (m_out.setFileName(m_options.output), m_out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     m_outName = m_options.output.isEmpty() ? QStringLiteral("standard output") : m_options.output;
     if (!opened) {
         fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_outName, m_out.errorString()));
-        return false;
-    }
-
-    m_driver.setPortResolver(m_port.resolver);
-    m_portField.setPortText(QString::number(m_port.number));
-    if (!m_session->connectPort(m_port.number)) {
-        fail(kPortFailed, openFailureText(m_port, m_driver.lastOpenFailure()));
         return false;
     }
     if (!writeOut())
@@ -122,6 +118,10 @@ void CaptureRun::onChunk(const char* data, std::int32_t size)
 void CaptureRun::onTick()
 {
     m_session->TickQuietTimer();
+    // A completion: its progress line is done before the log goes out, in
+    // case both go to the same terminal.
+    if (m_log.hasPending())
+        endProgressLine();
     if (!writeOut())
         return;
     if (m_driver.lineLost()) {
@@ -133,12 +133,8 @@ void CaptureRun::onTick()
         break;
     case Waiting::FirstByte:
         if (m_deadline.hasExpired()) {
-            if (isQuery(m_current)) {
-                m_queryUnanswered = true;
-                endProgressLine();
-                std::fprintf(stderr, "velmorit-capture: \"%s\" got no reply within %g s\n", m_current.constData(),
-                             m_options.timeoutSeconds);
-            }
+            if (isQuery(m_current))
+                queryUnanswered(QStringLiteral("got no reply within %1 s").arg(m_options.timeoutSeconds));
             sendNext();
         }
         break;
@@ -148,7 +144,15 @@ void CaptureRun::onTick()
         break;
     case Waiting::MoreBytes:
         if (m_deadline.hasExpired()) {
-            endProgressLine();
+            // What came is logged; the reply stays short of its end.
+            if (isQuery(m_current)) {
+                const qint64 expected = expectedSize();
+                queryUnanswered(expected > 0
+                    ? QStringLiteral("got %1 of its %2 bytes; the rest did not come within %3 s")
+                          .arg(m_session->capture().rxCount).arg(expected).arg(m_options.timeoutSeconds)
+                    : QStringLiteral("got a reply without its closing line feed; the rest did not come within %1 s")
+                          .arg(m_options.timeoutSeconds));
+            }
             sendNext();
         }
         break;
@@ -157,6 +161,13 @@ void CaptureRun::onTick()
             startRound();
         break;
     }
+}
+
+void CaptureRun::queryUnanswered(const QString& what)
+{
+    m_queryUnanswered = true;
+    endProgressLine();
+    std::fprintf(stderr, "velmorit-capture: \"%s\" %s\n", m_current.constData(), qPrintable(what));
 }
 
 void CaptureRun::replyDone()

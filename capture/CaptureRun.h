@@ -46,9 +46,6 @@ public:
     // kept, the status 128 + the signal's number.
     void stopBySignal(int signalNumber);
 
-    // The clock of the time stamps, for a run whose output must not vary.
-    void setClock(Clock clock);
-
 private:
     enum class Waiting { None, FirstByte, Completion, MoreBytes, NextRound };
 
@@ -57,6 +54,8 @@ private:
     void startRound();
     void sendNext();
     void replyDone();
+    // Notes, and says, that the query just sent got no whole reply.
+    void queryUnanswered(const QString& what);
     bool replyLooksWhole() const;
     qint64 expectedSize() const;
     void showProgress();

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +29,12 @@ void onSignal(int signalNumber)
 
 int main(int argc, char* argv[])
 {
+    // With standard output closed, the next file opened would take its
+    // place and get the log: hold the place with /dev/null, and say so
+    // below if the log was to go there.
+    const bool standardOutputOpen = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    if (!standardOutputOpen && ::open("/dev/null", O_WRONLY) != STDOUT_FILENO)
+        return CaptureRun::kOutputFailed;
     // Qt's own event loop rather than GLib's: lighter on each of the many
     // wake-ups of the poll and the quiet-period ticks, and a program
     // without a window has nothing to share a GLib loop with.
@@ -37,7 +44,12 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("velmorit-capture"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORIT_VERSION));
 
-    const CaptureCommandLine line = parseCaptureCommandLine(QCoreApplication::arguments());
+    // The bytes as given: Qt's own arguments() would decode them as UTF-8,
+    // and a command with other bytes would not go out as typed.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLatin1(argv[i]);
+    const CaptureCommandLine line = parseCaptureCommandLine(arguments);
     if (line.helpRequested) {
         std::fputs(qPrintable(line.helpText), stdout);
         return 0;
@@ -49,6 +61,11 @@ int main(int argc, char* argv[])
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "velmorit-capture: %s (see --help)\n", qPrintable(line.error));
         return CaptureRun::kUsage;
+    }
+
+    if (line.options.output.isEmpty() && !standardOutputOpen) {
+        std::fprintf(stderr, "velmorit-capture: cannot write standard output: it is closed\n");
+        return CaptureRun::kOutputFailed;
     }
 
     // A reader that went away shows as a failed write, not as a signal.

@@ -39,10 +39,19 @@ private:
             , m_field(field)
         {
         }
-        State validate(QString& input, int&) const override
+        State validate(QString& input, int& pos) const override
         {
-            // A text already past the limit may be shortened, not lengthened.
-            return m_field.m_typing && input.size() > m_field.m_allowed ? Invalid : Acceptable;
+            // What was typed or pasted ends at the cursor: as much of it is
+            // kept as fits. A text already past the limit may be
+            // shortened, not lengthened.
+            const qsizetype excess = input.size() - m_field.m_allowed;
+            if (!m_field.m_typing || excess <= 0)
+                return Acceptable;
+            if (pos < excess)
+                return Invalid;
+            input.remove(pos - excess, excess);
+            pos -= int(excess);
+            return Acceptable;
         }
 
     private:

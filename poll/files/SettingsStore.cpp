@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -20,6 +21,14 @@ QString userSettingsFile()
         + QStringLiteral("/ketrandil.ini");
 }
 #endif
+
+// Whether the file could be written as QSettings writes it: a new file
+// beside it, renamed over it.
+bool canReplace(const QString& path)
+{
+    const QFileInfo file(path);
+    return (!file.exists() || file.isWritable()) && QFileInfo(file.absolutePath()).isWritable();
+}
 
 } // namespace
 
@@ -83,7 +92,7 @@ SettingsError SettingsStore::write(const QString& section, const QString& key, c
     // first error, though, so a failed write then shows as a file that
     // cannot be written.
     const QSettings::Status status = settings->status();
-    if (status == QSettings::NoError || (status == QSettings::FormatError && settings->isWritable()))
+    if (status == QSettings::NoError || (status == QSettings::FormatError && canReplace(m_location)))
         return {};
     if (!sectionExisted)
         return QStringLiteral("Failed to create key ") + section;

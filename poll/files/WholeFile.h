@@ -5,8 +5,9 @@
 
 // Writes `bytes` as the whole content of `fileName`, created or replaced.
 // The new content goes beside the old file and is renamed over it once
-// complete, so a failure leaves the old file as it was; a folder that takes
-// no new file still lets an existing, writable file be written in place.
+// complete, so a failure leaves the old file as it was. A folder that takes
+// no new file still lets an existing, writable file be written in place;
+// there a failed write leaves it cut short, as nothing else can be done.
 // Empty on success, otherwise the message to show: "Cannot create file
 // <name>" when the file cannot be made, truncated or put in place, "Stream
 // write error" when writing it fails.

@@ -18,6 +18,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 
 // What a run of the program gave.
@@ -101,6 +103,8 @@ private slots:
     void exitStatuses_data();
     void exitStatuses();
     void deviceGoesAway();
+    void stalledQuery();
+    void failedStartKeepsTheLog();
     void signalMidBlock_data();
     void signalMidBlock();
     void progressOnATerminal();
@@ -134,6 +138,10 @@ void TestCaptureTool::commandLine_data()
                                   << Commands{};
     QTest::newRow("unknown option") << QStringList{"--bogus", "x"} << QByteArray() << "Unknown option 'bogus'."
                                     << Commands{};
+    // Each byte of an argument as one Latin-1 character, as the program
+    // hands them over.
+    QTest::newRow("bytes of a command kept") << QStringList{QString::fromLatin1("\xb5V?")} << QByteArray() << QString()
+                                             << Commands{"\xb5V?"};
 }
 
 void TestCaptureTool::commandLine()
@@ -319,6 +327,8 @@ void TestCaptureTool::exitStatuses()
         program = QStringLiteral("/usr/bin/setpriv");
         if (!QFile::exists(program))
             QSKIP("setpriv is not installed");
+        if (::geteuid() != 0)
+            QSKIP("running the program as another user takes root");
         prefix = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
                              QStringLiteral(VELMORIT_CAPTURE_BINARY)};
         QVERIFY(QFile::setPermissions(line.devicePath(), QFile::ReadOwner | QFile::WriteOwner));
@@ -347,6 +357,9 @@ void TestCaptureTool::deviceGoesAway()
     QVERIFY(line.write("OK,1\n"));
     QCOMPARE(line.readExactly(10, 10000), QByteArray(":acq1:mem\n"));
     QVERIFY(line.write(QByteArray::fromStdString(sim::waveformBlock(1)).left(3000)));
+    // Hung up once the program holds part of the block: a hang-up throws
+    // away what is still in the line.
+    QTRY_COMPARE_WITH_TIMEOUT(line.unreadByProgram(), qsizetype(0), 10000);
     line.closeMaster();
 
     QVERIFY(program.waitForFinished(10000));
@@ -356,6 +369,33 @@ void TestCaptureTool::deviceGoesAway()
     const QByteArray out = readFileBytes(env.workDir() + "/out.csv");
     QVERIFY(out.endsWith("*idn?\r\nOK,1\r\n"));
     QVERIFY(!out.contains(":acq1:mem"));
+}
+
+void TestCaptureTool::stalledQuery()
+{
+    // The reply begins and never ends: what came is logged, the query is
+    // said to have no whole reply.
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "0.5", "-o", "out.csv", "*idn?"});
+    QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    QVERIFY(line.write("GW,GDS"));
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 3);
+    QCOMPARE(program.readAllStandardError(),
+             QByteArray("velmorit-capture: \"*idn?\" got a reply without its closing line feed; the rest did not come "
+                        "within 0.5 s\n"));
+    QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith("*idn?\r\nGW,GD\r\n"));
+}
+
+void TestCaptureTool::failedStartKeepsTheLog()
+{
+    TestEnv env;
+    QVERIFY(writeFileBytes("last-night.csv", "the earlier log\r\n"));
+    const Run run = capture(env, {"-p", "/dev/pts/no-such-line", "-o", "last-night.csv", "*idn?"});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(readFileBytes("last-night.csv"), QByteArray("the earlier log\r\n"));
 }
 
 void TestCaptureTool::signalMidBlock_data()
@@ -369,15 +409,16 @@ void TestCaptureTool::signalMidBlock()
 {
     QFETCH(int, signalNumber);
     // Paced, a block takes some eight seconds: time to stop in its middle.
-    SimProcess sim({"--baud", "9600", "--log"});
+    SimProcess sim({"--baud", "9600"});
     TestEnv env;
+    Pty terminal;
     QProcess program;
+    program.setStandardErrorFile(terminal.devicePath());
     startCapture(program, env, {"-p", sim.device(), "-b", "9600", "-o", "out.csv", "*idn?", ":acq1:mem"});
-    // Stopped once the block has begun to come: the reply before it is
-    // written out by then, as the block's command goes out only after it.
-    QByteArray simLog;
-    QTRY_VERIFY_WITH_TIMEOUT((simLog += sim.process().readAll()).contains(" :acq1:mem"), 15000);
-    QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith("V2.04\r\n"));
+    // Stopped once part of the block is in: its progress shows bytes of it.
+    QByteArray shown;
+    static const QRegularExpression partOfTheBlock(QStringLiteral(":acq1:mem: [1-9]\\d* of 8015 bytes"));
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromLatin1(shown += terminal.readAvailable(0)).contains(partOfTheBlock), 15000);
     ::kill(pid_t(program.processId()), signalNumber);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

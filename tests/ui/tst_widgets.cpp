@@ -5,6 +5,7 @@
 #include "ShapeIndicator.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -224,6 +225,14 @@ void TestWidgets::comboLimits()
     QTest::keyClick(w.combo->lineEdit(), Qt::Key_Return);
     QCOMPARE(w.combo->count(), items);
     QCOMPARE(w.combo->fieldText().size(), 255);
+
+    // A paste keeps as much as fits, ending where it went in.
+    QApplication::clipboard()->setText(QString(10, QLatin1Char('p')));
+    w.combo->lineEdit()->setText(QString(250, QLatin1Char('x')));
+    w.combo->lineEdit()->setCursorPosition(100);
+    QTest::keyClick(w.combo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.combo->fieldText(), QByteArray(100, 'x') + QByteArray(5, 'p') + QByteArray(150, 'x'));
+    QCOMPARE(w.combo->lineEdit()->cursorPosition(), 105);
 
     // The limit is on typing: a longer text set by the program stays whole,
     // takes no more typing, and can be shortened.
