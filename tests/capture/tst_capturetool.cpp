@@ -132,6 +132,9 @@ void TestCaptureTool::commandLine_data()
         << "9601 is not a speed of the line; use one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, "
            "56000, 57600, 115200"
         << Commands{};
+    // The all-night run of the README.
+    QTest::newRow("repeat until stopped") << QStringList{"--repeat", "0", "x"} << QByteArray() << QString()
+                                          << Commands{"x"};
     QTest::newRow("negative repeat") << QStringList{"--repeat", "-1", "x"} << QByteArray() << "--repeat takes"
                                      << Commands{};
     QTest::newRow("zero timeout") << QStringList{"--timeout", "0", "x"} << QByteArray() << "--timeout takes"
