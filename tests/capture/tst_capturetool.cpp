@@ -422,12 +422,16 @@ void TestCaptureTool::signalMidBlock()
     QByteArray shown;
     static const QRegularExpression partOfTheBlock(QStringLiteral(":acq1:mem: [1-9]\\d* of 8015 bytes"));
     QTRY_VERIFY_WITH_TIMEOUT(QString::fromLatin1(shown += terminal.readAvailable(0)).contains(partOfTheBlock), 15000);
+    // The completed reply is in the file already, for `tail -f` and in
+    // case the run is killed: not held back until the file is closed.
+    const QByteArray idn = "*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n";
+    QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith(idn));
     ::kill(pid_t(program.processId()), signalNumber);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 128 + signalNumber);
     const QByteArray out = readFileBytes(env.workDir() + "/out.csv");
-    QVERIFY(out.endsWith("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"));
+    QVERIFY(out.endsWith(idn));
     QVERIFY(!out.contains(":acq1:mem"));
 }
 
