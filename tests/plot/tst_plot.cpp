@@ -495,8 +495,9 @@ void TestPlot::svgIsWellFormed()
 
 void TestPlot::tableReadsBack()
 {
-    // A full block whose command was edited to hold a comma and quotes, a
-    // text reply, a block with no usable interval, and a capture cut short.
+    // A full block whose command was edited to hold a comma and quotes and
+    // one of whose sample lines was deleted by hand, a text reply, a block
+    // with no usable interval, and a capture cut short.
     PollRig rig;
     rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave()));
     rig.exchange("*idn?", "Maker,GDS-1062,1,2\n");
@@ -504,7 +505,11 @@ void TestPlot::tableReadsBack()
     rig.sent(":acq1:mem");
     rig.chunk(waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave()).left(1015));
     rig.ticksToCompletion();
-    const QByteArray log = replacedFirst(rig.log.text, ":acq1:mem\r\n", ":acq1:mem, \"probe A\"\r\n");
+    constexpr int kDeleted = 1234;
+    QByteArray log = replacedFirst(rig.log.text, ":acq1:mem\r\n", ":acq1:mem, \"probe A\"\r\n");
+    const QByteArray sampleLine = " " + QByteArray::number(kDeleted) + ',' + QByteArray::number(squareWave()[kDeleted]);
+    QVERIFY(log.contains("\r\n" + sampleLine + "\r\n"));
+    log = replacedFirst(log, "\r\n" + sampleLine + "\r\n", "\r\n");
     const WaveformLogRead read = readWaveformLog(log);
     QCOMPARE(read.waveforms.size(), std::size_t(3));
 
@@ -527,9 +532,15 @@ void TestPlot::tableReadsBack()
         const QStringList& row = rows[i + 1];
         QCOMPARE(row.size(), 7);
         QCOMPARE(row[0], QString::number(i));
-        // Times read back to the very double the reader made.
-        QCOMPARE(parseDouble(row[1]), i * kLogged2_5us);
-        QCOMPARE(row[2], QString::number(square[std::size_t(i)]));
+        // Times read back to the very double the reader made, and the rows
+        // after the deleted line keep their own.
+        if (i == kDeleted) {
+            QCOMPARE(row[1], QString());
+            QCOMPARE(row[2], QString());
+        } else {
+            QCOMPARE(parseDouble(row[1]), i * kLogged2_5us);
+            QCOMPARE(row[2], QString::number(square[std::size_t(i)]));
+        }
         QCOMPARE(row[3], QString());
         QCOMPARE(row[4], QString::number(ramp[std::size_t(i)]));
         if (i < 500) {
