@@ -3,11 +3,14 @@
 #include "ProcessCpu.h"
 #include "Pty.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -36,6 +39,19 @@ struct Line {
     // COM1 leads to `device`, and no other index to anything.
     void pinCom1(const QString& device) { driver.setPortResolver(pinnedPortResolver({{"COM1", device}}, {})); }
 };
+
+// The descriptors this process holds open on `path`.
+QList<int> descriptorsOn(const QString& path)
+{
+    QList<int> found;
+    const QDir folder(QStringLiteral("/proc/self/fd"));
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (QFile::symLinkTarget(folder.filePath(name)) == path)
+            found << name.toInt();
+    }
+    return found;
+}
 
 QByteArray Burst(int size)
 {
@@ -71,6 +87,7 @@ private slots:
     void chunksCappedByInBufSize();
     void pollingDelayChangedWhileOpen();
     void nothingDeliveredWhileClosed();
+    void vanishedDevice_data();
     void vanishedDevice();
 };
 
@@ -388,12 +405,35 @@ void TestCommDrv::nothingDeliveredWhileClosed()
     QCOMPARE(line.chunks.size(), 0);
 }
 
+void TestCommDrv::vanishedDevice_data()
+{
+    QTest::addColumn<bool>("hangUp");
+    // A hung-up line fails its reads, which Qt reports as ReadError.
+    QTest::newRow("line hung up") << true;
+    // Qt reports a removed device as ResourceError, as it does a descriptor
+    // that reads fail on: the driver's own, replaced by a write-only one.
+    QTest::newRow("device removed") << false;
+}
+
 void TestCommDrv::vanishedDevice()
 {
+    QFETCH(bool, hangUp);
     auto line = std::make_unique<Line>();
+    const QList<int> before = descriptorsOn(line->pty.devicePath());
     QVERIFY(line->driver.OpenPort());
     QVERIFY(!line->driver.lineLost());
-    line->pty.closeMaster();
+    if (hangUp) {
+        line->pty.closeMaster();
+    } else {
+        QList<int> driverOwn = descriptorsOn(line->pty.devicePath());
+        for (const int fd : before)
+            driverOwn.removeOne(fd);
+        QCOMPARE(driverOwn.size(), 1);
+        const int writeOnly = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        QVERIFY(writeOnly >= 0);
+        QCOMPARE(::dup2(writeOnly, driverOwn.front()), driverOwn.front());
+        ::close(writeOnly);
+    }
     QTRY_VERIFY(line->driver.lineLost());
 
     const double cpuBefore = processCpuSeconds();
