@@ -1,7 +1,13 @@
 #include "SettingsStore.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -22,12 +28,25 @@ QString userSettingsFile()
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// The process's effective rights, which decide the write itself: access(2),
+// which QFileInfo asks, lets root pass on capabilities it may not be using.
+bool mayWrite(const QString& path, int mode)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+#endif
+
 // Whether the file could be written as QSettings writes it: a new file
 // beside it, renamed over it.
 bool canReplace(const QString& path)
 {
     const QFileInfo file(path);
+#ifdef Q_OS_UNIX
+    return (!file.exists() || mayWrite(path, W_OK)) && mayWrite(file.absolutePath(), W_OK | X_OK);
+#else
     return (!file.exists() || file.isWritable()) && QFileInfo(file.absolutePath()).isWritable();
+#endif
 }
 
 } // namespace

@@ -70,20 +70,27 @@ void TestSettingsStore::writeIsPlainIniOnDisk()
 
 void TestSettingsStore::unwritable_data()
 {
-    QTest::addColumn<bool>("sectionExists");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("fileWritable");
     QTest::addColumn<QString>("error");
-    QTest::newRow("new section") << false << "Failed to create key ComPort";
-    QTest::newRow("existing section") << true << "Failed to set data for 'lastComPort'";
+    QTest::newRow("new section") << QByteArray("[Other]\n") << false << "Failed to create key ComPort";
+    QTest::newRow("existing section") << QByteArray("[ComPort]\nlastComPort=4\n") << false
+                                      << "Failed to set data for 'lastComPort'";
+    // Its format error hides the failed write; the folder takes no new file
+    // for the copy that would replace it.
+    QTest::newRow("damaged file, folder takes no new file")
+        << QByteArray("[ComPort]\nlastComPort=4\noops\n") << true << "Failed to set data for 'lastComPort'";
 }
 
 void TestSettingsStore::unwritable()
 {
-    QFETCH(bool, sectionExists);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, fileWritable);
     QFETCH(QString, error);
     TestEnv env;
-    QVERIFY(writeFileBytes(env.settingsFile(), sectionExists ? "[ComPort]\nlastComPort=4\n" : "[Other]\n"));
+    QVERIFY(writeFileBytes(env.settingsFile(), file));
     const QByteArray before = readFileBytes(env.settingsFile());
-    QFile::setPermissions(env.settingsFile(), QFile::ReadOwner);
+    QFile::setPermissions(env.settingsFile(), fileWritable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
     QFile::setPermissions(env.configDir(), QFile::ReadOwner | QFile::ExeOwner);
     {
         EnforceFilePermissions enforce;
