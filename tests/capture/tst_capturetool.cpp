@@ -354,20 +354,27 @@ void TestCaptureTool::deviceGoesAway()
 {
     TestEnv env;
     Pty line;
+    Pty terminal;
     QProcess program;
-    startCapture(program, env, {"-p", line.devicePath(), "-o", "out.csv", "*idn?", ":acq1:mem"});
+    program.setStandardErrorFile(terminal.devicePath());
+    // Time enough for the test's own replies on a loaded machine: the run
+    // must end by the hang-up, not because a reply was late to begin.
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "60", "-o", "out.csv", "*idn?", ":acq1:mem"});
     QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
     QVERIFY(line.write("OK,1\n"));
     QCOMPARE(line.readExactly(10, 10000), QByteArray(":acq1:mem\n"));
     QVERIFY(line.write(QByteArray::fromStdString(sim::waveformBlock(1)).left(3000)));
-    // Hung up once the program holds part of the block: a hang-up throws
-    // away what is still in the line.
-    QTRY_COMPARE_WITH_TIMEOUT(line.unreadByProgram(), qsizetype(0), 10000);
+    // Hung up once the program holds part of the block, as its progress
+    // says: a hang-up throws away what is still in the line.
+    QByteArray shown;
+    QTRY_VERIFY2_WITH_TIMEOUT((shown += terminal.readAvailable(0)).contains(":acq1:mem: 3000 of 8015 bytes"),
+                              shown.constData(), 10000);
     line.closeMaster();
 
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 2);
-    QVERIFY(program.readAllStandardError().contains("the device went away"));
+    shown += terminal.readAvailable(0);
+    QVERIFY2(shown.contains("the device went away"), shown.constData());
     // The reply completed before is kept; the block cut short is not.
     const QByteArray out = readFileBytes(env.workDir() + "/out.csv");
     QVERIFY(out.endsWith("*idn?\r\nOK,1\r\n"));

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -91,12 +90,6 @@ bool Pty::write(const QByteArray& bytes)
         ::poll(&pfd, 1, 50);
     }
     return done == bytes.size();
-}
-
-qsizetype Pty::unreadByProgram() const
-{
-    int queued = 0;
-    return ::ioctl(m_slave, FIONREAD, &queued) == 0 ? queued : -1;
 }
 
 PtyLine readPtyLine(int fd); // PtyLine.cpp: the kernel's own termios

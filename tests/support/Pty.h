@@ -34,8 +34,6 @@ public:
     // Everything the program wrote that can be read within `quietMs`.
     QByteArray readAvailable(int quietMs = 50);
     bool write(const QByteArray& bytes);
-    // Bytes written here that the program has not read yet.
-    qsizetype unreadByProgram() const;
 
     // The line settings the kernel kept for the line.
     PtyLine lineSettings() const;
