@@ -73,7 +73,7 @@ int main(int argc, char* argv[])
     // A reader that went away shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
     CaptureRun run(line.options, &g_stopSignal);
-    // SIGINT and SIGTERM end the run from the event loop, between replies'
+    // SIGINT, SIGTERM and SIGHUP end the run from the event loop, between replies'
     // bytes, never inside the writing of one; without SA_RESTART, so that a
     // write waiting for a reader that does not read gives up too.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
@@ -89,6 +89,8 @@ int main(int argc, char* argv[])
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or session: as SIGTERM, not a silent death.
+    ::sigaction(SIGHUP, &action, nullptr);
 
     if (!run.start())
         return run.status();

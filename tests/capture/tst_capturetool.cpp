@@ -431,6 +431,7 @@ void TestCaptureTool::signalMidBlock_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void TestCaptureTool::signalMidBlock()
@@ -481,6 +482,7 @@ void TestCaptureTool::fifoOutput_data()
     QTest::addColumn<int>("status");
     QTest::newRow("no reader yet, SIGINT") << "none" << int(SIGINT) << 130;
     QTest::newRow("no reader yet, SIGTERM") << "none" << int(SIGTERM) << 143;
+    QTest::newRow("no reader yet, SIGHUP") << "none" << int(SIGHUP) << 129;
     QTest::newRow("a reader comes") << "reads" << 0 << 0;
     // Two blocks' log is more than the pipe holds: the program waits in a
     // write, and a signal still ends it.
