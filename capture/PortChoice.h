@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CommDrv.h"
-#include "PortNaming.h"
+#include "PortNumbering.h"
 #include "PortPins.h"
 
 #include <QString>

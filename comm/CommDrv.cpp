@@ -188,7 +188,7 @@ void TCommPortDriver::setPortResolver(PortResolver resolver)
 
 QString TCommPortDriver::portDevice() const
 {
-    return m_resolver ? m_resolver(m_comPort) : portDeviceFor(m_comPort, &systemSerialDevices);
+    return m_resolver ? m_resolver(m_comPort) : QString();
 }
 
 bool TCommPortDriver::OpenPort()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NativeLine.h"
-#include "PortNaming.h"
+#include "SerialDevices.h"
 #include "PortSettings.h"
 
 #include <QObject>
@@ -98,8 +98,8 @@ public:
     // underneath (an adapter pulled out): nothing more will come.
     bool lineLost() const;
 
-    // How port indexes lead to devices; without one, the machine's own
-    // naming with nothing pinned, asked afresh at each open.
+    // How port indexes lead to devices, asked afresh at each open; without
+    // one, no index leads to any.
     void setPortResolver(PortResolver resolver);
 
 private:

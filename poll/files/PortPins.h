@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortNaming.h"
+#include "PortNumbering.h"
 
 #include <QByteArrayView>
 #include <QMap>

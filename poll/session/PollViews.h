@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ISettingsStore.h"
-#include "PortNaming.h"
+#include "PortNumbering.h"
 
 #include <functional>
 #include <memory>

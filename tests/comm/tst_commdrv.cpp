@@ -1,5 +1,6 @@
 #include "CommDrv.h"
 #include "FileAccess.h"
+#include "OnlyCom1.h"
 #include "ProcessCpu.h"
 #include "Pty.h"
 
@@ -37,7 +38,7 @@ struct Line {
     }
 
     // COM1 leads to `device`, and no other index to anything.
-    void pinCom1(const QString& device) { driver.setPortResolver(pinnedPortResolver({{"COM1", device}}, {})); }
+    void pinCom1(const QString& device) { driver.setPortResolver(onlyCom1(device)); }
 };
 
 // The descriptors this process holds open on `path`.
@@ -126,7 +127,7 @@ void TestCommDrv::openCloseAndExclusive()
     QVERIFY(line.driver.IsOpen());
 
     TCommPortDriver second;
-    second.setPortResolver(pinnedPortResolver({{"COM1", line.pty.devicePath()}}, {}));
+    second.setPortResolver(onlyCom1(line.pty.devicePath()));
     second.setComPort(pnCOM1);
     QVERIFY2(!second.OpenPort(), "a line held by one driver must not open twice");
     QVERIFY(!second.IsOpen());
@@ -190,7 +191,7 @@ void TestCommDrv::openFailures()
     else if (fault == "held")
         QVERIFY(line.driver.OpenPort());
     TCommPortDriver other;
-    other.setPortResolver(pinnedPortResolver({{"COM1", device}}, {}));
+    other.setPortResolver(onlyCom1(device));
     other.setComPort(pnCOM1);
     const QFile::Permissions rights = QFile::permissions(line.pty.devicePath());
     if (fault == "forbidden")
@@ -205,7 +206,7 @@ void TestCommDrv::openFailures()
 
     // An open that works leaves nothing to explain.
     line.driver.ClosePort();
-    other.setPortResolver(pinnedPortResolver({{"COM1", line.pty.devicePath()}}, {}));
+    other.setPortResolver(onlyCom1(line.pty.devicePath()));
     QVERIFY(other.OpenPort());
     QCOMPARE(int(other.lastOpenFailure().reason), int(PortOpenFailure::Reason::None));
 }

@@ -1,5 +1,6 @@
 #include "CommDrv.h"
 #include "Instrument.h"
+#include "OnlyCom1.h"
 #include "Pty.h"
 #include "ReplyQueue.h"
 #include "SimProcess.h"
@@ -85,7 +86,7 @@ struct SimLine {
     explicit SimLine(const QStringList& arguments = {})
         : sim(arguments)
     {
-        driver.setPortResolver(pinnedPortResolver({{"COM1", sim.device()}}, {}));
+        driver.setPortResolver(onlyCom1(sim.device()));
         driver.setComPort(pnCOM1);
         driver.setComPortPollingDelay(10);
         driver.setOnReceiveData([this](TCommPortDriver*, const char* data, std::int32_t size) {

@@ -1,8 +1,8 @@
-#include "PortNaming.h"
+#include "PortNumbering.h"
 
 #include <QTest>
 
-class TestPortNaming : public QObject {
+class TestPortNumbering : public QObject {
     Q_OBJECT
 
 private slots:
@@ -15,7 +15,7 @@ private slots:
     void pinnedResolver();
 };
 
-void TestPortNaming::comPortName_data()
+void TestPortNumbering::comPortName_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
@@ -25,14 +25,14 @@ void TestPortNaming::comPortName_data()
     QTest::newRow("last") << 255 << "COM256";
 }
 
-void TestPortNaming::comPortName()
+void TestPortNumbering::comPortName()
 {
     QFETCH(int, index);
     QFETCH(QString, name);
     QCOMPARE(::comPortName(std::uint8_t(index)), name);
 }
 
-void TestPortNaming::discoveryOrder()
+void TestPortNumbering::discoveryOrder()
 {
     const QStringList present = {"ttyS1", "ttyUSB10", "ttyACM10", "ttyS0", "ttyAMA0",
                                  "ttyACM2", "ttyUSB0", "ttyUSB2"};
@@ -43,7 +43,7 @@ void TestPortNaming::discoveryOrder()
 
 using Pins = QMap<QString, QString>;
 
-void TestPortNaming::resolve_data()
+void TestPortNumbering::resolve_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<Pins>("pinned");
@@ -64,7 +64,7 @@ void TestPortNaming::resolve_data()
     QTest::newRow("present as a path") << 0 << Pins{} << QStringList{"/dev/ttyUSB3"} << "/dev/ttyUSB3";
 }
 
-void TestPortNaming::resolve()
+void TestPortNumbering::resolve()
 {
     QFETCH(int, index);
     QFETCH(Pins, pinned);
@@ -73,7 +73,7 @@ void TestPortNaming::resolve()
     QCOMPARE(resolvePortDevice(std::uint8_t(index), pinned, present), device);
 }
 
-void TestPortNaming::pinnedResolver_data()
+void TestPortNumbering::pinnedResolver_data()
 {
     QTest::addColumn<QList<int>>("indexes");
     QTest::addColumn<QStringList>("devices");
@@ -86,7 +86,7 @@ void TestPortNaming::pinnedResolver_data()
         << QList<int>{0, 2, 3, 0} << QStringList{"/dev/ttyACM0", "/dev/pts/42", "", "/dev/ttyACM0"} << 1;
 }
 
-void TestPortNaming::pinnedResolver()
+void TestPortNumbering::pinnedResolver()
 {
     QFETCH(QList<int>, indexes);
     QFETCH(QStringList, devices);
@@ -106,5 +106,5 @@ void TestPortNaming::pinnedResolver()
     QCOMPARE(asked, listed);
 }
 
-QTEST_GUILESS_MAIN(TestPortNaming)
-#include "tst_portnaming.moc"
+QTEST_GUILESS_MAIN(TestPortNumbering)
+#include "tst_portnumbering.moc"

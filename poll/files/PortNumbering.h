@@ -1,28 +1,20 @@
 #pragma once
 
+#include "SerialDevices.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 
-// Where a port index leads. Index i is the port the user calls COM<i+1>.
+// What the port numbers mean: where a port index leads. Index i is the
+// port the user calls COM<i+1>.
 //
 // On Windows the name goes straight to the system as "COM" plus one
 // character, so only the first nine indexes name real ports. Elsewhere a
 // port can be pinned to a device by its name, and without a pin the
 // index counts the serial devices present.
-
-// The device a port index leads to; an empty string when it leads to none.
-using PortResolver = std::function<QString(std::uint8_t index)>;
-
-// Lists the serial devices present (short names such as "ttyUSB0" or full
-// paths); replaceable so that tests can describe any machine.
-using SerialDeviceLister = std::function<QStringList()>;
-
-// The devices the system reports, as short names.
-QStringList systemSerialDevices();
 
 // The user-facing port name of an index: "COM1" for 0, ..., "COM256" for 255.
 QString comPortName(std::uint8_t index);
@@ -37,10 +29,6 @@ QStringList orderSerialDevices(QStringList devices);
 // none; `present` is the result of a lister (any order).
 QString resolvePortDevice(std::uint8_t index, const QMap<QString, QString>& pinned,
                           const QStringList& present);
-
-// The device for `index` on this machine, with nothing pinned: the
-// Windows name there, otherwise the index-th device `lister` reports.
-QString portDeviceFor(std::uint8_t index, const SerialDeviceLister& lister);
 
 // Resolves through `pinned` (port names to devices, an empty device
 // meaning none) and then the devices `lister` reports, which it asks at

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// The device the driver's port index leads to; an empty string when it
+// leads to none. What an index means is the program's to decide.
+using PortResolver = std::function<QString(std::uint8_t index)>;
+
+// Lists the serial devices present (short names such as "ttyUSB0" or full
+// paths); replaceable so that tests can describe any machine.
+using SerialDeviceLister = std::function<QStringList()>;
+
+// The serial devices the system reports, as short names, in no set order.
+QStringList systemSerialDevices();

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "SerialDevices.h"
+
+// A driver's resolver for tests below the program's own numbering: COM1
+// leads to `device`, no other index to anything.
+inline PortResolver onlyCom1(const QString& device)
+{
+    return [device](std::uint8_t index) { return index == 0 ? device : QString(); };
+}
