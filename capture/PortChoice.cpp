@@ -3,14 +3,14 @@
 #include "PortNumber.h"
 #include "PortPins.h"
 #include "SettingsStore.h"
+#include "StoredPort.h"
 
 namespace {
 
 int storedPortNumber(const PortWarning& warn)
 {
     SettingsStore store;
-    const SettingsRead stored = store.readString(QStringLiteral("ComPort"), QStringLiteral("lastComPort"),
-                                                 QStringLiteral("1"));
+    const SettingsRead stored = readStoredPort(store);
     if (!stored.error.isEmpty() && warn)
         warn(stored.error + QStringLiteral("; using port 1"));
     return parsePortNumber(stored.value).value_or(kFirstPortNumber);

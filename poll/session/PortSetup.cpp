@@ -10,16 +10,8 @@
 #include "LogForms.h"
 #include "PollViews.h"
 #include "PortNumber.h"
+#include "StoredPort.h"
 #include "TimeStamper.h"
-
-namespace {
-
-const QString kSection = QStringLiteral("ComPort");
-const QString kPortValue = QStringLiteral("lastComPort");
-const QString kDefaultPort = QStringLiteral("1");
-const QString kSectionDefault = QStringLiteral("wemb");
-
-} // namespace
 
 PortSetup::PortSetup(TCommPortDriver& driver, CaptureState& capture, const TimeStamper& stamper,
                      const PollViews& views)
@@ -53,7 +45,7 @@ bool PortSetup::Button1Click()
     // Opening a new store releases the previous one.
     m_store = m_views.openStore();
 
-    const SettingsRead stored = m_store->readString(kSection, kPortValue, kDefaultPort);
+    const SettingsRead stored = readStoredPort(*m_store);
     if (report(stored.error) || !setPortText(stored.value))
         return false;
 
@@ -63,11 +55,11 @@ bool PortSetup::Button1Click()
 
     int number = parsePortNumber(m_views.portField.portText()).value_or(-1);
     if (number < 0) {
-        if (!setPortText(kDefaultPort))
+        if (!setPortText(kDefaultPortText))
             return false;
         number = kFirstPortNumber;
     }
-    if (report(m_store->writeString(kSection, kPortValue, QString::number(number))))
+    if (report(writeStoredPort(*m_store, QString::number(number))))
         return false;
 
     connectPort(number);
@@ -120,8 +112,8 @@ bool PortSetup::Edit1Change()
         return true;
     const QString text = m_views.portField.portText();
     // Runs this handler again, nested, for the new text.
-    if (!text.isEmpty() && !parsePortNumber(text) && !setPortText(kDefaultPort))
+    if (!text.isEmpty() && !parsePortNumber(text) && !setPortText(kDefaultPortText))
         return false;
-    return !report(m_store->writeString(kSection, kPortValue, m_views.portField.portText()))
-        && !report(m_store->writeDefault(kSection, kSectionDefault));
+    return !report(writeStoredPort(*m_store, m_views.portField.portText()))
+        && !report(writeStoredPortSection(*m_store));
 }
