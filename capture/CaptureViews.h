@@ -30,6 +30,8 @@ private:
 class NoStatus : public IStatusTexts {
 public:
     void showConnection(QByteArrayView) override {}
+    // The run says why itself, with its status.
+    void explainConnection(const QString&) override {}
     void showPortsOrCount(QByteArrayView) override {}
     void showReply(QByteArrayView) override {}
 };

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "CommDrv.h"
-#include "PortNumbering.h"
+#include "PortLookup.h"
 #include "PortPins.h"
 
 #include <QString>
+
+#include <optional>
 
 // The one port a capture run opens: by number, named and pinned as in the
 // window, or by the device's path.
 struct PortChoice {
     int number = 1;
+    // The lookup the port is opened through, and explained by.
+    std::optional<PortLookup> lookup;
     PortResolver resolver;
     // What to call it in messages: "COM3" or the path.
     QString name;

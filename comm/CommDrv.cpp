@@ -8,7 +8,11 @@
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -74,17 +78,68 @@ bool mayOpen(const QString& device)
 #endif
 }
 
+#ifdef Q_OS_UNIX
+// The program whose lock file holds `device`, as QSerialPort and the uucp
+// tools write it: LCK.. and the path below /dev, its first line the
+// holder's process number.
+void findHolder(const QString& device, PortOpenFailure& failure)
+{
+    QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* folder : {"/var/lock", "/run/lock", "/var/lock/lockdev", "/var/spool/locks", "/var/spool/uucp",
+                               "/etc/locks", "/tmp", "/var/tmp"}) {
+        QFile lock(QLatin1String(folder) + QStringLiteral("/LCK..") + name);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const qint64 pid = lock.readLine(64).trimmed().toLongLong(&ok);
+        if (!ok || pid <= 0)
+            return;
+        failure.holderPid = pid;
+        QFile command(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (command.open(QIODevice::ReadOnly))
+            failure.holderName = QString::fromLocal8Bit(command.readAll().trimmed());
+        return;
+    }
+}
+
+// A character device that is no terminal (/dev/null) opens, but takes no
+// line settings.
+bool isTerminal(const QString& device)
+{
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool terminal = ::isatty(fd);
+    ::close(fd);
+    return terminal;
+}
+#endif
+
 PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
 {
     using Reason = PortOpenFailure::Reason;
     switch (port.error()) {
     case QSerialPort::DeviceNotFoundError:
         return {Reason::NotFound, device, {}};
-    case QSerialPort::PermissionError:
+    case QSerialPort::PermissionError: {
         // Qt says the same for a device held by another program (its lock
         // file, or the exclusive flag) as for one the user may not open.
-        return {mayOpen(device) ? Reason::InUse : Reason::Permission, device, {}};
+        if (!mayOpen(device))
+            return {Reason::Permission, device, {}};
+        PortOpenFailure failure{Reason::InUse, device, {}};
+#ifdef Q_OS_UNIX
+        findHolder(device, failure);
+#endif
+        return failure;
+    }
     default:
+#ifdef Q_OS_UNIX
+        if (const PortOpenFailure found = openHindrance(device); found.reason == Reason::NotSerial)
+            return found;
+        if (!isTerminal(device))
+            return {Reason::NotSerial, device, {}};
+#endif
         return {Reason::Other, device, port.errorString()};
     }
 }
@@ -96,6 +151,30 @@ int timerPeriod(std::uint16_t delay)
 }
 
 } // namespace
+
+PortOpenFailure openHindrance(const QString& device)
+{
+    using Reason = PortOpenFailure::Reason;
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0)
+        return {Reason::NotFound, device, {}};
+    if (!S_ISCHR(info.st_mode))
+        return {Reason::NotSerial, device, {}};
+    if (!mayOpen(device))
+        return {Reason::Permission, device, {}};
+    PortOpenFailure held{Reason::InUse, device, {}};
+    findHolder(device, held);
+    // A lock left by a program that has ended holds nothing.
+    if (held.holderPid > 0 && (::kill(pid_t(held.holderPid), 0) == 0 || errno == EPERM))
+        return held;
+    return {};
+#else
+    if (!QFile::exists(device))
+        return {Reason::NotFound, device, {}};
+    return {};
+#endif
+}
 
 TCommPortDriver::TCommPortDriver(QObject* owner)
     : QObject(owner)

@@ -25,13 +25,22 @@ struct PortOpenFailure {
         NotFound,    // the device it leads to does not exist
         Permission,  // the user may not open the device
         InUse,       // another program holds it
+        NotSerial,   // it is no serial device (a file, say)
         Other,
     };
     Reason reason = Reason::None;
     QString device;
     // The system's own words, for Other.
     QString detail;
+    // For InUse, the holder its lock file names, when it names one.
+    qint64 holderPid = 0;
+    QString holderName;
 };
+
+// What stands in the way of opening `device`, found without opening it: a
+// device missing, not a serial device, not this user's to open, or locked
+// by a running program. None when nothing is known to.
+PortOpenFailure openHindrance(const QString& device);
 
 // Called once for every non-empty chunk a poll reads; `DataPtr` is valid only
 // during the call and `DataSize` is at least 1.

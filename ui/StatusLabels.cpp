@@ -2,6 +2,8 @@
 
 #include "CaptionLabel.h"
 
+#include <cstdio>
+
 StatusLabels::StatusLabels(CaptionLabel& label2, CaptionLabel& label3, CaptionLabel& label4)
     : m_label2(label2)
     , m_label3(label3)
@@ -12,6 +14,13 @@ StatusLabels::StatusLabels(CaptionLabel& label2, CaptionLabel& label3, CaptionLa
 void StatusLabels::showConnection(QByteArrayView text)
 {
     m_label2.setCaption(text);
+}
+
+void StatusLabels::explainConnection(const QString& why)
+{
+    m_label2.setToolTip(why);
+    if (!why.isEmpty())
+        std::fprintf(stderr, "velmorit: %s\n", qPrintable(why));
 }
 
 void StatusLabels::showPortsOrCount(QByteArrayView text)

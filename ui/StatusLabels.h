@@ -12,6 +12,9 @@ public:
     StatusLabels(CaptionLabel& label2, CaptionLabel& label3, CaptionLabel& label4);
 
     void showConnection(QByteArrayView text) override;
+    // The label's tooltip, and a line on standard error for a window
+    // started from a terminal: the form has no room for it.
+    void explainConnection(const QString& why) override;
     void showPortsOrCount(QByteArrayView text) override;
     void showReply(QByteArrayView text) override;
 

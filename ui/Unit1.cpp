@@ -71,9 +71,9 @@ QString logFontFamily()
 
 // The pins as the user left them; a line that cannot be used is said on
 // standard error, as the window has no place for it.
-PortResolver userPortResolver()
+PortLookup userPortLookup()
 {
-    return portResolverFromPins(portPinsFilePath(), [](const QString& message) {
+    return PortLookup::numbered(portPinsFilePath(), [](const QString& message) {
         std::fprintf(stderr, "velmorit: %s\n", qPrintable(message));
     });
 }
@@ -111,7 +111,7 @@ TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     , m_status(*Label2, *Label3, *Label4)
     , m_session(CommPortDriver1, {},
                 {*Memo1, m_status, *Shape1, *ComboBox1, *Edit1, m_errors,
-                 [] { return std::make_unique<SettingsStore>(); }, &userPortResolver})
+                 [] { return std::make_unique<SettingsStore>(); }, &userPortLookup})
 {
     buildControls();
     configureComponents();

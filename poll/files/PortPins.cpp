@@ -112,13 +112,3 @@ PortPins readPortPins(const QString& path)
         return {{}, {path + QStringLiteral(": cannot be read (") + file.errorString() + QStringLiteral("); nothing pinned")}};
     return parsePortPins(file.readAll(), path);
 }
-
-PortResolver portResolverFromPins(const QString& path, const PortWarning& warn, SerialDeviceLister present)
-{
-    PortPins read = readPortPins(path);
-    if (warn) {
-        for (const QString& problem : read.problems)
-            warn(problem);
-    }
-    return pinnedPortResolver(std::move(read.pins), std::move(present));
-}

@@ -29,8 +29,3 @@ PortPins parsePortPins(QByteArrayView bytes, const QString& fileName);
 PortPins readPortPins(const QString& path);
 
 using PortWarning = std::function<void(const QString& message)>;
-
-// The resolver of one set action: the pins read now from `path`, then the
-// devices `present` lists. Each problem of the file goes to `warn`.
-PortResolver portResolverFromPins(const QString& path, const PortWarning& warn,
-                                  SerialDeviceLister present = systemSerialDevices);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ISettingsStore.h"
-#include "PortNumbering.h"
+#include "PortLookup.h"
 
 #include <functional>
 #include <memory>
@@ -14,8 +14,8 @@ class IPortField;
 class IStatusTexts;
 
 using SettingsStoreFactory = std::function<std::unique_ptr<ISettingsStore>()>;
-// Makes the port naming of one set action (reading the user's pins).
-using PortResolverFactory = std::function<PortResolver()>;
+// Makes the port lookup of one set action (reading the user's pins).
+using PortLookupFactory = std::function<PortLookup()>;
 
 // What a polling session shows its work in, and where it keeps and finds
 // its configuration. All of it outlives the session.
@@ -28,5 +28,5 @@ struct PollViews {
     IErrorReporter& errors;
     // Opens the settings store; each set action opens it anew.
     SettingsStoreFactory openStore;
-    PortResolverFactory makeResolver;
+    PortLookupFactory makePortLookup;
 };

@@ -9,6 +9,7 @@
 #include "IStatusTexts.h"
 #include "LogForms.h"
 #include "PollViews.h"
+#include "PortLookup.h"
 #include "PortNumber.h"
 #include "StoredPort.h"
 #include "TimeStamper.h"
@@ -72,9 +73,12 @@ bool PortSetup::connectPort(int number)
     m_driver.OpenPort();
     if (!m_driver.IsOpen()) {
         m_views.status.showConnection("failed to connect");
+        if (m_lookup)
+            m_views.status.explainConnection(m_lookup->whyNotOpened(std::uint8_t(number - 1), m_driver.lastOpenFailure()));
         return false;
     }
     m_views.status.showConnection("connected");
+    m_views.status.explainConnection({});
     m_capture.lrnRemainder.clear();
     ILog& log = m_views.log;
     log.clearLog();
@@ -87,7 +91,8 @@ bool PortSetup::connectPort(int number)
 void PortSetup::probePorts()
 {
     // One look at the pins and the devices present serves the whole action.
-    m_driver.setPortResolver(m_views.makeResolver());
+    m_lookup = std::make_unique<PortLookup>(m_views.makePortLookup());
+    m_driver.setPortResolver(m_lookup->resolver());
     QByteArray ports = "ports: ";
     for (int index = 0; index < kProbedPorts; ++index) {
         if (m_driver.IsOpen())

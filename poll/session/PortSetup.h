@@ -5,6 +5,7 @@
 #include <memory>
 
 class ISettingsStore;
+class PortLookup;
 struct CaptureState;
 struct PollViews;
 class TCommPortDriver;
@@ -42,4 +43,6 @@ private:
     const TimeStamper& m_stamper;
     const PollViews& m_views;
     std::unique_ptr<ISettingsStore> m_store;
+    // The lookup of the last set action, which also explains its failure.
+    std::unique_ptr<PortLookup> m_lookup;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 
 // The three status texts of a session; 8-bit.
 class IStatusTexts {
@@ -8,6 +9,8 @@ public:
     virtual ~IStatusTexts() = default;
     // Whether the chosen port opened.
     virtual void showConnection(QByteArrayView text) = 0;
+    // Why it did not, in a line for the user; empty once it has.
+    virtual void explainConnection(const QString& why) = 0;
     // The ports the probe found, then the running byte count of a reply,
     // then a waveform's sample interval.
     virtual void showPortsOrCount(QByteArrayView text) = 0;

@@ -323,7 +323,8 @@ void TestCaptureTool::exitStatuses_data()
     QTest::newRow("port pinned to no device") << "pinned to none" << 2
                                               << "velmorit-capture: COM5: no such device (pinned to none in ";
     QTest::newRow("device missing") << "missing" << 2 << "velmorit-capture: /dev/pts/no-such-line: no such device";
-    QTest::newRow("device in use") << "in use" << 2 << "in use by another program";
+    QTest::newRow("device in use") << "in use" << 2 << "in use by another program (tst_capturetool, process ";
+    QTest::newRow("not a serial device") << "file" << 2 << "velmorit-capture: ./notes.txt: not a serial device";
     QTest::newRow("no right to the device") << "forbidden" << 2 << "permission denied (serial ports belong to the dialout group";
     QTest::newRow("a query with no reply") << "no reply" << 3 << "velmorit-capture: \":what?\" got no reply within 0.3 s";
     QTest::newRow("output cannot be written") << "output" << 4 << "velmorit-capture: cannot write /no/such/folder/x.csv";
@@ -349,6 +350,9 @@ void TestCaptureTool::exitStatuses()
         arguments = QStringList{"-p", "5"};
     } else if (fault == "missing") {
         arguments = QStringList{"-p", "/dev/pts/no-such-line"};
+    } else if (fault == "file") {
+        QVERIFY(writeFileBytes("notes.txt", "not a line"));
+        arguments = QStringList{"-p", "./notes.txt"};
     } else if (fault == "in use") {
         holder.setPortResolver(pinnedPortResolver({{"COM1", line.devicePath()}}, {}));
         holder.setComPort(pnCOM1);

@@ -32,7 +32,7 @@ struct Setup {
     PollRig rig{[this] { return std::make_unique<SettingsStore>(env.settingsFile()); },
                 [this] {
                     ++pinsRead;
-                    return portResolverFromPins(
+                    return PortLookup::numbered(
                         env.pinsFile(), [this](const QString& message) { warnings << message; }, {});
                 }};
     PollSession& session = rig.session;

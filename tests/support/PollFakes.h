@@ -50,6 +50,7 @@ public:
 class FakeStatus : public IStatusTexts {
 public:
     void showConnection(QByteArrayView text) override { label2 = text.toByteArray(); }
+    void explainConnection(const QString& why) override { label2Explained = why; }
     void showPortsOrCount(QByteArrayView text) override { label3 = text.toByteArray(); }
     void showReply(QByteArrayView text) override
     {
@@ -58,6 +59,7 @@ public:
     }
 
     QByteArray label2 = "Label2";
+    QString label2Explained;
     QByteArray label3 = "Label3";
     QByteArray label4 = "Label4";
     int label4Writes = 0;

@@ -29,10 +29,11 @@ struct PollRig {
     PollSession session;
     const CaptureState& capture;
 
-    explicit PollRig(SettingsStoreFactory openStore = {}, PortResolverFactory makeResolver = {})
+    explicit PollRig(SettingsStoreFactory openStore = {}, PortLookupFactory makePortLookup = {})
         : session(driver, [] { return kRigTime; },
                   {log, status, indicator, commands, portField, errors, std::move(openStore),
-                   makeResolver ? std::move(makeResolver) : [] { return pinnedPortResolver({}, {}); }})
+                   makePortLookup ? std::move(makePortLookup)
+                                  : [] { return PortLookup::numbered({}, {}, {}); }})
         , capture(session.capture())
     {
         session.stamper().setSeparators({'/', ':'});

@@ -4,10 +4,14 @@
 #include "FormRig.h"
 #include "Instrument.h"
 #include "LogText.h"
+#include "OnlyCom1.h"
 #include "ProcessCpu.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -18,6 +22,7 @@
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +82,39 @@ private:
     bool m_mounted = false;
 };
 
+// What the process writes to standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file.open())
+            ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    QByteArray text()
+    {
+        restore();
+        return readFileBytes(m_file.fileName());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 } // namespace
 
 class TestFaults : public QObject {
@@ -90,6 +128,8 @@ private slots:
     void saveFaults_data();
     void saveFaults();
     void damagedSettingsFile();
+    void connectionFailuresExplained_data();
+    void connectionFailuresExplained();
 };
 
 void TestFaults::lineClosesMidReply()
@@ -269,6 +309,71 @@ void TestFaults::damagedSettingsFile()
     QVERIFY(QFile::exists("scopeCmdLst.txt"));
     QCOMPARE(form.findChild<CommandCombo*>("ComboBox1")->currentText(), "*lrn?");
     QVERIFY(readFileBytes(env.settingsFile()).contains("lastComPort=1"));
+}
+
+void TestFaults::connectionFailuresExplained_data()
+{
+    QTest::addColumn<QString>("fault");
+    // What follows the port and its device, or the port alone.
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no device at all") << "none" << ": no such device (pinned to none in %pins)";
+    QTest::newRow("device missing") << "missing" << " (%device): no such device";
+    QTest::newRow("permission denied")
+        << "forbidden"
+        << " (%device): permission denied (serial ports belong to the dialout group: sudo usermod -aG dialout "
+           "$USER, then log in again)";
+    QTest::newRow("in use") << "in use" << " (%device): in use by another program (%self)";
+    QTest::newRow("not a serial device") << "file" << " (%device): not a serial device";
+}
+
+void TestFaults::connectionFailuresExplained()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, why);
+    Pty line;
+    TCommPortDriver holder;
+    QTemporaryDir scratch;
+    QString device = line.devicePath();
+    if (fault == "missing") {
+        device = QStringLiteral("/dev/pts/no-such-line");
+    } else if (fault == "file") {
+        device = scratch.filePath("notes.txt");
+        QVERIFY(writeFileBytes(device, "not a line"));
+    } else if (fault == "forbidden") {
+        QVERIFY(QFile::setPermissions(device, {}));
+    } else if (fault == "in use") {
+        holder.setPortResolver(onlyCom1(device));
+        holder.setComPort(pnCOM1);
+        QVERIFY(holder.OpenPort());
+    }
+    StandardErrorCapture err;
+    std::unique_ptr<FormRig> rig;
+    {
+        // The rights of a user not in the line's group, even for root.
+        EnforceFilePermissions enforce;
+        rig = std::make_unique<FormRig>(FormStart{.withPort = fault != "none", .com1 = device});
+    }
+    QByteArray self;
+    if (QFile comm("/proc/self/comm"); comm.open(QIODevice::ReadOnly))
+        self = comm.readAll().trimmed();
+    const QString expected = "COM1" + QString(why)
+        .replace("%pins", rig->env.pinsFile())
+        .replace("%device", device)
+        .replace("%self", QString::fromLocal8Bit(self) + QStringLiteral(", process ")
+                          + QString::number(QCoreApplication::applicationPid()));
+    auto* label2 = rig->child<CaptionLabel>("Label2");
+    // The window's own texts stay as they are.
+    QCOMPARE(label2->caption(), QByteArray("failed to connect"));
+    QCOMPARE(label2->toolTip(), expected);
+    QCOMPARE(err.text(), "velmorit: " + expected.toLocal8Bit() + "\n");
+
+    // Set again once the line is there, and the explanation is gone.
+    holder.ClosePort();
+    QVERIFY(QFile::setPermissions(line.devicePath(), QFile::ReadOwner | QFile::WriteOwner));
+    rig->env.pinOnly({{"COM1", line.devicePath()}});
+    QTest::mouseClick(rig->child<QPushButton>("Button1"), Qt::LeftButton);
+    QCOMPARE(label2->caption(), QByteArray("connected"));
+    QCOMPARE(label2->toolTip(), QString());
 }
 
 QTEST_MAIN(TestFaults)

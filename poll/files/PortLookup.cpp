@@ -1,0 +1,134 @@
+#include "PortLookup.h"
+
+#include "PortNumbering.h"
+
+#include <optional>
+
+struct PortLookup::State {
+    QString pinsFile;
+    QMap<QString, QString> pins;
+    SerialDeviceLister lister;
+    std::optional<QStringList> present;
+    // Set for a lookup by path.
+    QString path;
+
+    const QStringList& presentDevices()
+    {
+        if (!present)
+            present = lister ? lister() : QStringList();
+        return *present;
+    }
+};
+
+PortLookup::PortLookup(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+PortLookup PortLookup::numbered(const QString& pinsFile, const PortWarning& warn, SerialDeviceLister lister)
+{
+    PortPins read = readPortPins(pinsFile);
+    if (warn) {
+        for (const QString& problem : read.problems)
+            warn(problem);
+    }
+    auto state = std::make_shared<State>();
+    state->pinsFile = pinsFile;
+    state->pins = std::move(read.pins);
+    state->lister = std::move(lister);
+    return PortLookup(std::move(state));
+}
+
+PortLookup PortLookup::byPath(const QString& device)
+{
+    auto state = std::make_shared<State>();
+    state->path = device;
+    return PortLookup(std::move(state));
+}
+
+PortResolver PortLookup::resolver() const
+{
+    return [lookup = *this](std::uint8_t index) { return lookup.device(index); };
+}
+
+QString PortLookup::device(std::uint8_t index) const
+{
+    State& s = *m_state;
+    if (!s.path.isEmpty())
+        return index == 0 ? s.path : QString();
+#ifdef Q_OS_WIN
+    return pinnedPortResolver({}, {})(index);
+#else
+    if (isPinned(index))
+        return s.pins.value(comPortName(index));
+    return resolvePortDevice(index, {}, s.presentDevices());
+#endif
+}
+
+QString PortLookup::portName(std::uint8_t index) const
+{
+    return m_state->path.isEmpty() ? comPortName(index) : m_state->path;
+}
+
+bool PortLookup::isPinned(std::uint8_t index) const
+{
+    return m_state->pins.contains(comPortName(index));
+}
+
+qsizetype PortLookup::presentCount() const
+{
+    return m_state->presentDevices().size();
+}
+
+QString PortLookup::pinsFile() const
+{
+    return m_state->pinsFile;
+}
+
+QString PortLookup::whyNotOpened(std::uint8_t index, const PortOpenFailure& failure) const
+{
+    const QString name = portName(index);
+    const bool withDevice = m_state->path.isEmpty() && !failure.device.isEmpty();
+    return (withDevice ? QStringLiteral("%1 (%2)").arg(name, failure.device) : name) + QStringLiteral(": ")
+        + reason(index, failure);
+}
+
+QString PortLookup::reason(std::uint8_t index, const PortOpenFailure& failure) const
+{
+    using Reason = PortOpenFailure::Reason;
+    switch (failure.reason) {
+    case Reason::NoDevice: {
+#ifdef Q_OS_WIN
+        Q_UNUSED(index);
+        return QStringLiteral("no such port");
+#else
+        if (isPinned(index))
+            return QStringLiteral("no such device (pinned to none in %1)").arg(pinsFile());
+        const qsizetype present = presentCount();
+        return QStringLiteral("no such device (not pinned in %1, and %2 serial device%3 present)")
+            .arg(pinsFile())
+            .arg(present)
+            .arg(present == 1 ? QStringLiteral(" is") : QStringLiteral("s are"));
+#endif
+    }
+    case Reason::NotFound:
+        return QStringLiteral("no such device");
+    case Reason::Permission:
+        return QStringLiteral("permission denied (serial ports belong to the dialout group: "
+                              "sudo usermod -aG dialout $USER, then log in again)");
+    case Reason::InUse:
+        if (failure.holderPid > 0 && !failure.holderName.isEmpty())
+            return QStringLiteral("in use by another program (%1, process %2)")
+                .arg(failure.holderName)
+                .arg(failure.holderPid);
+        if (failure.holderPid > 0)
+            return QStringLiteral("in use by another program (process %1)").arg(failure.holderPid);
+        return QStringLiteral("in use by another program");
+    case Reason::NotSerial:
+        return QStringLiteral("not a serial device");
+    case Reason::Other:
+    case Reason::None:
+        break;
+    }
+    return QStringLiteral("cannot be opened: %1").arg(failure.detail);
+}
