@@ -76,7 +76,13 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                      QStringLiteral("seconds"), QStringLiteral("3"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Show no progress on standard error."));
-    parser.addOptions({port, baud, commands, output, repeat, every, timeout, quiet});
+    const QCommandLineOption listPorts(
+        QStringLiteral("list-ports"),
+        QStringLiteral("List the port numbers as the window and this program count them, one a line: the number, "
+                       "its device, the device's stable /dev/serial/by-id name where it has one, whether "
+                       "ports.ini pins it, and whether you may open it (and if not, why); then exit. Nothing is "
+                       "sent to any device."));
+    parser.addOptions({port, baud, commands, output, repeat, every, timeout, quiet, listPorts});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("Command lines to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
     line.helpText = parser.helpText() + QStringLiteral(
@@ -96,7 +102,8 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     }
     line.helpRequested = parser.isSet(QStringLiteral("help"));
     line.versionRequested = parser.isSet(QStringLiteral("version"));
-    if (line.helpRequested || line.versionRequested)
+    line.listPortsRequested = parser.isSet(listPorts);
+    if (line.helpRequested || line.versionRequested || line.listPortsRequested)
         return line;
 
     CaptureOptions& options = line.options;

@@ -30,6 +30,7 @@ struct CaptureCommandLine {
     QString error;
     bool helpRequested = false;
     bool versionRequested = false;
+    bool listPortsRequested = false;
     QString helpText;
 };
 

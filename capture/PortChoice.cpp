@@ -6,6 +6,8 @@
 #include "SettingsStore.h"
 #include "StoredPort.h"
 
+#include <algorithm>
+
 namespace {
 
 int storedPortNumber(const PortWarning& warn)
@@ -44,6 +46,38 @@ PortChoice choosePort(const QString& given, const PortWarning& warn)
     port.lookup = PortLookup::numbered(portPinsFilePath(), warn);
     port.resolver = port.lookup->resolver();
     return port;
+}
+
+QStringList portListing(const PortWarning& warn, SerialDeviceLister lister)
+{
+    const PortLookup lookup = PortLookup::numbered(portPinsFilePath(), warn, std::move(lister));
+    int last = int(lookup.presentCount()) - 1;
+    for (const std::uint8_t index : lookup.pinnedIndexes())
+        last = std::max(last, int(index));
+    QStringList lines;
+    for (int number = 0; number <= last; ++number) {
+        const auto index = std::uint8_t(number);
+        const QString device = lookup.device(index);
+        const bool pinned = lookup.isPinned(index);
+        if (device.isEmpty()) {
+            if (pinned)
+                lines << QStringLiteral("%1: no device, pinned to none").arg(comPortName(index));
+            continue;
+        }
+        QString line = comPortName(index) + QStringLiteral(": ") + device;
+        const QString stable = stableDeviceName(device);
+        if (!stable.isEmpty() && stable != device)
+            line += QStringLiteral(" (") + stable + QLatin1Char(')');
+        line += pinned ? QStringLiteral(", pinned") : QStringLiteral(", not pinned");
+        const PortOpenFailure hindrance = openHindrance(device);
+        line += hindrance.reason == PortOpenFailure::Reason::None
+            ? QStringLiteral(", can be opened")
+            : QStringLiteral(", cannot be opened: ") + lookup.reason(index, hindrance);
+        lines << line;
+    }
+    if (lines.isEmpty())
+        lines << QStringLiteral("no serial device is present, and %1 pins none").arg(lookup.pinsFile());
+    return lines;
 }
 
 QString openFailureText(const PortChoice& port, const PortOpenFailure& failure)

@@ -26,5 +26,10 @@ struct PortChoice {
 // only read). Problems of the pins file go to `warn`.
 PortChoice choosePort(const QString& given, const PortWarning& warn);
 
+// The ports as the window numbers them, one line each, from COM1 up: the
+// device, its stable name, its pin, whether this user may open it. Nothing
+// is sent to any device. Problems of the pins file go to `warn`.
+QStringList portListing(const PortWarning& warn, SerialDeviceLister lister = systemSerialDevices);
+
 // Why the port did not open, in one line for the user.
 QString openFailureText(const PortChoice& port, const PortOpenFailure& failure);

@@ -4,6 +4,7 @@
 
 #include "CaptureOptions.h"
 #include "CaptureRun.h"
+#include "PortChoice.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -59,6 +60,14 @@ int main(int argc, char* argv[])
     if (line.versionRequested) {
         std::printf("velmorit-capture %s\n", VELMORIT_VERSION);
         return 0;
+    }
+    if (line.listPortsRequested) {
+        const QStringList lines = portListing([](const QString& message) {
+            std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(message));
+        });
+        for (const QString& text : lines)
+            std::printf("%s\n", qPrintable(text));
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : CaptureRun::kOutputFailed;
     }
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "velmorit-capture: %s (see --help)\n", qPrintable(line.error));

@@ -66,6 +66,14 @@ qint32 speedOf(TComPortBaudRate speed)
     return qint32(comPortBitsPerSecond(speed));
 }
 
+PortOpenFailure failureOf(PortOpenFailure::Reason reason, const QString& device)
+{
+    PortOpenFailure failure;
+    failure.reason = reason;
+    failure.device = device;
+    return failure;
+}
+
 // Whether this process's own rights let it read and write `device`.
 bool mayOpen(const QString& device)
 {
@@ -121,13 +129,13 @@ PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
     using Reason = PortOpenFailure::Reason;
     switch (port.error()) {
     case QSerialPort::DeviceNotFoundError:
-        return {Reason::NotFound, device, {}};
+        return failureOf(Reason::NotFound, device);
     case QSerialPort::PermissionError: {
         // Qt says the same for a device held by another program (its lock
         // file, or the exclusive flag) as for one the user may not open.
         if (!mayOpen(device))
-            return {Reason::Permission, device, {}};
-        PortOpenFailure failure{Reason::InUse, device, {}};
+            return failureOf(Reason::Permission, device);
+        PortOpenFailure failure = failureOf(Reason::InUse, device);
 #ifdef Q_OS_UNIX
         findHolder(device, failure);
 #endif
@@ -138,9 +146,11 @@ PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
         if (const PortOpenFailure found = openHindrance(device); found.reason == Reason::NotSerial)
             return found;
         if (!isTerminal(device))
-            return {Reason::NotSerial, device, {}};
+            return failureOf(Reason::NotSerial, device);
 #endif
-        return {Reason::Other, device, port.errorString()};
+        PortOpenFailure other = failureOf(Reason::Other, device);
+        other.detail = port.errorString();
+        return other;
     }
 }
 
@@ -158,12 +168,12 @@ PortOpenFailure openHindrance(const QString& device)
 #ifdef Q_OS_UNIX
     struct stat info {};
     if (::stat(QFile::encodeName(device).constData(), &info) != 0)
-        return {Reason::NotFound, device, {}};
+        return failureOf(Reason::NotFound, device);
     if (!S_ISCHR(info.st_mode))
-        return {Reason::NotSerial, device, {}};
+        return failureOf(Reason::NotSerial, device);
     if (!mayOpen(device))
-        return {Reason::Permission, device, {}};
-    PortOpenFailure held{Reason::InUse, device, {}};
+        return failureOf(Reason::Permission, device);
+    PortOpenFailure held = failureOf(Reason::InUse, device);
     findHolder(device, held);
     // A lock left by a program that has ended holds nothing.
     if (held.holderPid > 0 && (::kill(pid_t(held.holderPid), 0) == 0 || errno == EPERM))
@@ -171,7 +181,7 @@ PortOpenFailure openHindrance(const QString& device)
     return {};
 #else
     if (!QFile::exists(device))
-        return {Reason::NotFound, device, {}};
+        return failureOf(Reason::NotFound, device);
     return {};
 #endif
 }

@@ -12,6 +12,21 @@
 #include <unistd.h>
 #endif
 
+QString stableDeviceName(const QString& device)
+{
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return {};
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    const QStringList names = byId.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = byId.filePath(name);
+        if (QFileInfo(path).canonicalFilePath() == target)
+            return path;
+    }
+    return {};
+}
+
 #ifdef Q_OS_LINUX
 
 namespace {

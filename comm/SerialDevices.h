@@ -16,3 +16,7 @@ using SerialDeviceLister = std::function<QStringList()>;
 
 // The serial devices the system reports, as short names, in no set order.
 QStringList systemSerialDevices();
+
+// The device's name under /dev/serial/by-id, which stays the same whatever
+// else is plugged in; empty when it has none.
+QString stableDeviceName(const QString& device);

@@ -2,6 +2,7 @@
 
 #include "PortNumbering.h"
 
+#include <algorithm>
 #include <optional>
 
 struct PortLookup::State {
@@ -73,6 +74,16 @@ QString PortLookup::portName(std::uint8_t index) const
 bool PortLookup::isPinned(std::uint8_t index) const
 {
     return m_state->pins.contains(comPortName(index));
+}
+
+QList<std::uint8_t> PortLookup::pinnedIndexes() const
+{
+    QList<std::uint8_t> indexes;
+    // The reader keeps only names from COM1 to COM256.
+    for (const QString& name : m_state->pins.keys())
+        indexes << std::uint8_t(name.mid(3).toInt() - 1);
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
 }
 
 qsizetype PortLookup::presentCount() const

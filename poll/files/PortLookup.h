@@ -31,6 +31,7 @@ public:
     QString portName(std::uint8_t index) const;
     // Whether the pins file names a device (or none) for `index`.
     bool isPinned(std::uint8_t index) const;
+    QList<std::uint8_t> pinnedIndexes() const;
     // How many devices the numbering counts (pinned ones aside).
     qsizetype presentCount() const;
     QString pinsFile() const;

@@ -4,6 +4,7 @@
 #include "FormRig.h"
 #include "Instrument.h"
 #include "LogText.h"
+#include "PortChoice.h"
 #include "PollRig.h"
 #include "Progress.h"
 #include "SimProcess.h"
@@ -126,6 +127,8 @@ private slots:
     void replyInTwoBursts();
     void exitStatuses_data();
     void exitStatuses();
+    void listPorts_data();
+    void listPorts();
     void deviceGoesAway();
     void stalledQuery();
     void failedStartKeepsTheLog();
@@ -380,6 +383,76 @@ void TestCaptureTool::exitStatuses()
     QVERIFY2(err.contains(said.toUtf8()), err.constData());
     // One line for the user.
     QCOMPARE(err.count('\n'), 1);
+}
+
+void TestCaptureTool::listPorts_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("pinned, free") << "" << "COM2: %line, pinned, can be opened\n";
+    QTest::newRow("pinned to none") << "" << "COM4: no device, pinned to none\n";
+    QTest::newRow("pinned, in use")
+        << "in use" << "COM2: %line, pinned, cannot be opened: in use by another program (tst_capturetool, process %pid)\n";
+    QTest::newRow("pinned, no right to it")
+        << "forbidden"
+        << "COM2: %line, pinned, cannot be opened: permission denied (serial ports belong to the dialout group: "
+           "sudo usermod -aG dialout $USER, then log in again)\n";
+    // A pseudo-terminal is no serial device of the system's, so unpinned it
+    // has no number.
+    QTest::newRow("nothing pinned") << "unpinned" << "no serial device is present, and %pins pins none\n";
+}
+
+void TestCaptureTool::listPorts()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, listed);
+    TestEnv env;
+    Pty line;
+    Pty unpinned;
+    TCommPortDriver holder;
+    QString program = QStringLiteral(VELMORIT_CAPTURE_BINARY);
+    QStringList arguments{"--list-ports"};
+    if (fault == "unpinned") {
+        // The words for no device at all, on a machine without any.
+        const QString none = QString(listed).replace("%pins", env.pinsFile()).chopped(1);
+        QCOMPARE(portListing({}, {}), QStringList{none});
+        if (!systemSerialDevices().isEmpty())
+            QSKIP("this machine has serial devices of its own");
+    } else {
+        env.pinPorts({{"COM2", line.devicePath()}, {"COM4", ""}});
+    }
+    if (fault == "in use") {
+        holder.setPortResolver(pinnedPortResolver({{"COM1", line.devicePath()}}, {}));
+        holder.setComPort(pnCOM1);
+        QVERIFY(holder.OpenPort());
+    } else if (fault == "forbidden") {
+        program = QStringLiteral("/usr/bin/setpriv");
+        if (!QFile::exists(program))
+            QSKIP("setpriv is not installed");
+        if (::geteuid() != 0)
+            QSKIP("running the program as another user takes root");
+        arguments.prepend(QStringLiteral(VELMORIT_CAPTURE_BINARY));
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"} + arguments;
+        QVERIFY(QFile::setPermissions(line.devicePath(), QFile::ReadOwner | QFile::WriteOwner));
+        // The pins file stays readable for the other user.
+        QVERIFY(QFile::setPermissions(env.configDir(), QFile::permissions(env.configDir()) | QFile::ExeOther
+                                      | QFile::ReadOther));
+    }
+    QProcess process;
+    startCapture(process, env, arguments, program);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    const QByteArray out = process.readAllStandardOutput();
+    const QString expected = QString(listed)
+                                 .replace("%line", line.devicePath())
+                                 .replace("%pins", env.pinsFile())
+                                 .replace("%pid", QString::number(QCoreApplication::applicationPid()));
+    QVERIFY2(out.contains(expected.toUtf8()), out.constData());
+    // Only what was asked: nothing opened, the unpinned line not listed.
+    QVERIFY(!out.contains(unpinned.devicePath().toUtf8() + ','));
+    QCOMPARE(unpinned.readAvailable(0), QByteArray());
+    QCOMPARE(line.readAvailable(0), QByteArray());
 }
 
 void TestCaptureTool::deviceGoesAway()
