@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -111,7 +112,9 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_qtMessages = qInstallMessageHandler(dropRuntimeFolderWarning);
-    QGuiApplication app(argc, argv);
+    // The help, the usage errors and a table need no GUI application, which
+    // loads a platform plugin and fonts; pictures get one once that is known.
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmorit-plot"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORIT_VERSION));
 
@@ -146,7 +149,7 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument(QStringLiteral("log"),
                                  QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
                                  QStringLiteral("[log]"));
-    parser.process(app);
+    parser.process(*app);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
@@ -195,6 +198,10 @@ int main(int argc, char* argv[])
     if (!opened)
         return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
     const bool table = format == OutputFormat::Csv;
+    if (!table) {
+        app.reset();
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
     PlotOutput out(inputName, selection, output, format, perPage);
     WaveformLogParser logParser(out);
     const QString readError = feedWaveformLog(file, logParser);
