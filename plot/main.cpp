@@ -141,9 +141,10 @@ int main(int argc, char* argv[])
         QStringLiteral("list"));
     const QCommandLineOption perPageOption(
         QStringLiteral("per-page"),
-        QStringLiteral("Put at most <n> panels in a picture; more blocks go to numbered pages (out-1.png, "
+        QStringLiteral("Put at most <n> panels in a picture, up to %2; more blocks go to numbered pages (out-1.png, "
                        "out-2.png, ...). Default: %1.")
-            .arg(kDefaultPanelsPerPage),
+            .arg(kDefaultPanelsPerPage)
+            .arg(kMaxPanelsPerPage),
         QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
     parser.addOptions({outputOption, formatOption, blocksOption, perPageOption});
     parser.addPositionalArgument(QStringLiteral("log"),
