@@ -1,4 +1,4 @@
-#include "AppIcon.h"
+#include "AppIdentity.h"
 #include "PlatformChoice.h"
 #include "Unit1.h"
 
@@ -8,10 +8,7 @@ int main(int argc, char* argv[])
 {
     prepareStartupEnvironment();
     QApplication app(argc, argv);
-    // The name, not the display name: Qt would append a display name to
-    // every window caption.
-    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-    QApplication::setWindowIcon(appIcon());
+    applyApplicationIdentity();
     TForm1 Form1;
     Form1.show();
     return app.exec();
