@@ -1,11 +1,14 @@
 #include "AppIdentity.h"
 #include "PlatformChoice.h"
 #include "Unit1.h"
+#include "WindowCommandLine.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    if (const auto status = answerWindowCommandLine(argc, argv))
+        return *status;
     prepareStartupEnvironment();
     QApplication app(argc, argv);
     applyApplicationIdentity();
