@@ -15,9 +15,10 @@ VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file lintian)
 # line code against the real Win32 headers, an X server of their own, a
 # window manager, and the tools that read and click its windows; the
 # validators of the desktop entry and the metainfo, groff for the man pages,
-# and what makes and checks the package.
+# what makes and checks the package, and bash-completion, whose helpers the
+# shell completion uses.
 VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
-    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}")
+    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion)
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 

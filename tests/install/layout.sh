@@ -9,6 +9,7 @@ expected_files() {
     for program in "$@"; do
         echo "bin/$program"
         echo "share/man/man1/$program.1.gz"
+        [ "$program" = velmorit ] || echo "share/bash-completion/completions/$program"
     done
     for size in 32 64 128 256; do
         echo "share/icons/hicolor/${size}x$size/apps/$id.png"
