@@ -5,8 +5,8 @@
 # fonts, and on no -dev package; it holds exactly the install's files under
 # /usr, with a Debian changelog and a machine-readable copyright file; its
 # homepage and maintainer agree with the metainfo and the changelog;
-# lintian, where installed, finds no error or warning in it; and its
-# velmorit-plot reports the package's version.
+# lintian, where installed, finds no error or warning in it; and each of
+# its programs reports the package's version.
 #
 # Usage: tst_package.sh CPACK BUILD_DIR VERSION APP_ID "PROGRAM..." "QT_FILE..."
 # where QT_FILE are the Qt libraries and plugins the programs need.
@@ -105,9 +105,11 @@ case $? in
     *) fail "lintian: $(cat "$out/lintian.log")" ;;
 esac
 
-if [ -x "$out/root/usr/bin/velmorit-plot" ]; then
-    reported="$("$out/root/usr/bin/velmorit-plot" --version 2> /dev/null)"
-    [ "$reported" = "velmorit-plot $version" ] || fail "the packaged velmorit-plot --version says \"$reported\""
-fi
+# Each program, the window too, with no display to lean on.
+for program in "${programs[@]}"; do
+    [ -x "$out/root/usr/bin/$program" ] || continue
+    reported="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$out/root/usr/bin/$program" --version 2> /dev/null)"
+    [ "$reported" = "$program $version" ] || fail "the packaged $program --version says \"$reported\""
+done
 
 [ "$failures" -eq 0 ]
