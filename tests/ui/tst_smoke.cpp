@@ -15,6 +15,7 @@ private slots:
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
     void saysWhyItCannotAnswer();
+    void startsWithQtsOwnOptions();
 };
 
 void TestSmoke::startsProbesAndWritesTheCommandList()
@@ -98,6 +99,27 @@ void TestSmoke::saysWhyItCannotAnswer()
     QVERIFY2(program.waitForFinished(15000), "the program did not end");
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardError(), QByteArray("velmorit: cannot write standard output: No space left on device\n"));
+}
+
+// An argument that is not --help or --version is Qt's: the window starts,
+// on the platform the argument names.
+void TestSmoke::startsWithQtsOwnOptions()
+{
+    TestEnv env;
+    env.pinOnly({});
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert("XDG_CONFIG_HOME", env.configDir());
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(env.workDir());
+    program.start(QStringLiteral(VELMORIT_BINARY), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(env.workDir() + "/scopeCmdLst.txt"), 15000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestSmoke)
