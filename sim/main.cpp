@@ -44,8 +44,8 @@ struct Options {
     bool log = false;
 };
 
-// Fills `options`, or gives the exit code to end with at once (help shown:
-// 0, a bad command line: 2).
+// Fills `options`, or gives the exit code to end with at once (help or
+// version shown: 0, a bad command line: 2).
 std::optional<int> parseOptions(const QStringList& arguments, Options& options)
 {
     QCommandLineParser parser;
@@ -65,6 +65,8 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
         "command with no reply; T is in seconds since the start."));
     // Not addHelpOption(): its --help-all speaks of Qt options this has none of.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version."));
     parser.addPositionalArgument(QStringLiteral("device"),
                                  QStringLiteral("Serial device to answer on, e.g. /dev/ttyUSB0."),
                                  QStringLiteral("[DEVICE]"));
@@ -75,7 +77,7 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
                                  QStringLiteral("Send each reply as two bursts MS milliseconds apart."),
                                  QStringLiteral("MS"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print a line for each command (see above)."));
-    parser.addOptions({help, baud, gap, log});
+    parser.addOptions({help, version, baud, gap, log});
 
     auto fail = [](const QString& message) {
         std::fprintf(stderr, "velmorit-sim: %s (see --help)\n", qPrintable(message));
@@ -85,6 +87,10 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
         return fail(parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("velmorit-sim %s\n", VELMORIT_VERSION);
         return 0;
     }
     const QStringList positional = parser.positionalArguments();

@@ -244,6 +244,7 @@ private slots:
     void logsEachCommand();
     void badArguments_data();
     void badArguments();
+    void version();
     void stopsOnTerm();
     void pacingSchedule_data();
     void pacingSchedule();
@@ -525,6 +526,15 @@ void TestSim::badArguments()
     // a device; the reason goes to standard error.
     QCOMPARE(sim.readAllStandardOutput(), QByteArray());
     QVERIFY(sim.readAllStandardError().startsWith("velmorit-sim: "));
+}
+
+void TestSim::version()
+{
+    QProcess sim;
+    sim.start(QStringLiteral(VELMORIT_SIM_BINARY), {QStringLiteral("--version")});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
+    QCOMPARE(sim.readAllStandardOutput(), QByteArray("velmorit-sim " VELMORIT_VERSION "\n"));
 }
 
 void TestSim::stopsOnTerm()
