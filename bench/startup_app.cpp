@@ -1,6 +1,7 @@
 // Starts either the program's window or a minimal Qt window and exits as
 // soon as it is on the screen, for timing start-up from the outside.
 
+#include "AppIdentity.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
         window = std::make_unique<QWidget>();
         window->resize(465, 392);
     } else {
-        QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+        applyApplicationIdentity();
         window = std::make_unique<TForm1>();
     }
     window->show();

@@ -1,7 +1,5 @@
 # The Debian package, made by CPack (cpack -G DEB, scripts/package) from the
 # install rules beside this file.
-set(VELMORIT_MAINTAINER "Velmorit maintainers <maintainers@users.noreply.c-seed-794cfc12.example>"
-    CACHE STRING "The Debian package's maintainer")
 
 # dpkg-shlibdeps finds the libraries the programs link, not the Qt platform
 # plugins loaded at run time (xcb for the window, offscreen for

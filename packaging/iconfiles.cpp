@@ -1,5 +1,5 @@
-// Writes the program's icon for the hicolor theme, DIR/NxN/apps/velmorit.png
-// for each size N, from the drawing that gives the window its icon, so the
+// Writes the program's icon for the hicolor theme, DIR/NxN/apps/NAME.png for
+// each size N, from the drawing that gives the window its icon, so the
 // desktop shows the very same picture.
 
 #include "AppIcon.h"
@@ -27,18 +27,20 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Write the window's icon as DIR/NxN/apps/velmorit.png for each size N, a whole multiple "
+        QStringLiteral("Write the window's icon as DIR/NxN/apps/NAME.png for each size N, a whole multiple "
                        "of the drawing's side."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("dir"), QStringLiteral("The theme folder to write into."));
+    parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The icon's name, without .png."));
     parser.addPositionalArgument(QStringLiteral("sizes"), QStringLiteral("The sizes, in pixels."),
                                  QStringLiteral("N..."));
     parser.process(app);
 
     QStringList arguments = parser.positionalArguments();
-    if (arguments.size() < 2)
-        return fail(QStringLiteral("expected a folder and at least one size (see --help)"));
+    if (arguments.size() < 3)
+        return fail(QStringLiteral("expected a folder, a name and at least one size (see --help)"));
     const QDir dir(arguments.takeFirst());
+    const QString fileName = arguments.takeFirst() + QStringLiteral(".png");
     const QImage icon = appIconImage();
 
     for (const QString& argument : arguments) {
@@ -53,7 +55,7 @@ int main(int argc, char* argv[])
         const QString folder = QStringLiteral("%1x%1/apps").arg(size);
         if (!dir.mkpath(folder))
             return fail(QStringLiteral("cannot make %1").arg(dir.filePath(folder)));
-        QSaveFile file(dir.filePath(folder + QStringLiteral("/velmorit.png")));
+        QSaveFile file(dir.filePath(folder + QLatin1Char('/') + fileName));
         if (!file.open(QIODevice::WriteOnly))
             return fail(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
         QImageWriter writer(&file, "png");

@@ -8,15 +8,17 @@ VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 # help2man makes the man pages from the programs' --help.
 VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev help2man)
 # What CPack needs beyond the build to make the Debian package: dpkg-shlibdeps
-# for the dependencies, and file, which CPack runs to find the programs.
-VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file)
+# for the dependencies, and file, which CPack runs to find the programs;
+# and lintian, which checks the package.
+VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file lintian)
 # What the tests need beyond the build: a cross compiler to check the Windows
 # line code against the real Win32 headers, an X server of their own, a
 # window manager, and the tools that read and click its windows; the
 # validators of the desktop entry and the metainfo, groff for the man pages,
-# and what makes the package.
+# what makes and checks the package, and bash-completion, whose helpers the
+# shell completion uses.
 VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
-    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}")
+    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion)
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 

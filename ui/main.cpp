@@ -1,17 +1,17 @@
-#include "AppIcon.h"
+#include "AppIdentity.h"
 #include "PlatformChoice.h"
 #include "Unit1.h"
+#include "WindowCommandLine.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    if (const auto status = answerWindowCommandLine(argc, argv))
+        return *status;
     prepareStartupEnvironment();
     QApplication app(argc, argv);
-    // The name, not the display name: Qt would append a display name to
-    // every window caption.
-    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-    QApplication::setWindowIcon(appIcon());
+    applyApplicationIdentity();
     TForm1 Form1;
     Form1.show();
     return app.exec();

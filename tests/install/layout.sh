@@ -1,18 +1,24 @@
 # What an install holds, for the install and package tests; source it.
 
-# Prints, one a line and sorted, every file an install of the programs
-# "$@" holds, relative to its prefix.
+# Prints, one a line, every file an install holds, relative to its prefix:
+# the window's desktop files named after its AppStream ID $1, and the
+# programs after it.
 expected_files() {
-    local program size
+    local id="$1" program size
+    shift
     for program in "$@"; do
         echo "bin/$program"
         echo "share/man/man1/$program.1.gz"
+        [ "$program" = velmorit ] || echo "share/bash-completion/completions/$program"
     done
     for size in 32 64 128 256; do
-        echo "share/icons/hicolor/${size}x$size/apps/velmorit.png"
+        echo "share/icons/hicolor/${size}x$size/apps/$id.png"
     done
+    echo "share/applications/$id.desktop"
     echo "share/applications/velmorit.desktop"
-    echo "share/metainfo/org.velmorit.velmorit.metainfo.xml"
+    echo "share/metainfo/$id.metainfo.xml"
+    echo "share/doc/velmorit/changelog.gz"
+    echo "share/doc/velmorit/copyright"
 }
 
 # Prints the files under $1, relative to it, sorted like expected_files.
@@ -21,7 +27,7 @@ present_files() {
 }
 
 # Fails, listing the differences, unless the files under $1 are exactly
-# those expected for the programs after it.
+# those expected for the AppStream ID $2 and the programs after it.
 check_files() {
     local root="$1"
     shift

@@ -25,7 +25,7 @@ void TestIcons::matchesWindowIcon_data()
 void TestIcons::matchesWindowIcon()
 {
     QFETCH(int, size);
-    const QString path = QStringLiteral(VELMORIT_INSTALL_PREFIX "/share/icons/hicolor/%1x%1/apps/velmorit.png").arg(size);
+    const QString path = QStringLiteral(VELMORIT_INSTALL_PREFIX "/share/icons/hicolor/%1x%1/apps/" VELMORIT_APP_ID ".png").arg(size);
     QImage installed;
     QVERIFY2(installed.load(path, "png"), qPrintable(path + QStringLiteral(" does not load as a PNG")));
     QCOMPARE(installed.size(), QSize(size, size));

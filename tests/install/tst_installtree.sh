@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # The tree a `cmake --install` made: exactly the expected files; a desktop
-# entry and a metainfo file that validate and point at what is installed;
-# man pages that render cleanly and carry the project's version; and a
-# window, started from the tree under Xvfb, whose WM_CLASS is the one the
-# entry names, so the desktop groups the running window under it.
+# entry and a metainfo file that validate, are named after the AppStream
+# ID and point at what is installed; the entry of the old name, hidden from
+# the menu and starting the same program; man pages that render cleanly and
+# carry the project's version; and a window, started from the tree under
+# Xvfb, whose WM_CLASS is the one the entry names, so the desktop groups the
+# running window under it.
 #
-# Usage: tst_installtree.sh PREFIX VERSION "PROGRAM..."
+# Usage: tst_installtree.sh PREFIX VERSION APP_ID "PROGRAM..."
 set -uo pipefail
 
 prefix="$1"
 version="$2"
-read -r -a programs <<< "$3"
+app_id="$3"
+read -r -a programs <<< "$4"
 source "$(dirname "$0")/layout.sh"
 source "$(dirname "$0")/../support/xsession.sh"
 
-for tool in desktop-file-validate appstreamcli groff Xvfb xdotool xprop; do
+for tool in desktop-file-validate appstreamcli dpkg-parsechangelog groff Xvfb xdotool xprop; do
     if ! command -v "$tool" > /dev/null; then
         echo "FAIL: $tool is not installed (scripts/test installs it)"
         exit 1
@@ -27,34 +30,55 @@ fail() {
     failures=$((failures + 1))
 }
 
-check_files "$prefix" "${programs[@]}" || failures=$((failures + 1))
+check_files "$prefix" "$app_id" "${programs[@]}" || failures=$((failures + 1))
 
-entry="$prefix/share/applications/velmorit.desktop"
-# The value of key $1 in the desktop entry's main group.
+entry="$prefix/share/applications/$app_id.desktop"
+legacy_entry="$prefix/share/applications/velmorit.desktop"
+# The value of key $2 in the main group of the desktop entry $1.
 entry_value() {
-    sed -n '/^\[Desktop Entry\]/,/^\[/p' "$entry" | sed -n "s/^$1=//p"
+    sed -n '/^\[Desktop Entry\]/,/^\[/p' "$1" | sed -n "s/^$2=//p"
+}
+# Checks what both entries must hold: they validate, start a program from
+# bin/ and show an installed icon.
+check_entry() {
+    desktop-file-validate "$1" || fail "desktop-file-validate rejects $1"
+    [ "$(entry_value "$1" Name)" = "GDS-1062 Velmorit" ] || fail "$1: the Name is \"$(entry_value "$1" Name)\""
+    [ "$(entry_value "$1" Terminal)" = false ] || fail "$1 does not say Terminal=false"
+    local program icon
+    program="$(entry_value "$1" Exec)"
+    program="${program%% *}"
+    [ -x "$prefix/bin/$program" ] || fail "$1 starts \"$program\", which is not in bin/"
+    icon="$(entry_value "$1" Icon)"
+    [ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] || fail "$1: the icon \"$icon\" is not installed"
 }
 if [ -f "$entry" ]; then
-    desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
-    [ "$(entry_value Name)" = "GDS-1062 Velmorit" ] || fail "the entry's Name is \"$(entry_value Name)\""
-    [ "$(entry_value Terminal)" = false ] || fail "the entry does not say Terminal=false"
-    exec_program="$(entry_value Exec)"
-    exec_program="${exec_program%% *}"
-    [ -x "$prefix/bin/$exec_program" ] || fail "the entry starts \"$exec_program\", which is not in bin/"
-    icon="$(entry_value Icon)"
-    [ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] || fail "the entry's icon \"$icon\" is not installed"
+    check_entry "$entry"
+    [ "$(entry_value "$entry" NoDisplay)" != true ] || fail "$entry is hidden from the menu"
+fi
+if [ -f "$legacy_entry" ]; then
+    check_entry "$legacy_entry"
+    [ "$(entry_value "$legacy_entry" NoDisplay)" = true ] || fail "$legacy_entry shows in the menu beside $entry"
+    [ "$(entry_value "$legacy_entry" Exec)" = "$(entry_value "$entry" Exec)" ] \
+        || fail "$legacy_entry starts \"$(entry_value "$legacy_entry" Exec)\", $entry \"$(entry_value "$entry" Exec)\""
 fi
 
-metainfo="$prefix/share/metainfo/org.velmorit.velmorit.metainfo.xml"
+metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
 if [ -f "$metainfo" ]; then
     report="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "appstreamcli rejects $metainfo: $report"
     provided="$(sed -n 's|^ *<binary>\(.*\)</binary>$|\1|p' "$metainfo" | LC_ALL=C sort | xargs)"
     wanted="$(printf '%s\n' "${programs[@]}" | LC_ALL=C sort | xargs)"
     [ "$provided" = "$wanted" ] || fail "the metainfo provides \"$provided\", the tree has \"$wanted\""
-    latest="$(sed -n 's|^ *<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)"
-    [ "$latest" = "$version" ] || fail "the metainfo's latest release is \"$latest\", the project is at $version"
+    releases="$(sed -n 's|^ *<release version="\([^"]*\)".*|\1|p' "$metainfo" | xargs)"
+    [ "${releases%% *}" = "$version" ] || fail "the metainfo's latest release is \"${releases%% *}\", the project is at $version"
+    changelog="$prefix/share/doc/velmorit/changelog.gz"
+    if [ -f "$changelog" ]; then
+        logged="$(gzip -dc "$changelog" | dpkg-parsechangelog -l - --all --format rfc822 | sed -n "s/^Version: //p" | xargs)"
+        [ "$logged" = "$releases" ] || fail "the changelog has versions \"$logged\", the metainfo \"$releases\""
+    fi
+    id="$(sed -n 's|^  <id>\(.*\)</id>$|\1|p' "$metainfo")"
+    [ "$id" = "$app_id" ] || fail "the metainfo's ID is \"$id\", its file is named after $app_id"
     launched="$(sed -n 's|^ *<launchable type="desktop-id">\(.*\)</launchable>$|\1|p' "$metainfo")"
-    [ "$launched" = velmorit.desktop ] || fail "the metainfo launches \"$launched\""
+    [ "$launched" = "$app_id.desktop" ] || fail "the metainfo launches \"$launched\""
 fi
 
 for program in "${programs[@]}"; do
@@ -90,11 +114,13 @@ window_class() {
         fail "the installed program showed no window with a class: $(cat "$root/program.log")"
         return
     fi
-    # WM_CLASS(STRING) = "velmorit", "GDS-1062 Velmorit"
-    local classes
+    # WM_CLASS(STRING) = "velmorit", "io.github.velmorit.velmorit"
+    local classes wanted
     classes="$(xprop -id "$window" WM_CLASS | sed 's/^[^=]*= //')"
-    [ "$classes" = "\"velmorit\", \"$(entry_value StartupWMClass)\"" ] \
-        || fail "the window's WM_CLASS is $classes; the entry's StartupWMClass is \"$(entry_value StartupWMClass)\""
+    wanted="$(entry_value "$entry" StartupWMClass)"
+    [ "$wanted" = "$app_id" ] || fail "the entry's StartupWMClass is \"$wanted\", not its ID $app_id"
+    [ "$classes" = "\"velmorit\", \"$wanted\"" ] \
+        || fail "the window's WM_CLASS is $classes; the entry's StartupWMClass is \"$wanted\""
 }
 [ -x "$prefix/bin/velmorit" ] && [ -f "$entry" ] && window_class
 

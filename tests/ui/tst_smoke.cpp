@@ -12,6 +12,10 @@ class TestSmoke : public QObject {
 
 private slots:
     void startsProbesAndWritesTheCommandList();
+    void answersWithoutADisplay_data();
+    void answersWithoutADisplay();
+    void saysWhyItCannotAnswer();
+    void startsWithQtsOwnOptions();
 };
 
 void TestSmoke::startsProbesAndWritesTheCommandList()
@@ -42,6 +46,80 @@ void TestSmoke::startsProbesAndWritesTheCommandList()
     QVERIFY2(said.contains("velmorit: " + env.pinsFile().toLocal8Bit() + ", line 23: \"oops\" has no \"=\", ignored\n"),
              said.constData());
     QCOMPARE(readFileBytes(env.pinsFile()), pins);
+}
+
+// --help and --version need no display: with none at all and no platform
+// chosen, a start of the window would fail. Nor does the window's start-up
+// run, which would write the command list into the working folder.
+void TestSmoke::answersWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("begins");
+    QTest::addRow("--version") << QStringList{"--version"} << QByteArray("velmorit " VELMORIT_VERSION "\n");
+    QTest::addRow("-v") << QStringList{"-v"} << QByteArray("velmorit " VELMORIT_VERSION "\n");
+    QTest::addRow("--help") << QStringList{"--help"} << QByteArray("Usage: " VELMORIT_BINARY " [options]\n");
+    QTest::addRow("-h") << QStringList{"-h"} << QByteArray("Usage: " VELMORIT_BINARY " [options]\n");
+    QTest::addRow("after a Qt option") << QStringList{"-platform", "xcb", "--help"}
+                                       << QByteArray("Usage: " VELMORIT_BINARY " [options]\n");
+}
+
+void TestSmoke::answersWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, begins);
+    TestEnv env;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert("XDG_CONFIG_HOME", env.configDir());
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(env.workDir());
+    program.start(QStringLiteral(VELMORIT_BINARY), arguments);
+    QVERIFY2(program.waitForFinished(15000), "the program did not end");
+
+    const QByteArray said = program.readAllStandardError();
+    QVERIFY2(said.isEmpty(), said.constData());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray output = program.readAllStandardOutput();
+    QVERIFY2(output.startsWith(begins), output.constData());
+    if (arguments.contains("--help"))
+        QVERIFY2(output.contains("--version"), output.constData());
+    QCOMPARE(QDir(env.workDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestSmoke::saysWhyItCannotAnswer()
+{
+    TestEnv env;
+    QProcess program;
+    program.setWorkingDirectory(env.workDir());
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    program.start(QStringLiteral(VELMORIT_BINARY), {QStringLiteral("--version")});
+    QVERIFY2(program.waitForFinished(15000), "the program did not end");
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardError(), QByteArray("velmorit: cannot write standard output: No space left on device\n"));
+}
+
+// An argument that is not --help or --version is Qt's: the window starts,
+// on the platform the argument names.
+void TestSmoke::startsWithQtsOwnOptions()
+{
+    TestEnv env;
+    env.pinOnly({});
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert("XDG_CONFIG_HOME", env.configDir());
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(env.workDir());
+    program.start(QStringLiteral(VELMORIT_BINARY), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(env.workDir() + "/scopeCmdLst.txt"), 15000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestSmoke)
