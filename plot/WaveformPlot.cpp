@@ -201,14 +201,19 @@ void WaveformPlot::paintPanel(QPainter& painter, int index) const
 
 QString WaveformPlot::save(const QString& path) const
 {
+    return savePaintedPicture(path, size(), [this](QPainter& painter) { paint(painter); });
+}
+
+QString savePaintedPicture(const QString& path, QSize size, const std::function<void(QPainter&)>& paint)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     if (isSvg(path)) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
-        svg.setSize(size());
-        svg.setViewBox(QRect(QPoint(0, 0), size()));
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(QStringLiteral("Waveforms"));
         QPainter painter;
         if (!painter.begin(&svg))
@@ -216,7 +221,7 @@ QString WaveformPlot::save(const QString& path) const
         paint(painter);
         painter.end();
     } else {
-        QImage image(size(), QImage::Format_RGB32);
+        QImage image(size, QImage::Format_RGB32);
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);

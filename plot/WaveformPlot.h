@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <span>
 
 class QPainter;
@@ -44,6 +45,12 @@ QString panelStatistics(const LoggedWaveform& waveform);
 
 // "2.5 ms", "400 µs", "0 s": seconds with the prefix that suits `scale`.
 QString engineeringSeconds(double seconds, double scale);
+
+// Writes what `paint` draws on a canvas of `size` as a picture: SVG when
+// `path` ends in ".svg", PNG otherwise. Empty on success, otherwise what
+// went wrong; no file then. The batch pictures and the live view's screen
+// are both saved through it.
+QString savePaintedPicture(const QString& path, QSize size, const std::function<void(QPainter&)>& paint);
 
 inline constexpr int kDefaultPanelsPerPage = 20;
 
