@@ -243,18 +243,48 @@ QString pagePath(const QString& path, int page)
     return info.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? name : info.path() + QLatin1Char('/') + name;
 }
 
+PagedPictures::PagedPictures(const QString& path, int perPage)
+    : m_path(path)
+    , m_perPage(std::size_t(std::clamp(perPage, 1, kMaxPanelsPerPage)))
+{
+    m_page.reserve(m_perPage);
+}
+
+bool PagedPictures::add(LoggedWaveform&& waveform)
+{
+    if (!m_saved.error.isEmpty())
+        return false;
+    // A full page goes out once another waveform shows it is not the only one.
+    if (m_page.size() == m_perPage && !writePage(pagePath(m_path, int(m_saved.paths.size()) + 1)))
+        return false;
+    m_page.push_back(std::move(waveform));
+    ++m_count;
+    return true;
+}
+
+SavedPictures PagedPictures::finish()
+{
+    if (m_saved.error.isEmpty() && !m_page.empty())
+        writePage(m_saved.paths.isEmpty() ? m_path : pagePath(m_path, int(m_saved.paths.size()) + 1));
+    return m_saved;
+}
+
+bool PagedPictures::writePage(const QString& file)
+{
+    m_saved.error = WaveformPlot(m_page).save(file);
+    m_page.clear();
+    if (!m_saved.error.isEmpty())
+        return false;
+    m_saved.paths << file;
+    return true;
+}
+
 SavedPictures savePictures(std::span<const LoggedWaveform> waveforms, const QString& path, int perPage)
 {
-    SavedPictures saved;
-    const std::size_t step = std::size_t(std::max(perPage, 1));
-    const std::size_t pages = (waveforms.size() + step - 1) / step;
-    for (std::size_t page = 0; page < pages; ++page) {
-        const QString pictureFile = pages == 1 ? path : pagePath(path, int(page) + 1);
-        const auto panels = waveforms.subspan(page * step, std::min(step, waveforms.size() - page * step));
-        saved.error = WaveformPlot(panels).save(pictureFile);
-        if (!saved.error.isEmpty())
+    PagedPictures pictures(path, perPage);
+    for (const LoggedWaveform& waveform : waveforms) {
+        if (!pictures.add(LoggedWaveform(waveform)))
             break;
-        saved.paths << pictureFile;
     }
-    return saved;
+    return pictures.finish();
 }

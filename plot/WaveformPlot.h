@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 class QPainter;
 
@@ -53,6 +54,9 @@ QString engineeringSeconds(double seconds, double scale);
 QString savePaintedPicture(const QString& path, QSize size, const std::function<void(QPainter&)>& paint);
 
 inline constexpr int kDefaultPanelsPerPage = 20;
+// The most panels a picture can hold: libpng writes no more than a million
+// rows, and a taller page would only fail once drawn, after gigabytes.
+inline constexpr int kMaxPanelsPerPage = 1000000 / WaveformPlot::kPanelHeight;
 
 // The name of page `page` (1-based) of a picture in several pages:
 // "out.png" becomes "out-2.png".
@@ -63,7 +67,28 @@ struct SavedPictures {
     QString error;  // what went wrong; the pages before it were written
 };
 
-// Draws the waveforms `perPage` panels to a picture: into `path` when they
-// fit one, otherwise into numbered pages. Each page is drawn, written and
-// dropped before the next, so memory does not grow with the blocks.
+// Draws waveforms as they are read, `perPage` panels to a picture: into
+// `path` when they all fit one, otherwise into numbered pages. A page is
+// drawn and written once it is full and known not to be the only one, then
+// dropped, so memory does not grow with the blocks.
+class PagedPictures {
+public:
+    PagedPictures(const QString& path, int perPage);
+
+    // False once a page could not be written; what follows is dropped.
+    bool add(LoggedWaveform&& waveform);
+    // Writes what is left.
+    SavedPictures finish();
+    int waveforms() const { return m_count; }
+
+private:
+    bool writePage(const QString& file);
+
+    QString m_path;
+    std::size_t m_perPage;
+    std::vector<LoggedWaveform> m_page;
+    SavedPictures m_saved;
+    int m_count = 0;
+};
+
 SavedPictures savePictures(std::span<const LoggedWaveform> waveforms, const QString& path, int perPage);

@@ -42,6 +42,51 @@ QString plural(qsizetype count, const char* word)
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(word)).arg(count == 1 ? "" : "s");
 }
 
+// Takes the blocks as they are read: a picture's page is drawn as soon as it
+// is full, a table keeps what it needs of each block.
+class PlotOutput : public WaveformLogSink {
+public:
+    PlotOutput(const QString& inputName, const std::optional<BlockList>& selection, const QString& output, int perPage,
+               bool table)
+        : m_inputName(inputName)
+        , m_selection(selection)
+        , m_table(table)
+        , m_pictures(output, perPage)
+    {
+    }
+
+    bool selected(int block) const { return !m_selection || m_selection->contains(block); }
+
+    void waveform(LoggedWaveform&& waveform) override
+    {
+        if (!selected(waveform.number))
+            return;
+        ++m_count;
+        if (m_table)
+            m_tableColumns.add(waveform);
+        else
+            m_pictures.add(std::move(waveform));
+    }
+
+    void warning(LogWarning&& warning) override
+    {
+        if (selected(warning.block))
+            note(QStringLiteral("%1, line %2: %3").arg(m_inputName).arg(warning.line).arg(warning.text));
+    }
+
+    int count() const { return m_count; }
+    const WaveformTable& table() const { return m_tableColumns; }
+    PagedPictures& pictures() { return m_pictures; }
+
+private:
+    QString m_inputName;
+    const std::optional<BlockList>& m_selection;
+    bool m_table;
+    WaveformTable m_tableColumns;
+    PagedPictures m_pictures;
+    int m_count = 0;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -104,57 +149,50 @@ int main(int argc, char* argv[])
     const int perPage = parser.value(perPageOption).toInt(&perPageOk);
     if (!perPageOk || perPage < 1)
         return fail(QStringLiteral("--per-page \"%1\": expected a number from 1").arg(parser.value(perPageOption)));
+    if (perPage > kMaxPanelsPerPage)
+        return fail(QStringLiteral("--per-page %1: a picture holds at most %2 panels").arg(perPage).arg(kMaxPanelsPerPage));
 
     QFile file(fromStdin ? QString() : input);
     const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
     if (!opened)
         return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
-    WaveformLogRead read = readWaveformLog(file);
-    if (!read.error.isEmpty())
-        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, read.error));
+    const bool table = output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    PlotOutput out(inputName, selection, output, perPage, table);
+    WaveformLogParser logParser(out);
+    const QString readError = feedWaveformLog(file, logParser);
+    const SavedPictures saved = table ? SavedPictures() : out.pictures().finish();
+    if (!saved.error.isEmpty())
+        return fail(saved.error);
+    if (!readError.isEmpty())
+        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, readError));
 
-    auto selected = [&](int block) { return !selection || selection->contains(block); };
-    for (const LogWarning& warning : read.warnings) {
-        if (selected(warning.block))
-            note(QStringLiteral("%1, line %2: %3").arg(inputName).arg(warning.line).arg(warning.text));
-    }
-    if (read.blocks == 0)
+    const int blocks = logParser.blocks();
+    if (blocks == 0)
         return fail(inputName + QStringLiteral(": no waveform block found"));
     if (selection) {
-        if (selection->lowest() > read.blocks)
+        if (selection->lowest() > blocks)
             return fail(QStringLiteral("--blocks %1 selects none of the %2 of %3")
-                            .arg(parser.value(blocksOption), plural(read.blocks, "block"), inputName));
-        if (selection->highest() > read.blocks)
+                            .arg(parser.value(blocksOption), plural(blocks, "block"), inputName));
+        if (selection->highest() > blocks)
             note(QStringLiteral("%1 has %2; --blocks %3 goes past them")
-                     .arg(inputName, plural(read.blocks, "block"), parser.value(blocksOption)));
+                     .arg(inputName, plural(blocks, "block"), parser.value(blocksOption)));
     }
-
-    std::vector<LoggedWaveform> waveforms;
-    for (LoggedWaveform& waveform : read.waveforms) {
-        if (selected(waveform.number))
-            waveforms.push_back(std::move(waveform));
-    }
-    read.waveforms.clear();
-    if (waveforms.empty())
+    if (out.count() == 0)
         return fail(inputName + QStringLiteral(": no readable waveform block")
                     + (selection ? QStringLiteral(" among those selected") : QString()));
 
-    if (output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
-        const QString error = saveWaveformTable(waveforms, output);
+    if (table) {
+        const QString error = out.table().save(output);
         if (!error.isEmpty())
             return fail(error);
-        std::printf("%s: %s in a table\n", qPrintable(output), qPrintable(plural(qsizetype(waveforms.size()), "waveform")));
+        std::printf("%s: %s in a table\n", qPrintable(output), qPrintable(plural(out.count(), "waveform")));
         return 0;
     }
-
-    const SavedPictures saved = savePictures(waveforms, output, perPage);
-    if (!saved.error.isEmpty())
-        return fail(saved.error);
     if (saved.paths.size() == 1) {
-        std::printf("%s: %s\n", qPrintable(output), qPrintable(plural(qsizetype(waveforms.size()), "waveform")));
+        std::printf("%s: %s\n", qPrintable(output), qPrintable(plural(out.count(), "waveform")));
     } else {
         std::printf("%s ... %s: %s on %d pages of up to %d\n", qPrintable(saved.paths.first()),
-                    qPrintable(saved.paths.last()), qPrintable(plural(qsizetype(waveforms.size()), "waveform")),
+                    qPrintable(saved.paths.last()), qPrintable(plural(out.count(), "waveform")),
                     int(saved.paths.size()), perPage);
     }
     return 0;

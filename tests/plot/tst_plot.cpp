@@ -207,6 +207,9 @@ private slots:
     void reader();
     void deviceReadsLikeBytes_data();
     void deviceReadsLikeBytes();
+    void parserTakesAnySplit_data();
+    void parserTakesAnySplit();
+    void blocksComeOutWhenComplete();
     void onlyCapturedSamples_data();
     void onlyCapturedSamples();
     void samplesAndStamp();
@@ -351,6 +354,127 @@ void TestPlot::deviceReadsLikeBytes()
     for (std::size_t i = 0; i < bytes.warnings.size(); ++i) {
         QCOMPARE(device.warnings[i].line, bytes.warnings[i].line);
         QCOMPARE(device.warnings[i].text, bytes.warnings[i].text);
+    }
+}
+
+// What a parser hands out, in order: "w<number>" for a block, "!<line>" for
+// a warning, with the blocks kept.
+struct ParsedLog : WaveformLogSink {
+    void waveform(LoggedWaveform&& waveform) override
+    {
+        events << QStringLiteral("w%1").arg(waveform.number);
+        waveforms.push_back(std::move(waveform));
+    }
+    void warning(LogWarning&& warning) override
+    {
+        events << QStringLiteral("!%1: %2").arg(warning.line).arg(warning.text);
+    }
+
+    QStringList events;
+    std::vector<LoggedWaveform> waveforms;
+};
+
+void TestPlot::parserTakesAnySplit_data()
+{
+    // The log, and where its bytes are cut into feeds (after these offsets;
+    // 1 alone: every byte a feed of its own).
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QList<qsizetype>>("cuts");
+    const QByteArray two = twoBlockLog();
+    const qsizetype header = two.indexOf("# 48008");
+    const qsizetype lastSample = two.indexOf(" 3999,");
+    QTest::newRow("byte by byte") << two << QList<qsizetype>{1};
+    QTest::newRow("between CR and LF") << two << QList<qsizetype>{two.indexOf("\r\n", header) + 1, two.indexOf("\r\n", lastSample) + 1};
+    QTest::newRow("inside the header and the banner")
+        << two << QList<qsizetype>{two.indexOf("=====") + 7, header + 3, header + 30};
+    QTest::newRow("before each line feed") << two << QList<qsizetype>{two.indexOf('\n', lastSample), two.lastIndexOf('\n')};
+    QByteArray lf = two;
+    lf.replace("\r\n", "\n");
+    QTest::newRow("LF line ends, byte by byte") << lf << QList<qsizetype>{1};
+    const QByteArray cut = two.left(two.lastIndexOf(" 1234,") + 7);
+    QTest::newRow("cut last line, split in it") << cut << QList<qsizetype>{cut.size() - 3, cut.size() - 1};
+    const QByteArray damaged = replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
+    QTest::newRow("damaged, byte by byte") << damaged << QList<qsizetype>{1};
+}
+
+void TestPlot::parserTakesAnySplit()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QList<qsizetype>, cuts);
+    ParsedLog whole;
+    {
+        WaveformLogParser parser(whole);
+        parser.feed(log);
+        parser.finish();
+    }
+    QVERIFY(!whole.waveforms.empty());
+
+    ParsedLog split;
+    WaveformLogParser parser(split);
+    if (cuts == QList<qsizetype>{1}) {
+        for (qsizetype i = 0; i < log.size(); ++i)
+            parser.feed(QByteArrayView(log).sliced(i, 1));
+    } else {
+        qsizetype from = 0;
+        for (const qsizetype cut : cuts) {
+            parser.feed(QByteArrayView(log).sliced(from, cut - from));
+            from = cut;
+        }
+        parser.feed(QByteArrayView(log).sliced(from));
+    }
+    QCOMPARE(parser.bytesFed(), log.size());
+    parser.finish();
+    QCOMPARE(split.events, whole.events);
+    QCOMPARE(split.waveforms.size(), whole.waveforms.size());
+    for (std::size_t i = 0; i < whole.waveforms.size(); ++i) {
+        const LoggedWaveform& a = whole.waveforms[i];
+        const LoggedWaveform& b = split.waveforms[i];
+        QCOMPARE(b.command, a.command);
+        QCOMPARE(b.stamp, a.stamp);
+        QCOMPARE(b.headerLine, a.headerLine);
+        QCOMPARE(b.offset, a.offset);
+        QCOMPARE(b.samples, a.samples);
+        QCOMPARE(b.indices, a.indices);
+    }
+}
+
+void TestPlot::blocksComeOutWhenComplete()
+{
+    const QByteArray two = logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                                {"*idn?", "Maker,GDS-1062,1,2\n"},
+                                {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())}});
+    ParsedLog parsed;
+    WaveformLogParser parser(parsed);
+    // Up to the first block's last sample line: that block is complete.
+    const qsizetype firstEnd = two.indexOf('\n', two.indexOf(" 3999,")) + 1;
+    parser.feed(QByteArrayView(two).first(firstEnd - 1));
+    QCOMPARE(parsed.events, QStringList{});
+    parser.feed(QByteArrayView(two).sliced(firstEnd - 1, 1));
+    QCOMPARE(parsed.events, QStringList{"w1"});
+
+    // A short block ends at the next line, a cut one at the end of the input.
+    const QByteArray one = oneBlock();
+    const QByteArray shortThenText = one.left(one.indexOf(" 100,")) + "*idn?\r\n";
+    ParsedLog shortBlock;
+    WaveformLogParser shortParser(shortBlock);
+    shortParser.feed(QByteArrayView(shortThenText).chopped(1));
+    QCOMPARE(shortBlock.events, QStringList{});
+    shortParser.feed(QByteArrayView(shortThenText).last(1));
+    QCOMPARE(shortBlock.events, QStringList{"w1"});
+    QCOMPARE(shortBlock.waveforms[0].samples.size(), std::size_t(100));
+
+    // Each block's offset is where its text begins: reading on from there
+    // gives it again.
+    parser.feed(QByteArrayView(two).sliced(firstEnd));
+    parser.finish();
+    QCOMPARE(parsed.events, (QStringList{"w1", "w2"}));
+    for (const LoggedWaveform& w : parsed.waveforms) {
+        QVERIFY2(two.sliced(w.offset).startsWith("Polled At:"), qPrintable(QString::number(w.offset)));
+        const WaveformLogRead again = readWaveformLog(two.sliced(w.offset));
+        QVERIFY(!again.waveforms.empty());
+        QCOMPARE(again.waveforms[0].command, w.command);
+        QCOMPARE(again.waveforms[0].stamp, w.stamp);
+        QCOMPARE(again.waveforms[0].samples, w.samples);
     }
 }
 
