@@ -2,16 +2,19 @@
 // SVG, a panel a block, in pages when there are many) or as one table (CSV).
 
 #include "BlockList.h"
+#include "LiveWindow.h"
 #include "WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -87,14 +90,32 @@ private:
     int m_count = 0;
 };
 
+// The live view needs a screen and Qt Widgets; the batch paths need
+// neither, so the kind of application is chosen before any is made.
+bool wantsLiveView(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        // Help and version need no screen.
+        if (argument == "--" || argument == "--help" || argument == "-h" || argument == "--help-all"
+            || argument == "--version" || argument == "-v")
+            return false;
+        if (argument == "--show")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    const bool live = wantsLiveView(argc, argv);
     // Drawing needs no screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (!live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    std::unique_ptr<QGuiApplication> application(live ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
+    QGuiApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("velmorit-plot"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORIT_VERSION));
 
@@ -120,7 +141,12 @@ int main(int argc, char* argv[])
                        "out-2.png, ...). Default: %1.")
             .arg(kDefaultPanelsPerPage),
         QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
-    parser.addOptions({outputOption, blocksOption, perPageOption});
+    const QCommandLineOption showOption(
+        QStringLiteral("show"),
+        QStringLiteral("Show the log in a window and follow it as it grows, is replaced or comes back; - follows "
+                       "standard input as it streams. Keys: Left and Right step through the blocks, End follows "
+                       "the newest, Ctrl+S saves the screen, Ctrl+E the shown blocks as a table, Ctrl+Q quits."));
+    parser.addOptions({outputOption, blocksOption, perPageOption, showOption});
     parser.addPositionalArgument(QStringLiteral("log"),
                                  QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
                                  QStringLiteral("[log]"));
@@ -129,6 +155,13 @@ int main(int argc, char* argv[])
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(positional[1]));
+    if (parser.isSet(showOption)) {
+        for (const QCommandLineOption* batch : {&outputOption, &blocksOption, &perPageOption}) {
+            if (parser.isSet(*batch))
+                return fail(QStringLiteral("--show draws on the screen; --%1 is for files (see --help)").arg(batch->names().last()));
+        }
+        return runLiveView(positional.value(0));
+    }
     const QString input = positional.value(0, QStringLiteral("scope.csv"));
     const bool fromStdin = input == QLatin1String("-");
     const QString inputName = fromStdin ? QStringLiteral("standard input") : input;

@@ -41,7 +41,7 @@ void LiveModel::add(LoggedWaveform waveform, qint64 offset)
 {
     const int index = blocksRead();
     const int number = waveform.number;
-    m_entries.push_back({waveform.channel, offset});
+    m_entries.push_back({number, waveform.channel, offset});
     m_decoded.emplace(index, std::make_shared<const LoggedWaveform>(std::move(waveform)));
     while (int(m_decoded.size()) > m_kept)
         m_decoded.erase(m_decoded.begin());
@@ -112,6 +112,8 @@ std::shared_ptr<const LoggedWaveform> LiveModel::block(int index)
     std::optional<LoggedWaveform> waveform = m_reader(entry->offset);
     if (!waveform)
         return nullptr;
+    // Read on its own, the block counts itself the first of the log.
+    waveform->number = entry->number;
     if (m_reread.size() >= kRereadKept) {
         // Forget the one farthest from where the view stands.
         auto farthest = std::max_element(m_reread.begin(), m_reread.end(), [&](const auto& a, const auto& b) {

@@ -59,6 +59,7 @@ signals:
 
 private:
     struct Entry {
+        int number = 0;
         int channel = 0;
         qint64 offset = 0;
     };

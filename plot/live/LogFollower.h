@@ -21,6 +21,8 @@ public:
 
     // "scope.csv" or "standard input", as the view names it.
     virtual QString sourceName() const = 0;
+    // The name warnings give: the path as given, or "standard input".
+    virtual QString inputName() const { return sourceName(); }
     // Starts reading; what is there already arrives at once.
     virtual void start() = 0;
 
@@ -43,6 +45,7 @@ public:
     explicit FileFollower(const QString& path, QObject* parent = nullptr);
 
     QString sourceName() const override;
+    QString inputName() const override { return m_path; }
     void start() override;
     QString path() const { return m_path; }
 

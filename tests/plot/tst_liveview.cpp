@@ -1,5 +1,7 @@
+#include "LiveFeed.h"
 #include "LiveModel.h"
 #include "LiveScreen.h"
+#include "LiveWindow.h"
 #include "LogFollower.h"
 #include "PollRig.h"
 #include "TestEnv.h"
@@ -10,6 +12,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <fcntl.h>
 
 #include <unistd.h>
 
@@ -76,6 +80,51 @@ bool hasColour(const QImage& image, const QRect& area, const QColor& colour)
     return false;
 }
 
+// Where a test writes the log a follower reads: a file that grows, or a pipe.
+class LogWriter {
+public:
+    LogWriter(bool file, const QString& path)
+        : m_path(path)
+    {
+        if (file) {
+            m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            m_follower = std::make_unique<FileFollower>(path);
+        } else {
+            int fds[2] = {-1, -1};
+            if (::pipe(fds) == 0) {
+                m_readEnd = fds[0];
+                m_fd = fds[1];
+            }
+            m_follower = std::make_unique<StreamFollower>(m_readEnd);
+        }
+    }
+    ~LogWriter()
+    {
+        m_follower.reset();
+        close();
+        if (m_readEnd >= 0)
+            ::close(m_readEnd);
+    }
+
+    LogFollower& follower() { return *m_follower; }
+    bool write(QByteArrayView bytes)
+    {
+        return m_fd >= 0 && ::write(m_fd, bytes.data(), std::size_t(bytes.size())) == bytes.size();
+    }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    int m_readEnd = -1;
+    std::unique_ptr<LogFollower> m_follower;
+};
+
 } // namespace
 
 class TestLiveView : public QObject {
@@ -89,6 +138,11 @@ private slots:
     void fileFollowerGrowsReplacesAndWaits();
     void streamFollowerReadsAsItComes();
     void screenShowsBothChannels();
+    void feedSplitAnywhere_data();
+    void feedSplitAnywhere();
+    void feedReloadsAReplacedFile();
+    void windowCountsStepsAndFollows();
+    void windowSavesWhatIsShown();
 };
 
 void TestLiveView::modelKeepsABoundedNumber_data()
@@ -294,6 +348,235 @@ void TestLiveView::screenShowsBothChannels()
     image = screen.grab().toImage();
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(1)));
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(2)));
+}
+
+void TestLiveView::feedSplitAnywhere_data()
+{
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<QByteArray>("splitAt");  // the text before which the awkward bytes lie
+    QTest::addColumn<int>("offsetInto");      // how far into that text the split falls
+    for (const bool file : {true, false}) {
+        const char* source = file ? "file" : "stream";
+        QTest::addRow("%s: inside a sample line", source) << file << QByteArray(" 1234,") << 3;
+        QTest::addRow("%s: between the header and the data", source) << file << QByteArray("\r\n 0,") << 1;
+        QTest::addRow("%s: inside the header", source) << file << QByteArray(" ch: 2 ") << 2;
+        QTest::addRow("%s: inside the last sample line", source) << file << QByteArray(" 3999,") << 4;
+    }
+}
+
+void TestLiveView::feedSplitAnywhere()
+{
+    QFETCH(bool, file);
+    QFETCH(QByteArray, splitAt);
+    QFETCH(int, offsetInto);
+    TestEnv env;
+    const QByteArray log = alternatingLog(3);
+    // The second block's text: the split falls there, byte by byte around it.
+    const qsizetype secondHeader = log.indexOf("# ", log.indexOf("# ") + 1);
+    const qsizetype split = log.indexOf(splitAt, secondHeader - 2) + offsetInto;
+    const qsizetype thirdStart = log.lastIndexOf("Polled At:");
+    QVERIFY(split > secondHeader - 4 && split < thirdStart);
+
+    LogWriter writer(file, QDir(env.workDir()).filePath("scope.csv"));
+    LiveModel model(2);
+    LiveFeed feed(writer.follower(), model);
+    QSignalSpy warned(&feed, &LiveFeed::warned);
+    QSignalSpy arrived(&writer.follower(), &LogFollower::arrived);
+    writer.follower().start();
+    qsizetype written = 0;
+    auto writeUpTo = [&](qsizetype end, bool byteByByte) {
+        while (written < end) {
+            // Pieces a pipe takes whole while nobody reads it.
+            const qsizetype piece = byteByByte ? 1 : std::min<qsizetype>(end - written, 4096);
+            if (!writer.write(QByteArrayView(log).sliced(written, piece)))
+                return false;
+            written += piece;
+            if (!QTest::qWaitFor([&] { return arrivedText(arrived).size() == written; }))
+                return false;
+        }
+        return true;
+    };
+
+    QVERIFY(writeUpTo(split - 10, false));
+    QCOMPARE(model.blocksRead(), 1);
+    QVERIFY(writeUpTo(split + 3, true));
+    QCOMPARE(model.blocksRead(), 1);
+    // The block is there as soon as its last line is, before the next begins.
+    QVERIFY(writeUpTo(thirdStart, false));
+    QCOMPARE(model.blocksRead(), 2);
+    QCOMPARE(shownAmplitudes(model), (QList<int>{102, 101}));
+    QVERIFY(writeUpTo(log.size(), false));
+    QCOMPARE(model.blocksRead(), 3);
+    // Newest per channel, and no more kept than asked.
+    QCOMPARE(shownAmplitudes(model), (QList<int>{103, 102}));
+    QCOMPARE(model.decodedCount(), 2);
+    QCOMPARE(warned.size(), 0);
+}
+
+void TestLiveView::feedReloadsAReplacedFile()
+{
+    TestEnv env;
+    const QString path = QDir(env.workDir()).filePath("scope.csv");
+    QVERIFY(writeFileBytes(path, alternatingLog(4)));
+    FileFollower follower(path);
+    LiveModel model(2);
+    LiveFeed feed(follower, model);
+    QSignalSpy warned(&feed, &LiveFeed::warned);
+    follower.start();
+    QCOMPARE(model.blocksRead(), 4);
+    // Back to block 1, which is no longer kept decoded: read again from the file.
+    for (int i = 0; i < 3; ++i)
+        model.stepBack();
+    QCOMPARE(shownAmplitudes(model), (QList<int>{101}));
+    QCOMPARE(model.shown().front()->number, 1);
+    QCOMPARE(model.shown().front()->command, QByteArray(":acq1:mem"));
+    model.stepForward();
+
+    // Saved again with more blocks and a damaged one: reloaded, the view
+    // stays on block 2, and the damaged block is named.
+    QByteArray replaced = alternatingLog(6);
+    const qsizetype fifth = replaced.indexOf(" 7,105", replaced.indexOf("# ", replaced.lastIndexOf(":acq1:mem")));
+    replaced.replace(fifth, 6, " 7,1x5");
+    QVERIFY(writeFileBytes(path + ".new", replaced));
+    QVERIFY(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
+    QTRY_COMPARE(model.blocksRead(), 5);
+    QCOMPARE(model.shown().front()->number, 2);
+    QCOMPARE(warned.size(), 1);
+    QVERIFY2(warned.at(0).at(0).toString().startsWith(path + ", line "), qPrintable(warned.at(0).at(0).toString()));
+    QVERIFY(warned.at(0).at(0).toString().endsWith("; block 5 skipped"));
+    model.follow();
+    QCOMPARE(model.shown().front()->number, 6);
+}
+
+// A live view on a pipe the test writes into.
+struct WindowRig {
+    WindowRig()
+    {
+        int fds[2] = {-1, -1};
+        if (::pipe(fds) == 0) {
+            readEnd = fds[0];
+            writeEnd = fds[1];
+        }
+        window = std::make_unique<LiveWindow>(std::make_unique<StreamFollower>(readEnd));
+        window->resize(900, 560);
+        window->show();
+        window->start();
+    }
+    ~WindowRig()
+    {
+        window.reset();
+        ::close(readEnd);
+        if (writeEnd >= 0)
+            ::close(writeEnd);
+    }
+    // Writes all of `bytes`, letting the window read while the pipe is full.
+    bool write(const QByteArray& bytes)
+    {
+        ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
+        qsizetype done = 0;
+        return QTest::qWaitFor(
+            [&] {
+                while (done < bytes.size()) {
+                    const ssize_t n = ::write(writeEnd, bytes.data() + done, std::size_t(bytes.size() - done));
+                    if (n <= 0)
+                        return false;
+                    done += n;
+                }
+                return true;
+            },
+            20000);
+    }
+
+    int readEnd = -1;
+    int writeEnd = -1;
+    std::unique_ptr<LiveWindow> window;
+};
+
+void TestLiveView::windowCountsStepsAndFollows()
+{
+    TestEnv env;
+    WindowRig rig;
+    LiveWindow& window = *rig.window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("velmorit-plot \u2014 standard input \u2014 0 blocks"));
+    const QByteArray log = alternatingLog(3);
+    const qsizetype third = log.lastIndexOf("Polled At:");
+    QVERIFY(rig.write(log.left(third)));
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("velmorit-plot \u2014 standard input \u2014 2 blocks"));
+    QVERIFY(window.statusText().contains("block 2   "));
+    QVERIFY(window.statusText().contains("4000 of 4000 samples   2 blocks read   following"));
+
+    const QRect area = ScopeScreen::plotArea(window.screen().rect()).adjusted(2, 2, -2, -2);
+    QImage image = window.grab().toImage();
+    QVERIFY(hasColour(image, area, ScopeScreen::channelColour(1)));
+    QVERIFY(hasColour(image, area, ScopeScreen::channelColour(2)));
+
+    // Left steps back, to block 1 and channel 1 alone; a new block leaves
+    // the view there; End follows the newest again.
+    QTest::keyClick(&window.screen(), Qt::Key_Left);
+    QVERIFY(window.statusText().startsWith("block 1   "));
+    QVERIFY(window.statusText().contains("stepped back (End follows)"));
+    image = window.grab().toImage();
+    QVERIFY(hasColour(image, area, ScopeScreen::channelColour(1)));
+    QVERIFY(!hasColour(image, area, ScopeScreen::channelColour(2)));
+    QVERIFY(rig.write(log.mid(third)));
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("velmorit-plot \u2014 standard input \u2014 3 blocks"));
+    QVERIFY(window.statusText().startsWith("block 1   "));
+    QTest::keyClick(&window.screen(), Qt::Key_Right);
+    QVERIFY(window.statusText().startsWith("block 2   "));
+    QTest::keyClick(&window.screen(), Qt::Key_End);
+    QVERIFY(window.statusText().startsWith("block 3   "));
+    QVERIFY(window.statusText().contains("following"));
+    image = window.grab().toImage();
+    QVERIFY(hasColour(image, area, ScopeScreen::channelColour(2)));
+
+    // The end of the stream is said; Ctrl+Q closes.
+    ::close(rig.writeEnd);
+    rig.writeEnd = -1;
+    QTRY_VERIFY(window.statusText().contains("end of standard input"));
+    QTest::keyClick(&window.screen(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
+}
+
+void TestLiveView::windowSavesWhatIsShown()
+{
+    TestEnv env;
+    WindowRig rig;
+    LiveWindow& window = *rig.window;
+    QVERIFY(rig.write(alternatingLog(3)));
+    QTRY_COMPARE(window.model().blocksRead(), 3);
+    QStringList asked;
+    QString answer;
+    window.setSaveChooser([&](const QString&, const QString& proposed, const QString&) {
+        asked << proposed;
+        return answer;
+    });
+
+    // Ctrl+S: the screen as shown, both channels, at the screen's size.
+    answer = QDir(env.workDir()).filePath("shown.png");
+    QTest::keyClick(&window.screen(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(asked, QStringList{"waveforms.png"});
+    const QImage saved(answer);
+    QCOMPARE(saved.size(), window.screen().size());
+    const QRect area = ScopeScreen::plotArea(saved.rect()).adjusted(2, 2, -2, -2);
+    QVERIFY(hasColour(saved, area, ScopeScreen::channelColour(1)));
+    QVERIFY(hasColour(saved, area, ScopeScreen::channelColour(2)));
+    QVERIFY(window.statusText().contains("saved " + answer));
+
+    // Ctrl+E: the two shown blocks as the batch table writes them.
+    answer = QDir(env.workDir()).filePath("shown.csv");
+    QTest::keyClick(&window.screen(), Qt::Key_E, Qt::ControlModifier);
+    const QByteArray table = readFileBytes(answer);
+    const QByteArray header = table.left(table.indexOf("\r\n"));
+    QCOMPARE(header.count("block 3 :acq1:mem channel 1"), 2);
+    QCOMPARE(header.count("block 2 :acq2:mem channel 2"), 2);
+    QCOMPARE(table.count("\r\n"), 4001);
+
+    // Cancelled: nothing written. A folder that is not there: said.
+    answer.clear();
+    QTest::keyClick(&window.screen(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(window.saveTable(QDir(env.workDir()).filePath("missing/t.csv")).isEmpty(), false);
+    QVERIFY(window.statusText().contains("cannot write"));
 }
 
 QTEST_MAIN(TestLiveView)
