@@ -141,6 +141,7 @@ public:
     }
 
     int blocks() const { return m_blocks; }
+    bool sawCarriageReturnInLine() const { return m_carriageReturnInLine; }
     qint64 bytesFed() const { return m_lineEnd + m_partial.size(); }
 
 private:
@@ -173,6 +174,7 @@ private:
         RecentLine& slot = m_recent[std::size_t(m_number) % m_recent.size()];
         slot.number = m_number;
         slot.offset = m_lineStart;
+        m_carriageReturnInLine = m_carriageReturnInLine || m_line.contains('\r');
         slot.text.resize(m_line.size());
         if (!m_line.isEmpty())
             std::memcpy(slot.text.data(), m_line.data(), std::size_t(m_line.size()));
@@ -310,6 +312,7 @@ private:
     bool m_terminated = false;
     int m_number = 0;
     int m_blocks = 0;
+    bool m_carriageReturnInLine = false;
     qint64 m_lineStart = 0;
     qint64 m_lineEnd = 0;
     // Enough for the look-back: the banner up to kLookBack lines above the
@@ -345,6 +348,11 @@ int WaveformLogParser::blocks() const
 qint64 WaveformLogParser::bytesFed() const
 {
     return m_reader->bytesFed();
+}
+
+bool WaveformLogParser::sawCarriageReturnInLine() const
+{
+    return m_reader->sawCarriageReturnInLine();
 }
 
 // In large chunks: QFile on standard input is unbuffered, and reading it a

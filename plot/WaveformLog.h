@@ -81,6 +81,9 @@ public:
 
     int blocks() const;          // block headers seen, damaged ones included
     qint64 bytesFed() const;
+    // A line outside the blocks held a carriage return before its end: the
+    // log's lines may end in CR alone, which is not read as a line end.
+    bool sawCarriageReturnInLine() const;
 
 private:
     class Reader;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputFile.h"
 #include "WaveformLog.h"
 
 #include <QRect>
@@ -29,9 +30,12 @@ public:
     QRect plotArea(int index) const;
     void paint(QPainter& painter) const;
 
-    // Writes the picture: SVG when `path` ends in ".svg", PNG otherwise.
-    // Empty on success, otherwise what went wrong; no file then.
-    QString save(const QString& path) const;
+    // Writes the picture as `format` (PNG or SVG) to `path` (see
+    // OutputFile; "-" is standard output). Empty on success, otherwise what
+    // went wrong; a regular file is then left as it was.
+    QString save(const QString& path, OutputFormat format) const;
+    // The same, in the format the name asks for.
+    QString save(const QString& path) const { return save(path, formatOfName(path)); }
 
 private:
     void paintPanel(QPainter& painter, int index) const;
@@ -47,11 +51,11 @@ QString panelStatistics(const LoggedWaveform& waveform);
 // "2.5 ms", "400 µs", "0 s": seconds with the prefix that suits `scale`.
 QString engineeringSeconds(double seconds, double scale);
 
-// Writes what `paint` draws on a canvas of `size` as a picture: SVG when
-// `path` ends in ".svg", PNG otherwise. Empty on success, otherwise what
-// went wrong; no file then. The batch pictures and the live view's screen
-// are both saved through it.
-QString savePaintedPicture(const QString& path, QSize size, const std::function<void(QPainter&)>& paint);
+// Writes what `paint` draws on a canvas of `size` as a picture in `format`
+// (PNG or SVG) to `path`, as WaveformPlot::save does. The batch pictures and
+// the live view's screen are both saved through it.
+QString savePaintedPicture(const QString& path, OutputFormat format, QSize size,
+                           const std::function<void(QPainter&)>& paint);
 
 inline constexpr int kDefaultPanelsPerPage = 20;
 // The most panels a picture can hold: libpng writes no more than a million
@@ -73,7 +77,7 @@ struct SavedPictures {
 // dropped, so memory does not grow with the blocks.
 class PagedPictures {
 public:
-    PagedPictures(const QString& path, int perPage);
+    PagedPictures(const QString& path, OutputFormat format, int perPage);
 
     // False once a page could not be written; what follows is dropped.
     bool add(LoggedWaveform&& waveform);
@@ -85,6 +89,7 @@ private:
     bool writePage(const QString& file);
 
     QString m_path;
+    OutputFormat m_format;
     std::size_t m_perPage;
     std::vector<LoggedWaveform> m_page;
     SavedPictures m_saved;

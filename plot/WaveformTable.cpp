@@ -1,7 +1,8 @@
 #include "WaveformTable.h"
 
+#include "OutputFile.h"
+
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -51,7 +52,7 @@ void WaveformTable::add(const LoggedWaveform& w)
     for (const char* quantity : {"time (s)", "value (counts)"})
         column.names += ',' + csvField(tableColumnName(w, QLatin1String(quantity))).toUtf8();
     column.interval = w.interval;
-    column.timeAxis = std::isfinite(w.interval);
+    column.timeAxis = w.hasTimeAxis();
     column.samples = w.samples;
     for (std::size_t i = 0; i < w.indices.size(); ++i) {
         if (w.indices[i] != i) {
@@ -108,10 +109,8 @@ bool writeWaveformTable(std::span<const LoggedWaveform> waveforms, QIODevice& de
 
 QString WaveformTable::save(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    if (!write(file) || !file.commit())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    OutputFile file(path);
+    if (!file.open() || !write(file) || !file.commit())
+        return file.message();
     return {};
 }

@@ -15,7 +15,8 @@ class QIODevice;
 // spreadsheets and CSV readers open as they are: a header row, then a row
 // for each sample index 0-3999 with the index and, for each block, its time
 // in seconds and its value. A block's cells stay empty where it has no
-// sample, and its times where its interval is not finite.
+// sample, and its times where it has no time axis (an interval that is not
+// finite, zero or below), as in its picture.
 //
 // Blocks are added as they are read, and only what the table needs of each
 // is kept: its column names, its interval and its values. Rows run across
@@ -26,8 +27,9 @@ public:
     std::size_t size() const { return m_columns.size(); }
 
     bool write(QIODevice& device) const;
-    // The same into `path`, whole or not at all. Empty on success, otherwise
-    // what went wrong.
+    // The same into `path` (see OutputFile; "-" is standard output). Empty
+    // on success, otherwise what went wrong; a regular file is then left as
+    // it was.
     QString save(const QString& path) const;
 
 private:

@@ -20,6 +20,22 @@
 
 namespace {
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt 6.4 starts every GUI application by looking for a Flatpak marker in
+// the runtime folder, and warns when XDG_RUNTIME_DIR is not set (a cron job,
+// a root shell, a container). This program keeps nothing there, so the
+// warning tells its user nothing; every other message passes.
+void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_qtMessages)
+        g_qtMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 void note(const QString& message)
 {
     std::fprintf(stderr, "velmorit-plot: %s\n", qPrintable(message));
@@ -49,12 +65,12 @@ QString plural(qsizetype count, const char* word)
 // is full, a table keeps what it needs of each block.
 class PlotOutput : public WaveformLogSink {
 public:
-    PlotOutput(const QString& inputName, const std::optional<BlockList>& selection, const QString& output, int perPage,
-               bool table)
+    PlotOutput(const QString& inputName, const std::optional<BlockList>& selection, const QString& output,
+               OutputFormat format, int perPage)
         : m_inputName(inputName)
         , m_selection(selection)
-        , m_table(table)
-        , m_pictures(output, perPage)
+        , m_table(format == OutputFormat::Csv)
+        , m_pictures(output, format, perPage)
     {
     }
 
@@ -114,6 +130,7 @@ int main(int argc, char* argv[])
     // Drawing needs no screen.
     if (!live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtMessages = qInstallMessageHandler(dropRuntimeFolderWarning);
     std::unique_ptr<QGuiApplication> application(live ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
     QGuiApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("velmorit-plot"));
@@ -127,9 +144,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write to <file>: one comma-separated table for a name ending in .csv, an SVG picture for "
-                       ".svg, a PNG picture otherwise. Default: the log's name with .png, in the current folder "
-                       "(waveforms.png for standard input)."),
+                       ".svg, a PNG picture otherwise (or as --format says). A regular file is replaced whole or "
+                       "not at all; a device or FIFO is written through. - writes to standard output, a table "
+                       "unless --format says otherwise, and the summary goes to standard error. Default: the "
+                       "log's name with .png, in the current folder (waveforms.png for standard input)."),
         QStringLiteral("file"));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("Write <format>, csv, svg or png, whatever the output's name."), QStringLiteral("format"));
     const QCommandLineOption blocksOption(
         QStringLiteral("blocks"),
         QStringLiteral("Only the blocks in <list>, numbered from 1 in the order of the log, such as 2,4-6; for "
@@ -146,7 +168,7 @@ int main(int argc, char* argv[])
         QStringLiteral("Show the log in a window and follow it as it grows, is replaced or comes back; - follows "
                        "standard input as it streams. Keys: Left and Right step through the blocks, End follows "
                        "the newest, Ctrl+S saves the screen, Ctrl+E the shown blocks as a table, Ctrl+Q quits."));
-    parser.addOptions({outputOption, blocksOption, perPageOption, showOption});
+    parser.addOptions({outputOption, formatOption, blocksOption, perPageOption, showOption});
     parser.addPositionalArgument(QStringLiteral("log"),
                                  QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
                                  QStringLiteral("[log]"));
@@ -156,7 +178,7 @@ int main(int argc, char* argv[])
     if (positional.size() > 1)
         return fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(positional[1]));
     if (parser.isSet(showOption)) {
-        for (const QCommandLineOption* batch : {&outputOption, &blocksOption, &perPageOption}) {
+        for (const QCommandLineOption* batch : {&outputOption, &formatOption, &blocksOption, &perPageOption}) {
             if (parser.isSet(*batch))
                 return fail(QStringLiteral("--show draws on the screen; --%1 is for files (see --help)").arg(batch->names().last()));
         }
@@ -168,8 +190,24 @@ int main(int argc, char* argv[])
     QString output = parser.value(outputOption);
     if (output.isEmpty())
         output = (fromStdin ? QStringLiteral("waveforms") : QFileInfo(input).completeBaseName()) + QStringLiteral(".png");
-    if (!fromStdin && sameFile(input, output))
+    const bool toStdout = output == QLatin1String("-");
+    if (!fromStdin && !toStdout && sameFile(input, output))
         return fail(QStringLiteral("%1 is the log itself; choose another output").arg(output));
+    OutputFormat format = toStdout ? OutputFormat::Csv : formatOfName(output);
+    if (parser.isSet(formatOption)) {
+        const QString name = parser.value(formatOption).toLower();
+        if (name == QLatin1String("csv"))
+            format = OutputFormat::Csv;
+        else if (name == QLatin1String("svg"))
+            format = OutputFormat::Svg;
+        else if (name == QLatin1String("png"))
+            format = OutputFormat::Png;
+        else
+            return fail(QStringLiteral("--format \"%1\": expected csv, svg or png").arg(parser.value(formatOption)));
+    }
+    // The summary is no part of the output: beside standard output's data
+    // it goes to standard error.
+    std::FILE* const summary = toStdout ? stderr : stdout;
 
     std::optional<BlockList> selection;
     if (parser.isSet(blocksOption)) {
@@ -189,8 +227,8 @@ int main(int argc, char* argv[])
     const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
     if (!opened)
         return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
-    const bool table = output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    PlotOutput out(inputName, selection, output, perPage, table);
+    const bool table = format == OutputFormat::Csv;
+    PlotOutput out(inputName, selection, output, format, perPage);
     WaveformLogParser logParser(out);
     const QString readError = feedWaveformLog(file, logParser);
     const SavedPictures saved = table ? SavedPictures() : out.pictures().finish();
@@ -201,7 +239,10 @@ int main(int argc, char* argv[])
 
     const int blocks = logParser.blocks();
     if (blocks == 0)
-        return fail(inputName + QStringLiteral(": no waveform block found"));
+        return fail(inputName + QStringLiteral(": no waveform block found")
+                    + (logParser.sawCarriageReturnInLine()
+                           ? QStringLiteral(" (its lines seem to end in CR alone; lines must end in CR LF or LF)")
+                           : QString()));
     if (selection) {
         if (selection->lowest() > blocks)
             return fail(QStringLiteral("--blocks %1 selects none of the %2 of %3")
@@ -214,17 +255,18 @@ int main(int argc, char* argv[])
         return fail(inputName + QStringLiteral(": no readable waveform block")
                     + (selection ? QStringLiteral(" among those selected") : QString()));
 
+    const QString outputName = toStdout ? QStringLiteral("standard output") : output;
     if (table) {
         const QString error = out.table().save(output);
         if (!error.isEmpty())
             return fail(error);
-        std::printf("%s: %s in a table\n", qPrintable(output), qPrintable(plural(out.count(), "waveform")));
+        std::fprintf(summary, "%s: %s in a table\n", qPrintable(outputName), qPrintable(plural(out.count(), "waveform")));
         return 0;
     }
     if (saved.paths.size() == 1) {
-        std::printf("%s: %s\n", qPrintable(output), qPrintable(plural(out.count(), "waveform")));
+        std::fprintf(summary, "%s: %s\n", qPrintable(outputName), qPrintable(plural(out.count(), "waveform")));
     } else {
-        std::printf("%s ... %s: %s on %d pages of up to %d\n", qPrintable(saved.paths.first()),
+        std::fprintf(summary, "%s ... %s: %s on %d pages of up to %d\n", qPrintable(saved.paths.first()),
                     qPrintable(saved.paths.last()), qPrintable(plural(out.count(), "waveform")),
                     int(saved.paths.size()), perPage);
     }

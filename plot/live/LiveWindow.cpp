@@ -114,7 +114,7 @@ void LiveWindow::report(const QString& message)
 QString LiveWindow::savePicture(const QString& path)
 {
     const ScopeScreen screen = m_screen->screen();
-    const QString error = savePaintedPicture(path, m_screen->size(), [&](QPainter& painter) {
+    const QString error = savePaintedPicture(path, formatOfName(path), m_screen->size(), [&](QPainter& painter) {
         screen.paint(painter, m_screen->rect());
     });
     report(error.isEmpty() ? QStringLiteral("saved %1").arg(path) : error);
