@@ -38,10 +38,11 @@ prepare_program_folder() {
 
 # Starts Xvfb with screen geometry $2 (WxHxD), its files in folder $1, and
 # points DISPLAY at it. Fails, with the server's words on standard error,
-# when it does not come up.
+# when it does not come up. -noreset: a server resets when its last client
+# leaves, and a client that connects during the reset is turned away.
 start_xvfb() {
     : > "$1/display"
-    Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp 3> "$1/display" > "$1/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp -noreset 3> "$1/display" > "$1/xvfb.log" 2>&1 &
     pids+=("$!")
     if ! wait_until grep -q '[0-9]' "$1/display"; then
         cat "$1/xvfb.log" >&2
