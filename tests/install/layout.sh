@@ -12,6 +12,7 @@ expected_files() {
         echo "share/icons/hicolor/${size}x$size/apps/velmorit.png"
     done
     echo "share/applications/velmorit.desktop"
+    echo "share/applications/io.github.velmorit.velmorit.waveforms.desktop"
     echo "share/metainfo/org.velmorit.velmorit.metainfo.xml"
 }
 

@@ -45,6 +45,19 @@ if [ -f "$entry" ]; then
     [ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] || fail "the entry's icon \"$icon\" is not installed"
 fi
 
+# The live view's entry: velmorit-plot --show on the file it is given.
+waveforms="$prefix/share/applications/io.github.velmorit.velmorit.waveforms.desktop"
+if [ -f "$waveforms" ]; then
+    desktop-file-validate "$waveforms" || fail "desktop-file-validate rejects $waveforms"
+    name="$(sed -n 's/^Name=//p' "$waveforms")"
+    [ "$name" = "Velmorit Waveforms" ] || fail "the live view's entry is named \"$name\""
+    command="$(sed -n 's/^Exec=//p' "$waveforms")"
+    [ "$command" = "velmorit-plot --show %f" ] || fail "the live view's entry runs \"$command\""
+    [ -x "$prefix/bin/velmorit-plot" ] || fail "velmorit-plot is not in bin/"
+    icon="$(sed -n 's/^Icon=//p' "$waveforms")"
+    [ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] || fail "the live view's icon \"$icon\" is not installed"
+fi
+
 metainfo="$prefix/share/metainfo/org.velmorit.velmorit.metainfo.xml"
 if [ -f "$metainfo" ]; then
     report="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "appstreamcli rejects $metainfo: $report"
@@ -53,8 +66,11 @@ if [ -f "$metainfo" ]; then
     [ "$provided" = "$wanted" ] || fail "the metainfo provides \"$provided\", the tree has \"$wanted\""
     latest="$(sed -n 's|^ *<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)"
     [ "$latest" = "$version" ] || fail "the metainfo's latest release is \"$latest\", the project is at $version"
-    launched="$(sed -n 's|^ *<launchable type="desktop-id">\(.*\)</launchable>$|\1|p' "$metainfo")"
+    launched="$(sed -n 's|^ *<launchable type="desktop-id">\(.*\)</launchable>$|\1|p' "$metainfo" | head -n 1)"
     [ "$launched" = velmorit.desktop ] || fail "the metainfo launches \"$launched\""
+    for launchable in $(sed -n 's|^ *<launchable type="desktop-id">\(.*\)</launchable>$|\1|p' "$metainfo"); do
+        [ -f "$prefix/share/applications/$launchable" ] || fail "the metainfo names $launchable, which is not installed"
+    done
 fi
 
 for program in "${programs[@]}"; do
