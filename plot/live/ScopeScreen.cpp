@@ -155,7 +155,10 @@ void ScopeScreen::paint(QPainter& painter, const QRect& rect) const
         const double x = view.low + (view.high - view.low) * i / kDivisionsAcross;
         const QString label = first.hasTimeAxis() ? engineeringSeconds(x, view.high - view.low)
                                                   : QString::number(x, 'f', view.high - view.low < 20 ? 1 : 0);
-        painter.drawText(QRectF(px - 40, area.bottom() + 4, 80, 16), Qt::AlignHCenter | Qt::AlignTop, label);
+        // The last label ends at its line, inside the screen.
+        const QRectF box = i == kDivisionsAcross ? QRectF(px - 80, area.bottom() + 4, 80, 16)
+                                                 : QRectF(px - 40, area.bottom() + 4, 80, 16);
+        painter.drawText(box, (i == kDivisionsAcross ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignTop, label);
     }
     for (int i = 0; i <= kDivisionsUp; ++i) {
         const double py = area.bottom() - double(area.height()) * i / kDivisionsUp;
