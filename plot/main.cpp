@@ -107,19 +107,26 @@ private:
 };
 
 // The live view needs a screen and Qt Widgets; the batch paths need
-// neither, so the kind of application is chosen before any is made.
+// neither, so the kind of application is chosen before any is made. Help,
+// version and the batch options with --show take the batch path, which
+// answers them (or refuses them) with no screen at all.
 bool wantsLiveView(int argc, char* argv[])
 {
+    bool show = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArrayView argument(argv[i]);
-        // Help and version need no screen.
-        if (argument == "--" || argument == "--help" || argument == "-h" || argument == "--help-all"
-            || argument == "--version" || argument == "-v")
+        if (argument == "--")
+            break;
+        if (argument == "--help" || argument == "-h" || argument == "--help-all" || argument == "--version"
+            || argument == "-v")
             return false;
-        if (argument == "--show")
-            return true;
+        for (const char* batch : {"-o", "--output", "--format", "--blocks", "--per-page"}) {
+            if (argument.startsWith(batch))
+                return false;
+        }
+        show = show || argument == "--show";
     }
-    return false;
+    return show;
 }
 
 } // namespace
@@ -127,6 +134,9 @@ bool wantsLiveView(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     const bool live = wantsLiveView(argc, argv);
+    if (live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return fail(QStringLiteral("--show needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set"));
     // Drawing needs no screen.
     if (!live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

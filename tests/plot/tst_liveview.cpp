@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -143,6 +145,8 @@ private slots:
     void feedReloadsAReplacedFile();
     void windowCountsStepsAndFollows();
     void windowSavesWhatIsShown();
+    void commandLineWithoutADisplay_data();
+    void commandLineWithoutADisplay();
 };
 
 void TestLiveView::modelKeepsABoundedNumber_data()
@@ -577,6 +581,43 @@ void TestLiveView::windowSavesWhatIsShown()
     QCOMPARE(asked.size(), 3);
     QCOMPARE(window.saveTable(QDir(env.workDir()).filePath("missing/t.csv")).isEmpty(), false);
     QVERIFY(window.statusText().contains("cannot write"));
+}
+
+void TestLiveView::commandLineWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");  // on standard output or error
+    QTest::newRow("batch picture") << QStringList{"scope.csv", "-o", "w.png"} << 0 << "w.png: 2 waveforms";
+    QTest::newRow("help names --show") << QStringList{"--show", "--help"} << 0 << "--show";
+    QTest::newRow("--show with -o") << QStringList{"--show", "-o", "w.png"} << 1 << "--show draws on the screen; --output is for files";
+    QTest::newRow("--show with --blocks") << QStringList{"--show", "--blocks", "1"} << 1 << "--blocks is for files";
+    QTest::newRow("--show with no display") << QStringList{"--show"} << 1 << "--show needs a display";
+}
+
+void TestLiveView::commandLineWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    // No display and no platform chosen: the batch paths and the usage
+    // errors must work as they did before the live view.
+    TestEnv env;
+    QVERIFY(writeFileBytes(QDir(env.workDir()).filePath("scope.csv"), alternatingLog(2)));
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(name);
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess plot;
+    plot.setProcessEnvironment(environment);
+    plot.setWorkingDirectory(env.workDir());
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
+    QVERIFY(plot.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(plot.readAllStandardOutput() + plot.readAllStandardError());
+    QCOMPARE(plot.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(output.contains(said), qPrintable(output));
+    QCOMPARE(plot.exitCode(), exitCode);
 }
 
 QTEST_MAIN(TestLiveView)
