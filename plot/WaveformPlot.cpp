@@ -194,13 +194,13 @@ void WaveformPlot::paintPanel(QPainter& painter, int index) const
     painter.setClipping(false);
 }
 
-QString WaveformPlot::save(const QString& path, OutputFormat format) const
+QString WaveformPlot::save(const QString& path, OutputFormat format, QImage* canvas) const
 {
-    return savePaintedPicture(path, format, size(), [this](QPainter& painter) { paint(painter); });
+    return savePaintedPicture(path, format, size(), [this](QPainter& painter) { paint(painter); }, canvas);
 }
 
 QString savePaintedPicture(const QString& path, OutputFormat format, QSize size,
-                           const std::function<void(QPainter&)>& paint)
+                           const std::function<void(QPainter&)>& paint, QImage* canvas)
 {
     // Drawn into memory first: QSvgGenerator reports no write error, and
     // libpng prints its own on a failed write. A page is small beside the
@@ -220,7 +220,9 @@ QString savePaintedPicture(const QString& path, OutputFormat format, QSize size,
         paint(painter);
         painter.end();
     } else {
-        QImage image(size, QImage::Format_RGB32);
+        const bool reuse = canvas && canvas->size() == size;
+        QImage own = reuse ? QImage() : QImage(size, QImage::Format_RGB32);
+        QImage& image = reuse ? *canvas : own;
         if (image.isNull())
             return QStringLiteral("cannot draw %1: not enough memory for %2 by %3 pixels").arg(name).arg(size.width()).arg(size.height());
         {
@@ -283,7 +285,10 @@ SavedPictures PagedPictures::finish()
 
 bool PagedPictures::writePage(const QString& file)
 {
-    m_saved.error = WaveformPlot(m_page).save(file, m_format);
+    const WaveformPlot plot(m_page);
+    if (m_format == OutputFormat::Png && m_page.size() == m_perPage && m_canvas.isNull())
+        m_canvas = QImage(plot.size(), QImage::Format_RGB32);
+    m_saved.error = plot.save(file, m_format, &m_canvas);
     m_page.clear();
     if (!m_saved.error.isEmpty())
         return false;

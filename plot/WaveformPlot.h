@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 #include "WaveformLog.h"
 
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -33,7 +34,10 @@ public:
     // Writes the picture as `format` (PNG or SVG) to `path` (see
     // OutputFile; "-" is standard output). Empty on success, otherwise what
     // went wrong; a regular file is then left as it was.
-    QString save(const QString& path, OutputFormat format) const;
+    // A PNG is drawn into `canvas` when it has the picture's size: pages
+    // share one, as a page-sized image freed and made again for each page
+    // leaves the C library's heap growing with the pages.
+    QString save(const QString& path, OutputFormat format, QImage* canvas = nullptr) const;
     // The same, in the format the name asks for.
     QString save(const QString& path) const { return save(path, formatOfName(path)); }
 
@@ -54,8 +58,9 @@ QString engineeringSeconds(double seconds, double scale);
 // Writes what `paint` draws on a canvas of `size` as a picture in `format`
 // (PNG or SVG) to `path`, as WaveformPlot::save does. The batch pictures and
 // the live view's screen are both saved through it.
+// `canvas`, when given and of the right size, is drawn on instead of a new image.
 QString savePaintedPicture(const QString& path, OutputFormat format, QSize size,
-                           const std::function<void(QPainter&)>& paint);
+                           const std::function<void(QPainter&)>& paint, QImage* canvas = nullptr);
 
 inline constexpr int kDefaultPanelsPerPage = 20;
 // The most panels a picture can hold: libpng writes no more than a million
@@ -90,6 +95,7 @@ private:
 
     QString m_path;
     OutputFormat m_format;
+    QImage m_canvas;
     std::size_t m_perPage;
     std::vector<LoggedWaveform> m_page;
     SavedPictures m_saved;

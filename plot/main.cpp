@@ -141,8 +141,9 @@ int main(int argc, char* argv[])
     if (!live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_qtMessages = qInstallMessageHandler(dropRuntimeFolderWarning);
-    std::unique_ptr<QGuiApplication> application(live ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
-    QGuiApplication& app = *application;
+    // The help, the usage errors and a table need no GUI application, which
+    // loads a platform plugin and fonts; pictures get one once that is known.
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmorit-plot"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORIT_VERSION));
 
@@ -169,9 +170,10 @@ int main(int argc, char* argv[])
         QStringLiteral("list"));
     const QCommandLineOption perPageOption(
         QStringLiteral("per-page"),
-        QStringLiteral("Put at most <n> panels in a picture; more blocks go to numbered pages (out-1.png, "
+        QStringLiteral("Put at most <n> panels in a picture, up to %2; more blocks go to numbered pages (out-1.png, "
                        "out-2.png, ...). Default: %1.")
-            .arg(kDefaultPanelsPerPage),
+            .arg(kDefaultPanelsPerPage)
+            .arg(kMaxPanelsPerPage),
         QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
     const QCommandLineOption showOption(
         QStringLiteral("show"),
@@ -182,7 +184,7 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument(QStringLiteral("log"),
                                  QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
                                  QStringLiteral("[log]"));
-    parser.process(app);
+    parser.process(*app);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
@@ -192,6 +194,8 @@ int main(int argc, char* argv[])
             if (parser.isSet(*batch))
                 return fail(QStringLiteral("--show draws on the screen; --%1 is for files (see --help)").arg(batch->names().last()));
         }
+        app.reset();
+        app = std::make_unique<QApplication>(argc, argv);
         return runLiveView(positional.value(0));
     }
     const QString input = positional.value(0, QStringLiteral("scope.csv"));
@@ -238,6 +242,10 @@ int main(int argc, char* argv[])
     if (!opened)
         return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
     const bool table = format == OutputFormat::Csv;
+    if (!table) {
+        app.reset();
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
     PlotOutput out(inputName, selection, output, format, perPage);
     WaveformLogParser logParser(out);
     const QString readError = feedWaveformLog(file, logParser);

@@ -21,8 +21,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1070,29 +1072,51 @@ void TestPlot::targetsWrittenThrough()
 
 void TestPlot::failedWritesKeepTheOldFile_data()
 {
-    // A file system that takes no more (here a file size limit, as a full
-    // disk would): the old file stays as it was, no part of the new one is
-    // left, and the reason is the system's.
+    // A file system that takes no more: the old file stays as it was, no
+    // part of the new one is left, and the reason is the system's.
     QTest::addColumn<QString>("output");
-    QTest::newRow("png") << "out.png";
-    QTest::newRow("svg") << "out.svg";
-    QTest::newRow("csv") << "out.csv";
+    QTest::addColumn<bool>("fullDisk");  // a tiny tmpfs; otherwise a file size limit
+    for (const char* output : {"out.png", "out.svg", "out.csv"}) {
+        QTest::addRow("%s, file size limit", output) << output << false;
+        QTest::addRow("%s, full disk", output) << output << true;
+    }
 }
 
 void TestPlot::failedWritesKeepTheOldFile()
 {
     QFETCH(QString, output);
+    QFETCH(bool, fullDisk);
     TestEnv env;
     QVERIFY(writeFileBytes("scope.csv", twoBlockLog()));
-    QVERIFY(writeFileBytes(output, "the old picture\n"));
     PlotSetting setting;
-    setting.fileSizeLimit = 4096;
-    const PlotRun run = runPlot(env, {"-o", output}, {}, setting);
+    QString folder = QStringLiteral(".");
+    struct Unmount {
+        QByteArray path;
+        ~Unmount()
+        {
+            if (!path.isEmpty())
+                ::umount(path.constData());
+        }
+    } disk;
+    if (fullDisk) {
+        QVERIFY(QDir().mkdir("disk"));
+        const QByteArray path = QFile::encodeName(QDir().absoluteFilePath("disk"));
+        if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=16k") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        disk.path = path;
+        folder = QStringLiteral("disk");
+    } else {
+        setting.fileSizeLimit = 4096;
+    }
+    const QString target = folder + QLatin1Char('/') + output;
+    QVERIFY(writeFileBytes(target, "the old picture\n"));
+    const PlotRun run = runPlot(env, {"-o", target}, {}, setting);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QString());
-    QCOMPARE(run.err, QStringLiteral("velmorit-plot: cannot write %1: File too large\n").arg(output));
-    QCOMPARE(readFileBytes(output), QByteArray("the old picture\n"));
-    QCOMPARE(QDir().entryList(QDir::Files, QDir::Name), (QStringList{output, "scope.csv"}));
+    QCOMPARE(run.err, QStringLiteral("velmorit-plot: cannot write %1: %2\n")
+                          .arg(target, fullDisk ? QStringLiteral("No space left on device") : QStringLiteral("File too large")));
+    QCOMPARE(readFileBytes(target), QByteArray("the old picture\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{output} + (fullDisk ? QStringList() : QStringList{"scope.csv"})));
 }
 
 void TestPlot::noRuntimeFolderWarning_data()
