@@ -196,6 +196,12 @@ void WaveformPlot::paintPanel(QPainter& painter, int index) const
 
 QString WaveformPlot::save(const QString& path, OutputFormat format, QImage* canvas) const
 {
+    return savePaintedPicture(path, format, size(), [this](QPainter& painter) { paint(painter); }, canvas);
+}
+
+QString savePaintedPicture(const QString& path, OutputFormat format, QSize size,
+                           const std::function<void(QPainter&)>& paint, QImage* canvas)
+{
     // Drawn into memory first: QSvgGenerator reports no write error, and
     // libpng prints its own on a failed write. A page is small beside the
     // log, and its bytes then go out through a checked file.
@@ -205,8 +211,8 @@ QString WaveformPlot::save(const QString& path, OutputFormat format, QImage* can
     if (format == OutputFormat::Svg) {
         QSvgGenerator svg;
         svg.setOutputDevice(&bytes);
-        svg.setSize(size());
-        svg.setViewBox(QRect(QPoint(0, 0), size()));
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(QStringLiteral("Waveforms"));
         QPainter painter;
         if (!painter.begin(&svg))
@@ -214,11 +220,11 @@ QString WaveformPlot::save(const QString& path, OutputFormat format, QImage* can
         paint(painter);
         painter.end();
     } else {
-        const bool reuse = canvas && canvas->size() == size();
-        QImage own = reuse ? QImage() : QImage(size(), QImage::Format_RGB32);
+        const bool reuse = canvas && canvas->size() == size;
+        QImage own = reuse ? QImage() : QImage(size, QImage::Format_RGB32);
         QImage& image = reuse ? *canvas : own;
         if (image.isNull())
-            return QStringLiteral("cannot draw %1: not enough memory for %2 by %3 pixels").arg(name).arg(size().width()).arg(size().height());
+            return QStringLiteral("cannot draw %1: not enough memory for %2 by %3 pixels").arg(name).arg(size.width()).arg(size.height());
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);

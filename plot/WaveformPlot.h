@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -53,6 +54,13 @@ QString panelStatistics(const LoggedWaveform& waveform);
 
 // "2.5 ms", "400 µs", "0 s": seconds with the prefix that suits `scale`.
 QString engineeringSeconds(double seconds, double scale);
+
+// Writes what `paint` draws on a canvas of `size` as a picture in `format`
+// (PNG or SVG) to `path`, as WaveformPlot::save does. The batch pictures and
+// the live view's screen are both saved through it.
+// `canvas`, when given and of the right size, is drawn on instead of a new image.
+QString savePaintedPicture(const QString& path, OutputFormat format, QSize size,
+                           const std::function<void(QPainter&)>& paint, QImage* canvas = nullptr);
 
 inline constexpr int kDefaultPanelsPerPage = 20;
 // The most panels a picture can hold: libpng writes no more than a million

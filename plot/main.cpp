@@ -2,10 +2,12 @@
 // SVG, a panel a block, in pages when there are many) or as one table (CSV).
 
 #include "BlockList.h"
+#include "LiveWindow.h"
 #include "WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
@@ -104,12 +106,39 @@ private:
     int m_count = 0;
 };
 
+// The live view needs a screen and Qt Widgets; the batch paths need
+// neither, so the kind of application is chosen before any is made. Help,
+// version and the batch options with --show take the batch path, which
+// answers them (or refuses them) with no screen at all.
+bool wantsLiveView(int argc, char* argv[])
+{
+    bool show = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        if (argument == "--")
+            break;
+        if (argument == "--help" || argument == "-h" || argument == "--help-all" || argument == "--version"
+            || argument == "-v")
+            return false;
+        for (const char* batch : {"-o", "--output", "--format", "--blocks", "--per-page"}) {
+            if (argument.startsWith(batch))
+                return false;
+        }
+        show = show || argument == "--show";
+    }
+    return show;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    const bool live = wantsLiveView(argc, argv);
+    if (live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return fail(QStringLiteral("--show needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set"));
     // Drawing needs no screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (!live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_qtMessages = qInstallMessageHandler(dropRuntimeFolderWarning);
     // The help, the usage errors and a table need no GUI application, which
@@ -146,7 +175,12 @@ int main(int argc, char* argv[])
             .arg(kDefaultPanelsPerPage)
             .arg(kMaxPanelsPerPage),
         QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
-    parser.addOptions({outputOption, formatOption, blocksOption, perPageOption});
+    const QCommandLineOption showOption(
+        QStringLiteral("show"),
+        QStringLiteral("Show the log in a window and follow it as it grows, is replaced or comes back; - follows "
+                       "standard input as it streams. Keys: Left and Right step through the blocks, End follows "
+                       "the newest, Ctrl+S saves the screen, Ctrl+E the shown blocks as a table, Ctrl+Q quits."));
+    parser.addOptions({outputOption, formatOption, blocksOption, perPageOption, showOption});
     parser.addPositionalArgument(QStringLiteral("log"),
                                  QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
                                  QStringLiteral("[log]"));
@@ -155,6 +189,15 @@ int main(int argc, char* argv[])
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(positional[1]));
+    if (parser.isSet(showOption)) {
+        for (const QCommandLineOption* batch : {&outputOption, &formatOption, &blocksOption, &perPageOption}) {
+            if (parser.isSet(*batch))
+                return fail(QStringLiteral("--show draws on the screen; --%1 is for files (see --help)").arg(batch->names().last()));
+        }
+        app.reset();
+        app = std::make_unique<QApplication>(argc, argv);
+        return runLiveView(positional.value(0));
+    }
     const QString input = positional.value(0, QStringLiteral("scope.csv"));
     const bool fromStdin = input == QLatin1String("-");
     const QString inputName = fromStdin ? QStringLiteral("standard input") : input;

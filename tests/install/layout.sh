@@ -18,6 +18,7 @@ expected_files() {
     echo "share/applications/velmorit.desktop"
     echo "share/metainfo/$id.metainfo.xml"
     echo "share/doc/velmorit/changelog.gz"
+    echo "share/applications/$id.waveforms.desktop"
     echo "share/doc/velmorit/copyright"
 }
 

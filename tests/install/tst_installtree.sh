@@ -62,6 +62,19 @@ if [ -f "$legacy_entry" ]; then
         || fail "$legacy_entry starts \"$(entry_value "$legacy_entry" Exec)\", $entry \"$(entry_value "$entry" Exec)\""
 fi
 
+# The live view's entry: velmorit-plot --show on the file it is given.
+waveforms="$prefix/share/applications/$app_id.waveforms.desktop"
+if [ -f "$waveforms" ]; then
+    desktop-file-validate "$waveforms" || fail "desktop-file-validate rejects $waveforms"
+    name="$(sed -n 's/^Name=//p' "$waveforms")"
+    [ "$name" = "Velmorit Waveforms" ] || fail "the live view's entry is named \"$name\""
+    command="$(sed -n 's/^Exec=//p' "$waveforms")"
+    [ "$command" = "velmorit-plot --show %f" ] || fail "the live view's entry runs \"$command\""
+    [ -x "$prefix/bin/velmorit-plot" ] || fail "velmorit-plot is not in bin/"
+    icon="$(sed -n 's/^Icon=//p' "$waveforms")"
+    [ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] || fail "the live view's icon \"$icon\" is not installed"
+fi
+
 metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
 if [ -f "$metainfo" ]; then
     report="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "appstreamcli rejects $metainfo: $report"
@@ -77,8 +90,11 @@ if [ -f "$metainfo" ]; then
     fi
     id="$(sed -n 's|^  <id>\(.*\)</id>$|\1|p' "$metainfo")"
     [ "$id" = "$app_id" ] || fail "the metainfo's ID is \"$id\", its file is named after $app_id"
-    launched="$(sed -n 's|^ *<launchable type="desktop-id">\(.*\)</launchable>$|\1|p' "$metainfo")"
+    launched="$(sed -n 's|^ *<launchable type="desktop-id">\(.*\)</launchable>$|\1|p' "$metainfo" | head -n 1)"
     [ "$launched" = "$app_id.desktop" ] || fail "the metainfo launches \"$launched\""
+    for launchable in $(sed -n 's|^ *<launchable type="desktop-id">\(.*\)</launchable>$|\1|p' "$metainfo"); do
+        [ -f "$prefix/share/applications/$launchable" ] || fail "the metainfo names $launchable, which is not installed"
+    done
 fi
 
 for program in "${programs[@]}"; do

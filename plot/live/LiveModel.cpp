@@ -1,0 +1,149 @@
+#include "LiveModel.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+// Older blocks read again are few at a time: the one stepped to and the
+// other channel's beside it, and a few steps back and forth.
+constexpr std::size_t kRereadKept = 8;
+
+} // namespace
+
+LiveModel::LiveModel(int kept, QObject* parent)
+    : QObject(parent)
+    , m_kept(std::max(kept, 1))
+{
+}
+
+void LiveModel::setOlderReader(OlderReader reader)
+{
+    m_reader = std::move(reader);
+}
+
+void LiveModel::restart()
+{
+    m_wantedNumber = 0;
+    if (!m_following) {
+        if (const auto standing = block(m_position))
+            m_wantedNumber = standing->number;
+    }
+    m_entries.clear();
+    m_decoded.clear();
+    m_reread.clear();
+    m_firstKept = 0;
+    m_position = -1;
+    emit changed();
+}
+
+void LiveModel::add(LoggedWaveform waveform, qint64 offset)
+{
+    const int index = blocksRead();
+    const int number = waveform.number;
+    m_entries.push_back({number, waveform.channel, offset});
+    m_decoded.emplace(index, std::make_shared<const LoggedWaveform>(std::move(waveform)));
+    while (int(m_decoded.size()) > m_kept)
+        m_decoded.erase(m_decoded.begin());
+    if (!m_reader) {
+        while (m_firstKept < m_decoded.begin()->first) {
+            m_entries.pop_front();
+            ++m_firstKept;
+        }
+    }
+
+    if (m_following) {
+        m_position = index;
+    } else if (m_wantedNumber != 0) {
+        // Until the block the view stood on comes back, stand on the newest.
+        m_position = index;
+        if (number == m_wantedNumber)
+            m_wantedNumber = 0;
+    }
+    m_position = std::max(m_position, m_firstKept);
+    emit changed();
+}
+
+void LiveModel::setPosition(int index)
+{
+    if (blocksRead() == 0)
+        return;
+    m_position = std::clamp(index, m_firstKept, blocksRead() - 1);
+    m_wantedNumber = 0;
+    emit changed();
+}
+
+void LiveModel::stepBack()
+{
+    m_following = false;
+    setPosition(m_position - 1);
+}
+
+void LiveModel::stepForward()
+{
+    m_following = false;
+    setPosition(m_position + 1);
+}
+
+void LiveModel::follow()
+{
+    m_following = true;
+    setPosition(blocksRead() - 1);
+}
+
+const LiveModel::Entry* LiveModel::entryAt(int index) const
+{
+    if (index < m_firstKept || index >= blocksRead())
+        return nullptr;
+    return &m_entries[std::size_t(index - m_firstKept)];
+}
+
+std::shared_ptr<const LoggedWaveform> LiveModel::block(int index)
+{
+    const Entry* entry = entryAt(index);
+    if (!entry)
+        return nullptr;
+    if (const auto found = m_decoded.find(index); found != m_decoded.end())
+        return found->second;
+    if (const auto found = m_reread.find(index); found != m_reread.end())
+        return found->second;
+    if (!m_reader)
+        return nullptr;
+    std::optional<LoggedWaveform> waveform = m_reader(entry->offset);
+    if (!waveform)
+        return nullptr;
+    // Read on its own, the block counts itself the first of the log.
+    waveform->number = entry->number;
+    if (m_reread.size() >= kRereadKept) {
+        // Forget the one farthest from where the view stands.
+        auto farthest = std::max_element(m_reread.begin(), m_reread.end(), [&](const auto& a, const auto& b) {
+            return std::abs(a.first - m_position) < std::abs(b.first - m_position);
+        });
+        m_reread.erase(farthest);
+    }
+    return m_reread.emplace(index, std::make_shared<const LoggedWaveform>(std::move(*waveform))).first->second;
+}
+
+std::vector<std::shared_ptr<const LoggedWaveform>> LiveModel::shown()
+{
+    std::vector<std::shared_ptr<const LoggedWaveform>> blocks;
+    const auto standing = block(m_position);
+    if (!standing)
+        return blocks;
+    blocks.push_back(standing);
+    std::set<int> channels{standing->channel};
+    // Channels are few; once a stretch of kept blocks has brought no new
+    // one, no older block will be shown either.
+    int sinceNew = 0;
+    for (int index = m_position - 1; index >= m_firstKept && sinceNew < m_kept; --index, ++sinceNew) {
+        const Entry* entry = entryAt(index);
+        if (channels.count(entry->channel))
+            continue;
+        channels.insert(entry->channel);
+        if (const auto other = block(index)) {
+            blocks.push_back(other);
+            sinceNew = 0;
+        }
+    }
+    return blocks;
+}
