@@ -27,16 +27,6 @@ bool parseSeconds(const QString& text, double& seconds, bool zeroAllowed)
 
 } // namespace
 
-bool isWaveformCommand(const QByteArray& command)
-{
-    return command == ":acq1:mem" || command == ":acq2:mem";
-}
-
-bool isQuery(const QByteArray& command)
-{
-    return command.trimmed().endsWith('?') || isWaveformCommand(command);
-}
-
 CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
 {
     CaptureCommandLine line;

@@ -38,8 +38,3 @@ struct CaptureCommandLine {
 // file names come back to the system's own bytes. The commands file, if
 // any, is read here.
 CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments);
-
-// True for the commands an instrument must answer: queries (ending in "?")
-// and the two waveform commands.
-bool isQuery(const QByteArray& command);
-bool isWaveformCommand(const QByteArray& command);

@@ -1,6 +1,7 @@
 #include "CaptureRun.h"
 
 #include "Progress.h"
+#include "ReplyShape.h"
 
 #include <QCoreApplication>
 
@@ -10,9 +11,6 @@ namespace {
 
 constexpr int kTickMs = 100;
 constexpr std::uint16_t kPollMs = 10;
-// A waveform block: "#", a digit d, d digits of the count that follows,
-// that many bytes, and the closing line feed.
-constexpr int kBlockCountAt = 2;
 
 qint64 millisecondsOf(double seconds)
 {
@@ -33,10 +31,10 @@ CaptureRun::CaptureRun(CaptureOptions options, std::FILE* progress)
         [this](TCommPortDriver*, const char* data, std::int32_t size) { onChunk(data, size); });
     m_session = std::make_unique<PollSession>(
         m_driver, Clock(),
-        PollViews{m_log, m_statusTexts, m_indicator, m_command, m_portField, m_errors,
-                  // The run takes no part in the set action: it never probes
-                  // other ports, and never writes the settings.
-                  {}, {}});
+        // The run takes no part in the set action: it never probes other
+        // ports, and never writes the settings.
+        PollViews{m_log, m_statusTexts, m_indicator, m_errors});
+    m_session->setOnReplyEnd([this](const ReplyEnd& reply) { replyEnded(reply); });
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &CaptureRun::onTick);
 }
@@ -55,7 +53,6 @@ bool CaptureRun::start()
     }
 
     m_driver.setPortResolver(m_port.resolver);
-    m_portField.setPortText(QString::number(m_port.number));
     if (!m_session->connectPort(m_port.number)) {
         fail(kPortFailed, openFailureText(m_port, m_driver.lastOpenFailure()));
         return false;
@@ -97,19 +94,17 @@ void CaptureRun::sendNext()
         return;
     }
     m_current = m_options.commands.at(m_next++);
-    m_command.setFieldText(m_current);
-    m_lastByte = 0;
-    m_session->SendCurrentCommand();
+    m_ended.reset();
+    m_session->send(m_current);
     m_waiting = Waiting::FirstByte;
     m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
 }
 
 void CaptureRun::onChunk(const char* data, std::int32_t size)
 {
-    const std::int32_t before = m_session->capture().rxCount;
     m_session->CaptureResponse(data, size);
-    if (m_session->capture().rxCount != before)
-        m_lastByte = data[size - 1];
+    // The quiet period starts over: an end seen before this chunk is past.
+    m_ended.reset();
     if (m_waiting == Waiting::FirstByte || m_waiting == Waiting::MoreBytes)
         m_waiting = Waiting::Completion;
     showProgress();
@@ -139,17 +134,28 @@ void CaptureRun::onTick()
         }
         break;
     case Waiting::Completion:
-        if (m_session->capture().quietTicks == 0)
-            replyDone();
+        if (!m_ended)
+            break;
+        // The instrument may have stalled in the middle of its reply: the
+        // rest is awaited, as the window would have logged it too, before
+        // the next command goes out.
+        if (m_ended->ending == ReplyEnd::Ending::StoppedShort) {
+            m_waiting = Waiting::MoreBytes;
+            m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
+        } else {
+            endProgressLine();
+            sendNext();
+        }
+        m_ended.reset();
         break;
     case Waiting::MoreBytes:
         if (m_deadline.hasExpired()) {
             // What came is logged; the reply stays short of its end.
             if (isQuery(m_current)) {
-                const qint64 expected = expectedSize();
-                queryUnanswered(expected > 0
+                const ReplySoFar reply = m_session->replySoFar();
+                queryUnanswered(reply.expected > 0
                     ? QStringLiteral("got %1 of its %2 bytes; the rest did not come within %3 s")
-                          .arg(m_session->capture().rxCount).arg(expected).arg(m_options.timeoutSeconds)
+                          .arg(reply.received).arg(reply.expected).arg(m_options.timeoutSeconds)
                     : QStringLiteral("got a reply without its closing line feed; the rest did not come within %1 s")
                           .arg(m_options.timeoutSeconds));
             }
@@ -170,54 +176,18 @@ void CaptureRun::queryUnanswered(const QString& what)
     std::fprintf(stderr, "velmorit-capture: \"%s\" %s\n", m_current.constData(), qPrintable(what));
 }
 
-void CaptureRun::replyDone()
+void CaptureRun::replyEnded(const ReplyEnd& reply)
 {
-    // The instrument may have stalled in the middle of its reply: the rest
-    // is awaited, as the window would have logged it too, before the next
-    // command goes out.
-    if (!replyLooksWhole()) {
-        m_waiting = Waiting::MoreBytes;
-        m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
-        return;
-    }
-    endProgressLine();
-    sendNext();
-}
-
-qint64 CaptureRun::expectedSize() const
-{
-    if (!isWaveformCommand(m_current))
-        return 0;
-    const CaptureState& capture = m_session->capture();
-    if (capture.rxCount < kBlockCountAt || capture.rxBuffer[0] != '#')
-        return 0;
-    const int digits = capture.rxBuffer[1] - '0';
-    if (digits < 1 || digits > 9 || capture.rxCount < kBlockCountAt + digits)
-        return 0;
-    qint64 count = 0;
-    for (int i = 0; i < digits; ++i) {
-        const int digit = capture.rxBuffer[kBlockCountAt + i] - '0';
-        if (digit < 0 || digit > 9)
-            return 0;
-        count = count * 10 + digit;
-    }
-    return kBlockCountAt + digits + count + 1;
-}
-
-bool CaptureRun::replyLooksWhole() const
-{
-    const qint64 expected = expectedSize();
-    if (expected > 0)
-        return m_session->capture().rxCount >= expected;
-    return m_lastByte == '\n';
+    // Acted on at the end of the tick, once the log is written out.
+    m_ended = reply;
 }
 
 void CaptureRun::showProgress()
 {
     if (!m_showProgress)
         return;
-    const QString text = progressText(m_current, m_session->capture().rxCount, expectedSize(),
-                                      kComPortSpeedTable[m_options.speed]);
+    const ReplySoFar reply = m_session->replySoFar();
+    const QString text = progressText(m_current, reply.received, reply.expected, kComPortSpeedTable[m_options.speed]);
     // Back to the start of the line, and the rest of it cleared.
     std::fprintf(m_progress, "\r\033[K%s", qPrintable(text));
     std::fflush(m_progress);

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -53,11 +54,9 @@ private:
     void onTick();
     void startRound();
     void sendNext();
-    void replyDone();
+    void replyEnded(const ReplyEnd& reply);
     // Notes, and says, that the query just sent got no whole reply.
     void queryUnanswered(const QString& what);
-    bool replyLooksWhole() const;
-    qint64 expectedSize() const;
     void showProgress();
     void endProgressLine();
     bool writeOut();
@@ -76,8 +75,6 @@ private:
     StreamLog m_log;
     NoStatus m_statusTexts;
     NoIndicator m_indicator;
-    CommandSlot m_command;
-    FixedPortField m_portField;
     StandardErrorReporter m_errors;
     std::unique_ptr<PollSession> m_session;
 
@@ -88,7 +85,8 @@ private:
     int m_round = 0;
     qsizetype m_next = 0;
     QByteArray m_current;
-    char m_lastByte = 0;
+    // How the reply to m_current last ended, until the run acts on it.
+    std::optional<ReplyEnd> m_ended;
     bool m_progressOpen = false;
     bool m_queryUnanswered = false;
     bool m_finished = false;

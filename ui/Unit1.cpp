@@ -109,9 +109,8 @@ TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     , m_ownReporter(errors ? nullptr : std::make_unique<MessageBoxReporter>(this, kApplicationTitle))
     , m_errors(errors ? *errors : *m_ownReporter)
     , m_status(*Label2, *Label3, *Label4)
-    , m_session(CommPortDriver1, {},
-                {*Memo1, m_status, *Shape1, *ComboBox1, *Edit1, m_errors,
-                 [] { return std::make_unique<SettingsStore>(); }, &userPortResolver})
+    , m_session(CommPortDriver1, {}, {*Memo1, m_status, *Shape1, m_errors},
+                {*ComboBox1, *Edit1, [] { return std::make_unique<SettingsStore>(); }, &userPortResolver})
 {
     buildControls();
     configureComponents();
@@ -282,6 +281,6 @@ void TForm1::setOuterSize(int width, int height)
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
-        m_session.stamper().readSystemSeparators();
+        m_session.readSystemSeparators();
     QWidget::changeEvent(event);
 }

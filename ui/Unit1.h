@@ -3,7 +3,7 @@
 #include "CommDrv.h"
 #include "FormScale.h"
 #include "OuterFrame.h"
-#include "PollSession.h"
+#include "WindowSession.h"
 #include "StatusLabels.h"
 
 #include <QTimer>
@@ -32,7 +32,7 @@ public:
     ~TForm1() override;
 
     LogMemo& log() const { return *Memo1; }
-    PollSession& session() { return m_session; }
+    WindowSession& session() { return m_session; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -83,5 +83,5 @@ private:
     std::unique_ptr<IErrorReporter> m_ownReporter;
     IErrorReporter& m_errors;
     StatusLabels m_status;
-    PollSession m_session;
+    WindowSession m_session;
 };

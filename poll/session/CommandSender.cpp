@@ -1,11 +1,9 @@
 #include "CommandSender.h"
 
-#include "CaptureState.h"
-#include "CommDrv.h"
 #include "CommandListFile.h"
 #include "ICommandList.h"
 #include "IErrorReporter.h"
-#include "PollViews.h"
+#include "PollSession.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -22,11 +20,10 @@ QString fileMessage(const char* what)
 
 } // namespace
 
-CommandSender::CommandSender(CaptureState& capture, TCommPortDriver& driver, const PollViews& views)
-    : m_capture(capture)
-    , m_driver(driver)
-    , m_list(views.commands)
-    , m_errors(views.errors)
+CommandSender::CommandSender(PollSession& session, ICommandList& list, IErrorReporter& errors)
+    : m_session(session)
+    , m_list(list)
+    , m_errors(errors)
 {
 }
 
@@ -72,10 +69,9 @@ bool CommandSender::writeListFile()
 
 void CommandSender::SendCurrentCommand()
 {
-    m_capture.startReply(m_list.fieldText());
     // Nothing is shown when it fails: with no port open there is nobody to
     // send to.
-    m_driver.SendText(m_capture.lastCommand + '\n');
+    m_session.send(m_list.fieldText());
 }
 
 void CommandSender::StepCommand()

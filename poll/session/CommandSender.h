@@ -1,16 +1,14 @@
 #pragma once
 
-struct CaptureState;
 class ICommandList;
 class IErrorReporter;
-struct PollViews;
-class TCommPortDriver;
+class PollSession;
 
 // The command list and what sends from it: the list loaded from its file,
 // the current command sent as one line, stepping through the list.
 class CommandSender {
 public:
-    CommandSender(CaptureState& capture, TCommPortDriver& driver, const PollViews& views);
+    CommandSender(PollSession& session, ICommandList& list, IErrorReporter& errors);
 
     // Loads the list from the file in the working directory, or writes the
     // current items there when it is missing, then selects the second item.
@@ -26,8 +24,7 @@ private:
     bool readListFile();
     bool writeListFile();
 
-    CaptureState& m_capture;
-    TCommPortDriver& m_driver;
+    PollSession& m_session;
     ICommandList& m_list;
     IErrorReporter& m_errors;
 };

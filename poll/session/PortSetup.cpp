@@ -1,16 +1,14 @@
 #include "PortSetup.h"
 
-#include "CaptureState.h"
 #include "CommDrv.h"
 #include "IErrorReporter.h"
 #include "ILog.h"
 #include "IPortField.h"
 #include "ISettingsStore.h"
 #include "IStatusTexts.h"
-#include "LogForms.h"
+#include "PollSession.h"
 #include "PollViews.h"
 #include "PortNumber.h"
-#include "TimeStamper.h"
 
 namespace {
 
@@ -21,12 +19,12 @@ const QString kSectionDefault = QStringLiteral("wemb");
 
 } // namespace
 
-PortSetup::PortSetup(TCommPortDriver& driver, CaptureState& capture, const TimeStamper& stamper,
-                     const PollViews& views)
+PortSetup::PortSetup(TCommPortDriver& driver, PollSession& session, const PollViews& views,
+                     const SetActionViews& controls)
     : m_driver(driver)
-    , m_capture(capture)
-    , m_stamper(stamper)
+    , m_session(session)
     , m_views(views)
+    , m_controls(controls)
 {
 }
 
@@ -42,16 +40,16 @@ bool PortSetup::report(const QString& error)
 
 bool PortSetup::setPortText(const QString& text)
 {
-    if (text == m_views.portField.portText())
+    if (text == m_controls.portField.portText())
         return true;
-    m_views.portField.setPortText(text);
+    m_controls.portField.setPortText(text);
     return Edit1Change();
 }
 
 bool PortSetup::Button1Click()
 {
     // Opening a new store releases the previous one.
-    m_store = m_views.openStore();
+    m_store = m_controls.openStore();
 
     const SettingsRead stored = m_store->readString(kSection, kPortValue, kDefaultPort);
     if (report(stored.error) || !setPortText(stored.value))
@@ -61,7 +59,7 @@ bool PortSetup::Button1Click()
     log.clearLog();
     probePorts();
 
-    int number = parsePortNumber(m_views.portField.portText()).value_or(-1);
+    int number = parsePortNumber(m_controls.portField.portText()).value_or(-1);
     if (number < 0) {
         if (!setPortText(kDefaultPort))
             return false;
@@ -70,32 +68,15 @@ bool PortSetup::Button1Click()
     if (report(m_store->writeString(kSection, kPortValue, QString::number(number))))
         return false;
 
-    connectPort(number);
-    return true;
-}
-
-bool PortSetup::connectPort(int number)
-{
-    m_driver.setComPort(TComPortNumber(number - 1));
-    m_driver.OpenPort();
-    if (!m_driver.IsOpen()) {
-        m_views.status.showConnection("failed to connect");
-        return false;
-    }
-    m_views.status.showConnection("connected");
-    m_capture.lrnRemainder.clear();
-    ILog& log = m_views.log;
-    log.clearLog();
-    log.appendLine(shortBanner());
-    log.appendLine(m_stamper.line());
-    log.appendLine(shortBanner());
+    // The end of the set action.
+    m_session.connectPort(number);
     return true;
 }
 
 void PortSetup::probePorts()
 {
     // One look at the pins and the devices present serves the whole action.
-    m_driver.setPortResolver(m_views.makeResolver());
+    m_driver.setPortResolver(m_controls.makeResolver());
     QByteArray ports = "ports: ";
     for (int index = 0; index < kProbedPorts; ++index) {
         if (m_driver.IsOpen())
@@ -118,10 +99,10 @@ bool PortSetup::Edit1Change()
     // Before the first "set" there is no store to keep the number in.
     if (!m_store)
         return true;
-    const QString text = m_views.portField.portText();
+    const QString text = m_controls.portField.portText();
     // Runs this handler again, nested, for the new text.
     if (!text.isEmpty() && !parsePortNumber(text) && !setPortText(kDefaultPort))
         return false;
-    return !report(m_store->writeString(kSection, kPortValue, m_views.portField.portText()))
+    return !report(m_store->writeString(kSection, kPortValue, m_controls.portField.portText()))
         && !report(m_store->writeDefault(kSection, kSectionDefault));
 }
