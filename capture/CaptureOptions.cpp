@@ -41,9 +41,11 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                                  "or a device path. Default: the number the window stored, else 1. "
                                                  "Only this port is opened."),
                                   QStringLiteral("port"));
+    const QString defaultSpeed = QString::number(comPortBitsPerSecond(PollEngine::kDefaultSpeed));
     const QCommandLineOption baud({QStringLiteral("b"), QStringLiteral("baud")},
-                                  QStringLiteral("The line's speed in bit/s, one of %1. Default: 300.").arg(speedList()),
-                                  QStringLiteral("rate"), QStringLiteral("300"));
+                                  QStringLiteral("The line's speed in bit/s, one of %1. Default: %2.")
+                                      .arg(speedList(), defaultSpeed),
+                                  QStringLiteral("rate"), defaultSpeed);
     const QCommandLineOption commands({QStringLiteral("c"), QStringLiteral("commands")},
                                       QStringLiteral("Also send the commands in <file>, one a line, after those "
                                                      "given as arguments; an empty line sends a bare line feed."),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PollEngine.h"
 #include "PortSettings.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@ struct CaptureOptions {
     // A port number (1-based) or a device path; empty: the number the
     // window stored.
     QString port;
-    TComPortBaudRate speed = br300;
+    TComPortBaudRate speed = PollEngine::kDefaultSpeed;
     QList<QByteArray> commands;
     // Empty: standard output.
     QString output;

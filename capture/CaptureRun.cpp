@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kTickMs = 100;
-constexpr std::uint16_t kPollMs = 10;
-
 qint64 millisecondsOf(double seconds)
 {
     return qint64(seconds * 1000.0 + 0.5);
@@ -25,18 +22,17 @@ CaptureRun::CaptureRun(CaptureOptions options, std::FILE* progress)
     , m_log(m_out)
 {
     m_showProgress = !m_options.quiet && m_progress && ::isatty(::fileno(m_progress));
-    m_driver.setComPortSpeed(m_options.speed);
-    m_driver.setComPortPollingDelay(kPollMs);
-    m_driver.setOnReceiveData(
-        [this](TCommPortDriver*, const char* data, std::int32_t size) { onChunk(data, size); });
     m_session = std::make_unique<PollSession>(
         m_driver, Clock(),
         // The run takes no part in the set action: it never probes other
         // ports, and never writes the settings.
         PollViews{m_log, m_statusTexts, m_indicator, m_errors});
     m_session->setOnReplyEnd([this](const ReplyEnd& reply) { replyEnded(reply); });
-    m_tick.setInterval(kTickMs);
-    connect(&m_tick, &QTimer::timeout, this, &CaptureRun::onTick);
+    m_engine = std::make_unique<PollEngine>(m_driver, m_tick, *m_session);
+    m_driver.setComPortSpeed(m_options.speed);
+    connect(m_engine.get(), &PollEngine::received, this, &CaptureRun::onChunk);
+    connect(m_engine.get(), &PollEngine::ticked, this, &CaptureRun::onTick);
+    connect(m_engine.get(), &PollEngine::lineLost, this, [this] { m_lineLost = true; });
 }
 
 CaptureRun::~CaptureRun() = default;
@@ -70,7 +66,6 @@ bool CaptureRun::start()
     if (!writeOut())
         return false;
     m_sinceStart.start();
-    m_tick.start();
     startRound();
     return true;
 }
@@ -100,9 +95,8 @@ void CaptureRun::sendNext()
     m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
 }
 
-void CaptureRun::onChunk(const char* data, std::int32_t size)
+void CaptureRun::onChunk()
 {
-    m_session->CaptureResponse(data, size);
     // The quiet period starts over: an end seen before this chunk is past.
     m_ended.reset();
     if (m_waiting == Waiting::FirstByte || m_waiting == Waiting::MoreBytes)
@@ -112,14 +106,13 @@ void CaptureRun::onChunk(const char* data, std::int32_t size)
 
 void CaptureRun::onTick()
 {
-    m_session->TickQuietTimer();
     // A completion: its progress line is done before the log goes out, in
     // case both go to the same terminal.
     if (m_log.hasPending())
         endProgressLine();
     if (!writeOut())
         return;
-    if (m_driver.lineLost()) {
+    if (m_lineLost) {
         fail(kPortFailed, QStringLiteral("%1: the device went away").arg(m_port.name));
         return;
     }

@@ -3,6 +3,7 @@
 #include "CaptureOptions.h"
 #include "CaptureViews.h"
 #include "CommDrv.h"
+#include "PollEngine.h"
 #include "PollSession.h"
 #include "PortChoice.h"
 #include "StreamLog.h"
@@ -50,7 +51,7 @@ public:
 private:
     enum class Waiting { None, FirstByte, Completion, MoreBytes, NextRound };
 
-    void onChunk(const char* data, std::int32_t size);
+    void onChunk();
     void onTick();
     void startRound();
     void sendNext();
@@ -77,6 +78,7 @@ private:
     NoIndicator m_indicator;
     StandardErrorReporter m_errors;
     std::unique_ptr<PollSession> m_session;
+    std::unique_ptr<PollEngine> m_engine;
 
     Waiting m_waiting = Waiting::None;
     QDeadlineTimer m_deadline;
@@ -87,6 +89,7 @@ private:
     QByteArray m_current;
     // How the reply to m_current last ended, until the run acts on it.
     std::optional<ReplyEnd> m_ended;
+    bool m_lineLost = false;
     bool m_progressOpen = false;
     bool m_queryUnanswered = false;
     bool m_finished = false;

@@ -3,6 +3,7 @@
 #include "CommDrv.h"
 #include "FormScale.h"
 #include "OuterFrame.h"
+#include "PollEngine.h"
 #include "WindowSession.h"
 #include "StatusLabels.h"
 
@@ -47,8 +48,6 @@ private:
     void ComboBox1DropDown();
     void ComboBox1Exit();
     void Edit1Change();
-    void Timer1Timer();
-    void CommPortDriver1ReceiveData(TCommPortDriver* Sender, const char* DataPtr, std::int32_t DataSize);
 
     void buildControls();
     void configureComponents();
@@ -84,4 +83,6 @@ private:
     IErrorReporter& m_errors;
     StatusLabels m_status;
     WindowSession m_session;
+    // The driver's chunks and the timer's ticks into the session.
+    PollEngine m_engine{CommPortDriver1, Timer1, m_session};
 };
