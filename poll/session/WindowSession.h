@@ -14,6 +14,8 @@ public:
     void SendCurrentCommand();
     void StepCommand();
     void ShowSelectedCommand();
+    // Loads the list from its file, or writes the current items there when
+    // it is missing, then selects the second item.
     void LoadCommandList();
 
     // The set action; false when a settings failure was reported and the
