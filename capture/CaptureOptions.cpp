@@ -79,7 +79,8 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
         "  3        a query (ending in \"?\", or a waveform command) got no reply,\n"
         "           or one that stopped short of its end\n"
         "  4        the log cannot be written\n"
-        "  130, 143 stopped by SIGINT or SIGTERM; the completed replies are kept\n");
+        "  129, 130, 143\n"
+        "           stopped by SIGHUP, SIGINT or SIGTERM; the completed replies are kept\n");
 
     if (!parser.parse(arguments)) {
         line.error = parser.errorText();

@@ -16,10 +16,12 @@ qint64 millisecondsOf(double seconds)
 
 } // namespace
 
-CaptureRun::CaptureRun(CaptureOptions options, std::FILE* progress)
+CaptureRun::CaptureRun(CaptureOptions options, const volatile std::sig_atomic_t* stop, std::FILE* progress)
     : m_options(std::move(options))
+    , m_stop(stop)
     , m_progress(progress)
-    , m_log(m_out)
+    , m_out(stop)
+    , m_log([this](QByteArrayView bytes) { return m_out.write(bytes); })
 {
     m_showProgress = !m_options.quiet && m_progress && ::isatty(::fileno(m_progress));
     m_session = std::make_unique<PollSession>(
@@ -54,20 +56,27 @@ bool CaptureRun::start()
         return false;
     }
 
+    openOutput();
+    return !m_finished;
+}
+
+void CaptureRun::openOutput()
+{
     // Only now: a run that cannot start leaves an earlier log as it was.
-    const bool opened = m_options.output.isEmpty()
-        ? m_out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
-        : (m_out.setFileName(m_options.output), m_out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    m_outName = m_options.output.isEmpty() ? QStringLiteral("standard output") : m_options.output;
-    if (!opened) {
-        fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_outName, m_out.errorString()));
-        return false;
+    switch (m_out.open(m_options.output)) {
+    case LogOutput::Opening::WaitingForReader:
+        m_waiting = Waiting::Reader;
+        return;
+    case LogOutput::Opening::Failed:
+        fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_out.name(), m_out.error()));
+        return;
+    case LogOutput::Opening::Done:
+        break;
     }
     if (!writeOut())
-        return false;
+        return;
     m_sinceStart.start();
     startRound();
-    return true;
 }
 
 void CaptureRun::startRound()
@@ -106,6 +115,10 @@ void CaptureRun::onChunk()
 
 void CaptureRun::onTick()
 {
+    if (m_waiting == Waiting::Reader) {
+        openOutput();
+        return;
+    }
     // A completion: its progress line is done before the log goes out, in
     // case both go to the same terminal.
     if (m_log.hasPending())
@@ -118,6 +131,8 @@ void CaptureRun::onTick()
     }
     switch (m_waiting) {
     case Waiting::None:
+        break;
+    case Waiting::Reader:
         break;
     case Waiting::FirstByte:
         if (m_deadline.hasExpired()) {
@@ -200,7 +215,10 @@ bool CaptureRun::writeOut()
 {
     if (m_log.writeOut())
         return true;
-    fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_outName, m_out.errorString()));
+    if (m_out.stopped())
+        stopBySignal(int(*m_stop));
+    else
+        fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_out.name(), m_out.error()));
     return false;
 }
 
@@ -221,10 +239,16 @@ void CaptureRun::finish(int status)
     if (m_finished)
         return;
     m_finished = true;
-    m_status = status;
     endProgressLine();
     m_tick.stop();
     m_driver.ClosePort();
+    // Some file systems report a failed write only at the close.
+    if (!m_out.close() && status == kSuccess) {
+        std::fprintf(stderr, "velmorit-capture: cannot write %s: %s\n", qPrintable(m_out.name()),
+                     qPrintable(m_out.error()));
+        status = kOutputFailed;
+    }
+    m_status = status;
     m_waiting = Waiting::None;
     QCoreApplication::exit(status);
 }

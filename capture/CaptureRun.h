@@ -3,6 +3,7 @@
 #include "CaptureOptions.h"
 #include "CaptureViews.h"
 #include "CommDrv.h"
+#include "LogOutput.h"
 #include "PollEngine.h"
 #include "PollSession.h"
 #include "PortChoice.h"
@@ -10,10 +11,10 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QObject>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -35,7 +36,9 @@ public:
         kOutputFailed = 4,
     };
 
-    explicit CaptureRun(CaptureOptions options, std::FILE* progress = stderr);
+    // `stop` is set by the signal handler, before the event loop hears of
+    // the signal: a write that waits for a reader gives up on it.
+    CaptureRun(CaptureOptions options, const volatile std::sig_atomic_t* stop, std::FILE* progress = stderr);
     ~CaptureRun() override;
 
     // Opens the output and the port and starts the first round; the run
@@ -49,10 +52,11 @@ public:
     void stopBySignal(int signalNumber);
 
 private:
-    enum class Waiting { None, FirstByte, Completion, MoreBytes, NextRound };
+    enum class Waiting { None, Reader, FirstByte, Completion, MoreBytes, NextRound };
 
     void onChunk();
     void onTick();
+    void openOutput();
     void startRound();
     void sendNext();
     void replyEnded(const ReplyEnd& reply);
@@ -65,10 +69,10 @@ private:
     void fail(int status, const QString& message);
 
     CaptureOptions m_options;
+    const volatile std::sig_atomic_t* m_stop;
     std::FILE* m_progress;
     bool m_showProgress = false;
-    QFile m_out;
-    QString m_outName;
+    LogOutput m_out;
     PortChoice m_port;
 
     TCommPortDriver m_driver;

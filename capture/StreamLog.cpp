@@ -2,11 +2,8 @@
 
 #include "LogText.h"
 
-#include <QFileDevice>
-#include <QIODevice>
-
-StreamLog::StreamLog(QIODevice& out)
-    : m_out(out)
+StreamLog::StreamLog(Sink sink)
+    : m_sink(std::move(sink))
 {
 }
 
@@ -25,9 +22,8 @@ bool StreamLog::writeOut()
 {
     if (m_pending.isEmpty())
         return true;
-    const bool written = m_out.write(m_pending) == m_pending.size();
+    const bool written = m_sink(m_pending);
     // Emptied but kept allocated: the next reply is as long.
     m_pending.resize(0);
-    auto* file = qobject_cast<QFileDevice*>(&m_out);
-    return written && (!file || file->flush());
+    return written;
 }

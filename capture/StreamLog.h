@@ -4,14 +4,17 @@
 
 #include <QByteArray>
 
-class QIODevice;
+#include <functional>
 
 // The log as a stream: what the session appends is held until it is
-// written out, so that only whole replies reach the device, and nothing
+// written out, so that only whole replies reach the output, and nothing
 // of a reply once written is kept.
 class StreamLog : public ILog {
 public:
-    explicit StreamLog(QIODevice& out);
+    // Takes the bytes of one writing out whole; false when it could not.
+    using Sink = std::function<bool(QByteArrayView bytes)>;
+
+    explicit StreamLog(Sink sink);
 
     // What was written stays written; the log goes on from a fresh line.
     void clearLog() override;
@@ -20,12 +23,12 @@ public:
     void endBulkAppend() override {}
 
     bool hasPending() const { return !m_pending.isEmpty(); }
-    // Writes what was appended since the last call and flushes it; false
-    // when the device takes it not all.
+    // Hands what was appended since the last call to the sink; false when
+    // the sink could not take it.
     bool writeOut();
 
 private:
-    QIODevice& m_out;
+    Sink m_sink;
     QByteArray m_pending;
     bool m_atLineStart = true;
 };

@@ -18,9 +18,11 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_stopSignal = 0;
 
 void onSignal(int signalNumber)
 {
+    g_stopSignal = signalNumber;
     const unsigned char number = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &number, 1);
 }
@@ -70,9 +72,10 @@ int main(int argc, char* argv[])
 
     // A reader that went away shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    CaptureRun run(line.options);
-    // SIGINT and SIGTERM end the run from the event loop, between replies'
-    // bytes, never inside the writing of one.
+    CaptureRun run(line.options, &g_stopSignal);
+    // SIGINT, SIGTERM and SIGHUP end the run from the event loop, between replies'
+    // bytes, never inside the writing of one; without SA_RESTART, so that a
+    // write waiting for a reader that does not read gives up too.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return CaptureRun::kPortFailed;
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
@@ -86,6 +89,8 @@ int main(int argc, char* argv[])
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or session: as SIGTERM, not a silent death.
+    ::sigaction(SIGHUP, &action, nullptr);
 
     if (!run.start())
         return run.status();

@@ -9,8 +9,8 @@
 #include "SimProcess.h"
 #include "StreamLog.h"
 
-#include <QBuffer>
 #include <QLineEdit>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -18,6 +18,9 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +88,27 @@ std::vector<std::int16_t> lastBlockSamples(const QByteArray& log)
     return samples;
 }
 
+// What can be read from a non-blocking descriptor now.
+QByteArray readFromFd(int fd)
+{
+    QByteArray got;
+    char chunk[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+        got.append(chunk, n);
+    return got;
+}
+
+// True once process `pid` holds `path` open.
+bool holdsOpen(qint64 pid, const QString& path)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == path)
+            return true;
+    return false;
+}
+
 } // namespace
 
 class TestCaptureTool : public QObject {
@@ -108,6 +132,8 @@ private slots:
     void signalMidBlock_data();
     void signalMidBlock();
     void progressOnATerminal();
+    void fifoOutput_data();
+    void fifoOutput();
 };
 
 void TestCaptureTool::commandLine_data()
@@ -176,17 +202,19 @@ void TestCaptureTool::streamLogFollowsTheAppendRule_data()
 void TestCaptureTool::streamLogFollowsTheAppendRule()
 {
     QFETCH(QList<QByteArray>, lines);
-    QBuffer device;
-    device.open(QIODevice::WriteOnly);
-    StreamLog log(device);
+    QByteArray written;
+    StreamLog log([&written](QByteArrayView bytes) {
+        written += bytes;
+        return true;
+    });
     QByteArray expected;
     for (const QByteArray& line : lines) {
         log.appendLine(line);
         appendLogLine(expected, line);
-        // Nothing reaches the device before it is written out, then all.
-        QCOMPARE(device.data().size() < expected.size() || expected.isEmpty(), true);
+        // Nothing reaches the output before it is written out, then all.
+        QCOMPARE(written.size() < expected.size() || expected.isEmpty(), true);
         QVERIFY(log.writeOut());
-        QCOMPARE(device.data(), expected);
+        QCOMPARE(written, expected);
     }
 }
 
@@ -403,6 +431,7 @@ void TestCaptureTool::signalMidBlock_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void TestCaptureTool::signalMidBlock()
@@ -444,6 +473,64 @@ void TestCaptureTool::progressOnATerminal()
     const QByteArray idn = "\r\033[K*idn?: " + QByteArray::number(qsizetype(sim::replyTo("*idn?")->size())) + " bytes\n";
     QVERIFY2(shown.contains(idn), shown.constData());
     QCOMPARE(shown.count('\n'), 2);
+}
+
+void TestCaptureTool::fifoOutput_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no reader yet, SIGINT") << "none" << int(SIGINT) << 130;
+    QTest::newRow("no reader yet, SIGTERM") << "none" << int(SIGTERM) << 143;
+    QTest::newRow("no reader yet, SIGHUP") << "none" << int(SIGHUP) << 129;
+    QTest::newRow("a reader comes") << "reads" << 0 << 0;
+    // Two blocks' log is more than the pipe holds: the program waits in a
+    // write, and a signal still ends it.
+    QTest::newRow("a reader that does not read, SIGTERM") << "stalls" << int(SIGTERM) << 143;
+}
+
+void TestCaptureTool::fifoOutput()
+{
+    QFETCH(QString, reader);
+    QFETCH(int, signalNumber);
+    QFETCH(int, status);
+    SimProcess sim;
+    TestEnv env;
+    const QString fifo = env.workDir() + "/ff";
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess program;
+    startCapture(program, env, {"-p", sim.device(), "-q", "-o", "ff", "*idn?", ":acq1:mem", ":acq2:mem"});
+    QVERIFY(program.waitForStarted());
+    // The port is opened first; the log's open comes next, and waits.
+    QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), QFileInfo(sim.device()).canonicalFilePath()), 10000);
+    QByteArray log;
+    int readEnd = -1;
+    if (reader != "none") {
+        readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(readEnd >= 0);
+    }
+    if (reader == "reads") {
+        QTRY_VERIFY_WITH_TIMEOUT((log += readFromFd(readEnd), program.state() == QProcess::NotRunning), 20000);
+        log += readFromFd(readEnd);
+        QCOMPARE(program.exitCode(), status);
+    } else if (reader == "stalls") {
+        // Within a page of the pipe's 64 KiB, with more of the log to come:
+        // the program is waiting in its write.
+        int held = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(::ioctl(readEnd, FIONREAD, &held) == 0 && held > 65536 - 4096, 20000);
+    }
+    if (signalNumber != 0) {
+        ::kill(pid_t(program.processId()), signalNumber);
+        QVERIFY(program.waitForFinished(10000));
+    }
+    if (readEnd >= 0)
+        ::close(readEnd);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    if (reader == "reads") {
+        QVERIFY(log.contains("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"));
+        QCOMPARE(log.count(" ch: 2 8015 "), 1);
+    }
 }
 
 QTEST_MAIN(TestCaptureTool)

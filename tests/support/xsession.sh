@@ -37,17 +37,24 @@ prepare_program_folder() {
 }
 
 # Starts Xvfb with screen geometry $2 (WxHxD), its files in folder $1, and
-# points DISPLAY at it. Fails, with the server's words on standard error,
-# when it does not come up.
+# points DISPLAY at it once it answers. Fails, with the server's words on
+# standard error, when it does not come up.
 start_xvfb() {
     : > "$1/display"
-    Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp 3> "$1/display" > "$1/xvfb.log" 2>&1 &
+    # Without -noreset the server starts over whenever its last client
+    # leaves, and refuses the next one meanwhile.
+    Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp -noreset 3> "$1/display" > "$1/xvfb.log" 2>&1 &
     pids+=("$!")
     if ! wait_until grep -q '[0-9]' "$1/display"; then
         cat "$1/xvfb.log" >&2
         return 1
     fi
     export DISPLAY=":$(head -n 1 "$1/display")"
+    # The number is out before the server takes clients on every system.
+    if ! wait_until xprop -root > /dev/null 2>&1; then
+        cat "$1/xvfb.log" >&2
+        return 1
+    fi
 }
 
 # Sets `window` to the program's window; also succeeds once program $1 has

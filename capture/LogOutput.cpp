@@ -1,0 +1,102 @@
+#include "LogOutput.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+LogOutput::LogOutput(const volatile std::sig_atomic_t* stop)
+    : m_stop(stop)
+{
+}
+
+LogOutput::~LogOutput()
+{
+    if (m_ownFd && m_fd >= 0)
+        ::close(m_fd);
+}
+
+LogOutput::Opening LogOutput::open(const QString& path)
+{
+    if (path.isEmpty()) {
+        m_name = QStringLiteral("standard output");
+        m_fd = STDOUT_FILENO;
+        return Opening::Done;
+    }
+    m_name = path;
+    const QByteArray encoded = QFile::encodeName(path);
+    // Without O_NONBLOCK, opening a FIFO waits for its reader inside open(),
+    // where no signal can end the program: the event loop waits instead.
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (error == ENXIO && ::stat(encoded.constData(), &info) == 0 && S_ISFIFO(info.st_mode))
+            return Opening::WaitingForReader;
+        if (error == EINTR)
+            return Opening::WaitingForReader;
+        m_error = systemReason(error);
+        return Opening::Failed;
+    }
+    // Written blocking from here on, as a reader expects of a writer.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fd = fd;
+    m_ownFd = true;
+    return Opening::Done;
+}
+
+bool LogOutput::write(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        // A reader that does not read blocks the write; a signal ends the
+        // wait (the handler is installed without SA_RESTART), with EINTR or
+        // with part of the bytes written.
+        if (*m_stop) {
+            m_stopped = true;
+            return false;
+        }
+        const ssize_t written = ::write(m_fd, bytes.data(), size_t(bytes.size()));
+        if (written > 0) {
+            bytes = bytes.sliced(written);
+            continue;
+        }
+        const int error = written < 0 ? errno : EIO;
+        if (error == EINTR || error == EAGAIN) {
+            if (error == EAGAIN) {
+                pollfd ready{m_fd, POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+            }
+            continue;
+        }
+        m_error = systemReason(error);
+        return false;
+    }
+    return true;
+}
+
+bool LogOutput::close()
+{
+    if (!m_ownFd || m_fd < 0)
+        return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        m_error = systemReason(errno);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <csignal>
+
+// Where a capture's log goes: standard output or a file, created or
+// replaced. Written with the system's own calls rather than QFile: a
+// FIFO's open must not block the event loop, a signal must be able to
+// end a write that waits for a reader, and a failure must keep errno.
+class LogOutput {
+public:
+    enum class Opening { Done, WaitingForReader, Failed };
+
+    // `stop` is set by the signal handler; a write interrupted by a signal
+    // gives up once it is.
+    explicit LogOutput(const volatile std::sig_atomic_t* stop);
+    ~LogOutput();
+    LogOutput(const LogOutput&) = delete;
+    LogOutput& operator=(const LogOutput&) = delete;
+
+    // `path` empty: standard output. A FIFO with no reader yet is not
+    // waited for here: call `open` again, from the event loop, until it is
+    // Done or Failed.
+    Opening open(const QString& path);
+    // "standard output" or the file's name, for messages.
+    QString name() const { return m_name; }
+
+    // Writes `bytes` whole. False when they cannot be: the reason is in
+    // `error()`, or a signal stopped it (`stopped()`).
+    bool write(QByteArrayView bytes);
+    // Closes the file; false, with `error()`, when the system reports a
+    // write failure only now.
+    bool close();
+
+    QString error() const { return m_error; }
+    bool stopped() const { return m_stopped; }
+
+private:
+    const volatile std::sig_atomic_t* m_stop;
+    int m_fd = -1;
+    bool m_ownFd = false;
+    QString m_name;
+    QString m_error;
+    bool m_stopped = false;
+};
