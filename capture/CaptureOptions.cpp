@@ -74,7 +74,7 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     line.helpText = parser.helpText() + QStringLiteral(
         "\nExit status:\n"
         "  0        every command sent, every query answered\n"
-        "  1        the command line cannot be used\n"
+        "  1        the command line cannot be used, or the run cannot be set up\n"
         "  2        the port cannot be opened, or went away during the run\n"
         "  3        a query (ending in \"?\", or a waveform command) got no reply,\n"
         "           or one that stopped short of its end\n"

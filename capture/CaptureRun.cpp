@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 
-#include <unistd.h>
 
 namespace {
 
@@ -19,11 +18,11 @@ qint64 millisecondsOf(double seconds)
 CaptureRun::CaptureRun(CaptureOptions options, const volatile std::sig_atomic_t* stop, std::FILE* progress)
     : m_options(std::move(options))
     , m_stop(stop)
-    , m_progress(progress)
+    , m_rounds(m_options.commands, m_options.repeat, millisecondsOf(m_options.everySeconds))
+    , m_progress(progress, m_options.quiet)
     , m_out(stop)
     , m_log([this](QByteArrayView bytes) { return m_out.write(bytes); })
 {
-    m_showProgress = !m_options.quiet && m_progress && ::isatty(::fileno(m_progress));
     m_session = std::make_unique<PollSession>(
         m_driver, Clock(),
         // The run takes no part in the set action: it never probes other
@@ -41,10 +40,7 @@ CaptureRun::~CaptureRun() = default;
 
 bool CaptureRun::start()
 {
-    const auto warn = [](const QString& message) {
-        std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(message));
-    };
-    m_port = choosePort(m_options.port, warn);
+    m_port = choosePort(m_options.port, [](const QString& message) { sayOnStandardError(message); });
     if (!m_port.error.isEmpty()) {
         fail(kUsage, m_port.error);
         return false;
@@ -76,28 +72,21 @@ void CaptureRun::openOutput()
     if (!writeOut())
         return;
     m_sinceStart.start();
-    startRound();
-}
-
-void CaptureRun::startRound()
-{
-    m_roundStartMs = m_sinceStart.elapsed();
-    m_next = 0;
+    m_rounds.startRound(0);
     sendNext();
 }
 
 void CaptureRun::sendNext()
 {
-    if (m_next == m_options.commands.size()) {
-        ++m_round;
-        if (m_options.repeat != 0 && m_round >= m_options.repeat) {
+    const std::optional<QByteArray> command = m_rounds.next();
+    if (!command) {
+        if (m_rounds.allDone())
             finish(m_queryUnanswered ? kNoReply : kSuccess);
-            return;
-        }
-        m_waiting = Waiting::NextRound;
+        else
+            m_waiting = Waiting::NextRound;
         return;
     }
-    m_current = m_options.commands.at(m_next++);
+    m_current = *command;
     m_ended.reset();
     m_session->send(m_current);
     m_waiting = Waiting::FirstByte;
@@ -122,7 +111,7 @@ void CaptureRun::onTick()
     // A completion: its progress line is done before the log goes out, in
     // case both go to the same terminal.
     if (m_log.hasPending())
-        endProgressLine();
+        m_progress.end();
     if (!writeOut())
         return;
     if (m_lineLost) {
@@ -151,7 +140,7 @@ void CaptureRun::onTick()
             m_waiting = Waiting::MoreBytes;
             m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
         } else {
-            endProgressLine();
+            m_progress.end();
             sendNext();
         }
         m_ended.reset();
@@ -171,8 +160,10 @@ void CaptureRun::onTick()
         }
         break;
     case Waiting::NextRound:
-        if (m_sinceStart.elapsed() >= m_roundStartMs + millisecondsOf(m_options.everySeconds))
-            startRound();
+        if (m_rounds.nextRoundDue(m_sinceStart.elapsed())) {
+            m_rounds.startRound(m_sinceStart.elapsed());
+            sendNext();
+        }
         break;
     }
 }
@@ -180,8 +171,8 @@ void CaptureRun::onTick()
 void CaptureRun::queryUnanswered(const QString& what)
 {
     m_queryUnanswered = true;
-    endProgressLine();
-    std::fprintf(stderr, "velmorit-capture: \"%s\" %s\n", m_current.constData(), qPrintable(what));
+    m_progress.end();
+    sayOnStandardError('"' + m_current + "\" " + what.toLocal8Bit());
 }
 
 void CaptureRun::replyEnded(const ReplyEnd& reply)
@@ -192,23 +183,10 @@ void CaptureRun::replyEnded(const ReplyEnd& reply)
 
 void CaptureRun::showProgress()
 {
-    if (!m_showProgress)
+    if (!m_progress.shown())
         return;
     const ReplySoFar reply = m_session->replySoFar();
-    const QString text = progressText(m_current, reply.received, reply.expected, kComPortSpeedTable[m_options.speed]);
-    // Back to the start of the line, and the rest of it cleared.
-    std::fprintf(m_progress, "\r\033[K%s", qPrintable(text));
-    std::fflush(m_progress);
-    m_progressOpen = true;
-}
-
-void CaptureRun::endProgressLine()
-{
-    if (!m_progressOpen)
-        return;
-    std::fputc('\n', m_progress);
-    std::fflush(m_progress);
-    m_progressOpen = false;
+    m_progress.show(progressText(m_current, reply.received, reply.expected, comPortBitsPerSecond(m_options.speed)));
 }
 
 bool CaptureRun::writeOut()
@@ -229,8 +207,8 @@ void CaptureRun::stopBySignal(int signalNumber)
 
 void CaptureRun::fail(int status, const QString& message)
 {
-    endProgressLine();
-    std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(message));
+    m_progress.end();
+    sayOnStandardError(message);
     finish(status);
 }
 
@@ -239,13 +217,12 @@ void CaptureRun::finish(int status)
     if (m_finished)
         return;
     m_finished = true;
-    endProgressLine();
+    m_progress.end();
     m_tick.stop();
     m_driver.ClosePort();
     // Some file systems report a failed write only at the close.
     if (!m_out.close() && status == kSuccess) {
-        std::fprintf(stderr, "velmorit-capture: cannot write %s: %s\n", qPrintable(m_out.name()),
-                     qPrintable(m_out.error()));
+        sayOnStandardError(QStringLiteral("cannot write %1: %2").arg(m_out.name(), m_out.error()));
         status = kOutputFailed;
     }
     m_status = status;

@@ -1,13 +1,10 @@
 #pragma once
 
-// The views a capture run gives its session: nothing to show, and failures
-// said on standard error.
+// The views a capture run gives its session beside its log: it has no
+// status texts and no indicator to show.
 
-#include "IErrorReporter.h"
 #include "IIndicator.h"
 #include "IStatusTexts.h"
-
-#include <cstdio>
 
 class NoStatus : public IStatusTexts {
 public:
@@ -19,12 +16,4 @@ public:
 class NoIndicator : public IIndicator {
 public:
     void setLook(Look) override {}
-};
-
-class StandardErrorReporter : public IErrorReporter {
-public:
-    void reportError(const QString& message) override
-    {
-        std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(message));
-    }
 };
