@@ -1,12 +1,13 @@
 // velmorit-plot's log reader on arbitrary bytes: logs are edited by hand and
 // cut short. Checks what the pictures and tables count on, and that reading
-// through a device (a file, standard input) gives what reading the bytes
-// does.
+// through a device (a file, standard input) or in pieces gives what reading
+// the bytes does.
 
 #include "WaveformLog.h"
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -55,5 +56,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t i = 0; i < read.warnings.size(); ++i)
         check(read.warnings[i].line == again.warnings[i].line && read.warnings[i].text == again.warnings[i].text);
+
+    // Fed in pieces of a size the input picks, as a live view feeds it.
+    struct Pieces : WaveformLogSink {
+        void waveform(LoggedWaveform&& waveform) override { waveforms.push_back(std::move(waveform)); }
+        void warning(LogWarning&& warning) override { warnings.push_back(std::move(warning)); }
+        std::vector<LoggedWaveform> waveforms;
+        std::vector<LogWarning> warnings;
+    } pieces;
+    WaveformLogParser parser(pieces);
+    const qsizetype step = size > 0 ? 1 + data[0] % 97 : 1;
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        parser.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
+    parser.finish();
+    check(parser.blocks() == read.blocks && pieces.waveforms.size() == read.waveforms.size()
+          && pieces.warnings.size() == read.warnings.size());
+    for (std::size_t i = 0; i < read.waveforms.size(); ++i) {
+        const LoggedWaveform& a = read.waveforms[i];
+        const LoggedWaveform& b = pieces.waveforms[i];
+        check(a.number == b.number && a.offset == b.offset && a.command == b.command && a.stamp == b.stamp
+              && a.samples == b.samples && a.indices == b.indices);
+    }
+    for (std::size_t i = 0; i < read.warnings.size(); ++i)
+        check(read.warnings[i].line == pieces.warnings[i].line && read.warnings[i].text == pieces.warnings[i].text);
     return 0;
 }

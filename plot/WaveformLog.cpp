@@ -93,117 +93,77 @@ SampleLine parseSample(QByteArrayView line)
     return sample;
 }
 
-// Where the lines come from: each call gives the next line with its line
-// feed, if it has one; false at the end.
-class LineSource {
-public:
-    virtual ~LineSource() = default;
-    virtual bool next(QByteArrayView& line) = 0;
-    QString error;
-};
+} // namespace
 
-// Reads the device in large chunks and cuts the lines itself: QFile on
-// standard input is unbuffered, and its readLine() there costs a system call
-// a byte (opened on the descriptor) or a seek a line (opened on stdin).
-// Expects a blocking device (a file, a pipe, a buffer): a read of nothing is
-// its end.
-class DeviceLines : public LineSource {
-public:
-    explicit DeviceLines(QIODevice& device) : m_device(device) {}
+bool LoggedWaveform::hasTimeAxis() const
+{
+    return std::isfinite(interval) && interval > 0;
+}
 
-    bool next(QByteArrayView& line) override
+int samplesInCapture(qint64 capturedBytes)
+{
+    constexpr qint64 kHeaderAndEnd = 15;
+    return int(std::clamp<qint64>((capturedBytes - kHeaderAndEnd) / 2, 0, kFullBlockSamples));
+}
+
+class WaveformLogParser::Reader {
+public:
+    explicit Reader(WaveformLogSink& sink) : m_sink(sink) {}
+
+    void feed(QByteArrayView bytes)
     {
-        for (;;) {
-            const qsizetype end = m_buffer.indexOf('\n', std::max(m_start, m_scanned));
-            if (end >= 0) {
-                line = QByteArrayView(m_buffer).sliced(m_start, end + 1 - m_start);
-                m_start = m_scanned = end + 1;
-                return true;
+        // Whole lines are taken where they lie; only a line split between
+        // two feeds is copied.
+        if (!m_partial.isEmpty()) {
+            const qsizetype end = bytes.indexOf('\n');
+            if (end < 0) {
+                m_partial.append(bytes);
+                return;
             }
-            m_scanned = m_buffer.size();
-            if (m_atEnd) {
-                line = QByteArrayView(m_buffer).sliced(m_start);
-                m_start = m_buffer.size();
-                return !line.isEmpty();
-            }
-            m_buffer.remove(0, m_start);
-            m_scanned -= m_start;
-            m_start = 0;
-            const qsizetype kept = m_buffer.size();
-            m_buffer.resize(kept + kChunk);
-            const qint64 got = m_device.read(m_buffer.data() + kept, kChunk);
-            m_buffer.resize(kept + qsizetype(std::max<qint64>(got, 0)));
-            if (got <= 0) {
-                m_atEnd = true;
-                if (got < 0)
-                    error = m_device.errorString();
-            }
+            m_partial.append(bytes.first(end + 1));
+            bytes = bytes.sliced(end + 1);
+            take(m_partial);
+            m_partial.resize(0);
         }
+        for (qsizetype end; (end = bytes.indexOf('\n')) >= 0; bytes = bytes.sliced(end + 1))
+            take(bytes.first(end + 1));
+        m_partial.append(bytes);
     }
 
-private:
-    static constexpr qsizetype kChunk = 1 << 16;
-
-    QIODevice& m_device;
-    QByteArray m_buffer;
-    qsizetype m_start = 0;    // where the next line begins
-    qsizetype m_scanned = 0;  // no line feed before this
-    bool m_atEnd = false;
-};
-
-class ByteLines : public LineSource {
-public:
-    explicit ByteLines(QByteArrayView bytes) : m_rest(bytes) {}
-
-    bool next(QByteArrayView& line) override
+    void finish()
     {
-        if (m_rest.isEmpty())
-            return false;
-        const qsizetype end = m_rest.indexOf('\n');
-        line = end < 0 ? m_rest : m_rest.first(end + 1);
-        m_rest = m_rest.sliced(line.size());
-        return true;
-    }
-
-private:
-    QByteArrayView m_rest;
-};
-
-class LogReader {
-public:
-    explicit LogReader(LineSource& source) : m_source(source) {}
-
-    WaveformLogRead read()
-    {
-        while (nextLine()) {
-            if (m_block) {
-                if (takeSample())
-                    continue;
-                finishBlock();
-            }
-            remember();
-            if (looksLikeHeader(m_line))
-                startBlock();
+        if (!m_partial.isEmpty()) {
+            take(m_partial);
+            m_partial.clear();
         }
         if (m_block)
             finishBlock();
-        m_read.error = m_source.error;
-        return std::move(m_read);
     }
 
+    int blocks() const { return m_blocks; }
+    bool sawCarriageReturnInLine() const { return m_carriageReturnInLine; }
+    qint64 bytesFed() const { return m_lineEnd + m_partial.size(); }
+
 private:
-    // The line without its line end; false at the end of the input.
-    bool nextLine()
+    void take(QByteArrayView line)
     {
-        if (!m_source.next(m_line))
-            return false;
+        m_lineStart = m_lineEnd;
+        m_lineEnd += line.size();
         ++m_number;
-        m_terminated = m_line.endsWith('\n');
+        m_terminated = line.endsWith('\n');
         if (m_terminated)
-            m_line.chop(1);
-        if (m_line.endsWith('\r'))
-            m_line.chop(1);
-        return true;
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_line = line;
+        if (m_block) {
+            if (takeSample())
+                return;
+            finishBlock();
+        }
+        remember();
+        if (looksLikeHeader(m_line))
+            startBlock();
     }
 
     // Keeps the line for the look-back of a header below it. A block's own
@@ -213,27 +173,35 @@ private:
     {
         RecentLine& slot = m_recent[std::size_t(m_number) % m_recent.size()];
         slot.number = m_number;
+        slot.offset = m_lineStart;
+        m_carriageReturnInLine = m_carriageReturnInLine || m_line.contains('\r');
         slot.text.resize(m_line.size());
         if (!m_line.isEmpty())
             std::memcpy(slot.text.data(), m_line.data(), std::size_t(m_line.size()));
     }
 
-    std::optional<QByteArrayView> recentLine(int number) const
+    struct RecentLine {
+        int number = 0;
+        qint64 offset = 0;
+        QByteArray text;
+    };
+
+    const RecentLine* recentLine(int number) const
     {
         if (number < 1)
-            return std::nullopt;
+            return nullptr;
         const RecentLine& slot = m_recent[std::size_t(number) % m_recent.size()];
-        return slot.number == number ? std::optional<QByteArrayView>(slot.text) : std::nullopt;
+        return slot.number == number ? &slot : nullptr;
     }
 
     void warn(const QString& text, int block)
     {
-        m_read.warnings.push_back({m_number, block, text});
+        m_sink.warning({m_number, block, text});
     }
 
     void startBlock()
     {
-        const int number = ++m_read.blocks;
+        const int number = ++m_blocks;
         const QString skipped = QStringLiteral("; block %1 skipped").arg(number);
         if (!m_terminated) {
             warn(QStringLiteral("block header cut short") + skipped, number);
@@ -247,6 +215,7 @@ private:
         LoggedWaveform waveform;
         waveform.number = number;
         waveform.headerLine = m_number;
+        waveform.offset = m_lineStart;
         waveform.channel = header.captured(3).toInt();
         waveform.intervalText = header.captured(2).toLatin1();
         const auto interval = intervalOf(waveform.intervalText);
@@ -274,13 +243,18 @@ private:
     void lookBack(LoggedWaveform& waveform) const
     {
         for (int up = m_number - 1; up >= 2 && up >= m_number - kLookBack; --up) {
-            if (recentLine(up) != kLongBanner)
+            const RecentLine* banner = recentLine(up);
+            if (!banner || banner->text != kLongBanner)
                 continue;
-            waveform.command = recentLine(up - 1).value_or(QByteArrayView()).toByteArray();
+            if (const RecentLine* command = recentLine(up - 1)) {
+                waveform.command = command->text;
+                waveform.offset = command->offset;
+            }
             for (int stamp = up - 2; stamp >= 1 && stamp >= up - 2 - kLookBack; --stamp) {
-                const auto line = recentLine(stamp);
-                if (line && line->startsWith(kStampStart)) {
-                    waveform.stamp = line->toByteArray().trimmed();
+                const RecentLine* line = recentLine(stamp);
+                if (line && line->text.startsWith(kStampStart)) {
+                    waveform.stamp = line->text.trimmed();
+                    waveform.offset = line->offset;
                     break;
                 }
             }
@@ -319,25 +293,28 @@ private:
             m_block->samples.push_back(std::int16_t(sample.value));
             m_block->indices.push_back(std::uint16_t(sample.index));
         }
+        // The block's last line: it is complete, whatever follows.
+        if (sample.index >= kFullBlockSamples - 1)
+            finishBlock();
         return true;
     }
 
     void finishBlock()
     {
-        m_read.waveforms.push_back(std::move(*m_block));
+        LoggedWaveform waveform = std::move(*m_block);
         m_block.reset();
+        m_sink.waveform(std::move(waveform));
     }
 
-    struct RecentLine {
-        int number = 0;
-        QByteArray text;
-    };
-
-    LineSource& m_source;
-    WaveformLogRead m_read;
+    WaveformLogSink& m_sink;
+    QByteArray m_partial;  // a line not yet ended, from earlier feeds
     QByteArrayView m_line;
     bool m_terminated = false;
     int m_number = 0;
+    int m_blocks = 0;
+    bool m_carriageReturnInLine = false;
+    qint64 m_lineStart = 0;
+    qint64 m_lineEnd = 0;
     // Enough for the look-back: the banner up to kLookBack lines above the
     // header, the time stamp up to kLookBack lines above the command.
     std::array<RecentLine, 16> m_recent;
@@ -346,27 +323,85 @@ private:
     long long m_lastIndex = -1;
 };
 
+WaveformLogParser::WaveformLogParser(WaveformLogSink& sink)
+    : m_reader(std::make_unique<Reader>(sink))
+{
+}
+
+WaveformLogParser::~WaveformLogParser() = default;
+
+void WaveformLogParser::feed(QByteArrayView bytes)
+{
+    m_reader->feed(bytes);
+}
+
+void WaveformLogParser::finish()
+{
+    m_reader->finish();
+}
+
+int WaveformLogParser::blocks() const
+{
+    return m_reader->blocks();
+}
+
+qint64 WaveformLogParser::bytesFed() const
+{
+    return m_reader->bytesFed();
+}
+
+bool WaveformLogParser::sawCarriageReturnInLine() const
+{
+    return m_reader->sawCarriageReturnInLine();
+}
+
+// In large chunks: QFile on standard input is unbuffered, and reading it a
+// line at a time costs a system call a byte or a seek a line.
+QString feedWaveformLog(QIODevice& device, WaveformLogParser& parser)
+{
+    constexpr qint64 kChunk = 1 << 16;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = device.read(chunk.data(), kChunk);
+        if (got < 0) {
+            parser.finish();
+            return device.errorString();
+        }
+        if (got == 0)
+            break;
+        parser.feed(QByteArrayView(chunk.data(), got));
+    }
+    parser.finish();
+    return {};
+}
+
+namespace {
+
+class CollectedLog : public WaveformLogSink {
+public:
+    void waveform(LoggedWaveform&& waveform) override { read.waveforms.push_back(std::move(waveform)); }
+    void warning(LogWarning&& warning) override { read.warnings.push_back(std::move(warning)); }
+
+    WaveformLogRead read;
+};
+
 } // namespace
-
-bool LoggedWaveform::hasTimeAxis() const
-{
-    return std::isfinite(interval) && interval > 0;
-}
-
-int samplesInCapture(qint64 capturedBytes)
-{
-    constexpr qint64 kHeaderAndEnd = 15;
-    return int(std::clamp<qint64>((capturedBytes - kHeaderAndEnd) / 2, 0, kFullBlockSamples));
-}
 
 WaveformLogRead readWaveformLog(QIODevice& device)
 {
-    DeviceLines lines(device);
-    return LogReader(lines).read();
+    CollectedLog log;
+    WaveformLogParser parser(log);
+    log.read.error = feedWaveformLog(device, parser);
+    log.read.blocks = parser.blocks();
+    return std::move(log.read);
 }
 
 WaveformLogRead readWaveformLog(const QByteArray& bytes)
 {
-    ByteLines lines(bytes);
-    return LogReader(lines).read();
+    CollectedLog log;
+    WaveformLogParser parser(log);
+    parser.feed(bytes);
+    parser.finish();
+    log.read.blocks = parser.blocks();
+    return std::move(log.read);
 }

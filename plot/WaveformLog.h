@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QIODevice;
@@ -25,6 +26,10 @@ struct LoggedWaveform {
     std::vector<std::int16_t> samples;
     std::vector<std::uint16_t> indices;  // each sample's index, as its line gives it; rising
     int headerLine = 0;   // 1-based line of the header line
+    // Where in the input the block's text begins: its time stamp's line, or
+    // its command's, or its header's. Reading on from there gives the same
+    // block again (its number and line counted from there).
+    qint64 offset = 0;
 
     bool hasTimeAxis() const;
 };
@@ -48,8 +53,47 @@ struct WaveformLogRead {
     QString error;
 };
 
-// Finds every waveform block in a saved log (CR LF or LF line ends; other
-// lines, text replies and settings between blocks, are skipped). Reads the
-// device line by line, so the log's text is never held whole.
+// What the parser finds, handed out as soon as it is known.
+class WaveformLogSink {
+public:
+    virtual ~WaveformLogSink() = default;
+    // A readable block, complete: its last sample line was read, or a later
+    // line or the end of the input ended it.
+    virtual void waveform(LoggedWaveform&& waveform) = 0;
+    virtual void warning(LogWarning&& warning) = 0;
+};
+
+// Finds the waveform blocks of a saved log as its bytes arrive (CR LF or LF
+// line ends; other lines, text replies and settings between blocks, are
+// skipped). The bytes may be split anywhere, inside a line or a CR LF pair.
+// It holds at most one block and the line being read, never the log.
+class WaveformLogParser {
+public:
+    explicit WaveformLogParser(WaveformLogSink& sink);
+    ~WaveformLogParser();
+    WaveformLogParser(const WaveformLogParser&) = delete;
+    WaveformLogParser& operator=(const WaveformLogParser&) = delete;
+
+    void feed(QByteArrayView bytes);
+    // The end of the input: a last line without its line end was cut short,
+    // and the block it is in ends before it.
+    void finish();
+
+    int blocks() const;          // block headers seen, damaged ones included
+    qint64 bytesFed() const;
+    // A line outside the blocks held a carriage return before its end: the
+    // log's lines may end in CR alone, which is not read as a line end.
+    bool sawCarriageReturnInLine() const;
+
+private:
+    class Reader;
+    std::unique_ptr<Reader> m_reader;
+};
+
+// Feeds the parser from a blocking device (a file, a pipe, a buffer) until
+// its end, then finishes it. Empty, or why the device could not be read.
+QString feedWaveformLog(QIODevice& device, WaveformLogParser& parser);
+
+// Every block of a log at once, through the parser.
 WaveformLogRead readWaveformLog(QIODevice& device);
 WaveformLogRead readWaveformLog(const QByteArray& bytes);

@@ -1,11 +1,11 @@
 #include "WaveformPlot.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -56,11 +56,6 @@ Prefix prefixFor(double scale)
 QString number(double value)
 {
     return QString::number(value, 'g', 4);
-}
-
-bool isSvg(const QString& path)
-{
-    return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -199,34 +194,42 @@ void WaveformPlot::paintPanel(QPainter& painter, int index) const
     painter.setClipping(false);
 }
 
-QString WaveformPlot::save(const QString& path) const
+QString WaveformPlot::save(const QString& path, OutputFormat format, QImage* canvas) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    if (isSvg(path)) {
+    // Drawn into memory first: QSvgGenerator reports no write error, and
+    // libpng prints its own on a failed write. A page is small beside the
+    // log, and its bytes then go out through a checked file.
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    const QString name = path == QLatin1String("-") ? QStringLiteral("standard output") : path;
+    if (format == OutputFormat::Svg) {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&bytes);
         svg.setSize(size());
         svg.setViewBox(QRect(QPoint(0, 0), size()));
         svg.setTitle(QStringLiteral("Waveforms"));
         QPainter painter;
         if (!painter.begin(&svg))
-            return QStringLiteral("cannot write %1").arg(path);
+            return QStringLiteral("cannot draw %1").arg(name);
         paint(painter);
         painter.end();
     } else {
-        QImage image(size(), QImage::Format_RGB32);
+        const bool reuse = canvas && canvas->size() == size();
+        QImage own = reuse ? QImage() : QImage(size(), QImage::Format_RGB32);
+        QImage& image = reuse ? *canvas : own;
+        if (image.isNull())
+            return QStringLiteral("cannot draw %1: not enough memory for %2 by %3 pixels").arg(name).arg(size().width()).arg(size().height());
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             paint(painter);
         }
-        if (!image.save(&file, "PNG"))
-            return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        if (!image.save(&bytes, "PNG"))
+            return QStringLiteral("cannot draw %1: the PNG could not be made").arg(name);
     }
-    if (!file.commit())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    OutputFile file(path);
+    if (!file.open() || file.write(bytes.data()) != bytes.data().size() || !file.commit())
+        return file.message();
     return {};
 }
 
@@ -238,18 +241,61 @@ QString pagePath(const QString& path, int page)
     return info.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? name : info.path() + QLatin1Char('/') + name;
 }
 
+PagedPictures::PagedPictures(const QString& path, OutputFormat format, int perPage)
+    : m_path(path)
+    , m_format(format)
+    , m_perPage(std::size_t(std::clamp(perPage, 1, kMaxPanelsPerPage)))
+{
+    m_page.reserve(m_perPage);
+}
+
+bool PagedPictures::add(LoggedWaveform&& waveform)
+{
+    if (!m_saved.error.isEmpty())
+        return false;
+    // A full page goes out once another waveform shows it is not the only one.
+    if (m_page.size() == m_perPage) {
+        if (m_path == QLatin1String("-")) {
+            m_saved.error = QStringLiteral("standard output takes one picture, and more than %1 blocks need pages; "
+                                           "choose --blocks, --per-page or a file")
+                                .arg(m_perPage);
+            m_page.clear();
+            return false;
+        }
+        if (!writePage(pagePath(m_path, int(m_saved.paths.size()) + 1)))
+            return false;
+    }
+    m_page.push_back(std::move(waveform));
+    ++m_count;
+    return true;
+}
+
+SavedPictures PagedPictures::finish()
+{
+    if (m_saved.error.isEmpty() && !m_page.empty())
+        writePage(m_saved.paths.isEmpty() ? m_path : pagePath(m_path, int(m_saved.paths.size()) + 1));
+    return m_saved;
+}
+
+bool PagedPictures::writePage(const QString& file)
+{
+    const WaveformPlot plot(m_page);
+    if (m_format == OutputFormat::Png && m_page.size() == m_perPage && m_canvas.isNull())
+        m_canvas = QImage(plot.size(), QImage::Format_RGB32);
+    m_saved.error = plot.save(file, m_format, &m_canvas);
+    m_page.clear();
+    if (!m_saved.error.isEmpty())
+        return false;
+    m_saved.paths << file;
+    return true;
+}
+
 SavedPictures savePictures(std::span<const LoggedWaveform> waveforms, const QString& path, int perPage)
 {
-    SavedPictures saved;
-    const std::size_t step = std::size_t(std::max(perPage, 1));
-    const std::size_t pages = (waveforms.size() + step - 1) / step;
-    for (std::size_t page = 0; page < pages; ++page) {
-        const QString pictureFile = pages == 1 ? path : pagePath(path, int(page) + 1);
-        const auto panels = waveforms.subspan(page * step, std::min(step, waveforms.size() - page * step));
-        saved.error = WaveformPlot(panels).save(pictureFile);
-        if (!saved.error.isEmpty())
+    PagedPictures pictures(path, formatOfName(path), perPage);
+    for (const LoggedWaveform& waveform : waveforms) {
+        if (!pictures.add(LoggedWaveform(waveform)))
             break;
-        saved.paths << pictureFile;
     }
-    return saved;
+    return pictures.finish();
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "OutputFile.h"
 #include "WaveformLog.h"
 
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <span>
+#include <vector>
 
 class QPainter;
 
@@ -27,9 +30,15 @@ public:
     QRect plotArea(int index) const;
     void paint(QPainter& painter) const;
 
-    // Writes the picture: SVG when `path` ends in ".svg", PNG otherwise.
-    // Empty on success, otherwise what went wrong; no file then.
-    QString save(const QString& path) const;
+    // Writes the picture as `format` (PNG or SVG) to `path` (see
+    // OutputFile; "-" is standard output). Empty on success, otherwise what
+    // went wrong; a regular file is then left as it was.
+    // A PNG is drawn into `canvas` when it has the picture's size: pages
+    // share one, as a page-sized image freed and made again for each page
+    // leaves the C library's heap growing with the pages.
+    QString save(const QString& path, OutputFormat format, QImage* canvas = nullptr) const;
+    // The same, in the format the name asks for.
+    QString save(const QString& path) const { return save(path, formatOfName(path)); }
 
 private:
     void paintPanel(QPainter& painter, int index) const;
@@ -46,6 +55,9 @@ QString panelStatistics(const LoggedWaveform& waveform);
 QString engineeringSeconds(double seconds, double scale);
 
 inline constexpr int kDefaultPanelsPerPage = 20;
+// The most panels a picture can hold: libpng writes no more than a million
+// rows, and a taller page would only fail once drawn, after gigabytes.
+inline constexpr int kMaxPanelsPerPage = 1000000 / WaveformPlot::kPanelHeight;
 
 // The name of page `page` (1-based) of a picture in several pages:
 // "out.png" becomes "out-2.png".
@@ -56,7 +68,30 @@ struct SavedPictures {
     QString error;  // what went wrong; the pages before it were written
 };
 
-// Draws the waveforms `perPage` panels to a picture: into `path` when they
-// fit one, otherwise into numbered pages. Each page is drawn, written and
-// dropped before the next, so memory does not grow with the blocks.
+// Draws waveforms as they are read, `perPage` panels to a picture: into
+// `path` when they all fit one, otherwise into numbered pages. A page is
+// drawn and written once it is full and known not to be the only one, then
+// dropped, so memory does not grow with the blocks.
+class PagedPictures {
+public:
+    PagedPictures(const QString& path, OutputFormat format, int perPage);
+
+    // False once a page could not be written; what follows is dropped.
+    bool add(LoggedWaveform&& waveform);
+    // Writes what is left.
+    SavedPictures finish();
+    int waveforms() const { return m_count; }
+
+private:
+    bool writePage(const QString& file);
+
+    QString m_path;
+    OutputFormat m_format;
+    QImage m_canvas;
+    std::size_t m_perPage;
+    std::vector<LoggedWaveform> m_page;
+    SavedPictures m_saved;
+    int m_count = 0;
+};
+
 SavedPictures savePictures(std::span<const LoggedWaveform> waveforms, const QString& path, int perPage);

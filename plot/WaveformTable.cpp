@@ -1,7 +1,8 @@
 #include "WaveformTable.h"
 
+#include "OutputFile.h"
+
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -45,28 +46,44 @@ QString tableColumnName(const LoggedWaveform& w, const QString& quantity)
     return name + QLatin1Char(' ') + quantity;
 }
 
-bool writeWaveformTable(std::span<const LoggedWaveform> waveforms, QIODevice& device)
+void WaveformTable::add(const LoggedWaveform& w)
+{
+    Column column;
+    for (const char* quantity : {"time (s)", "value (counts)"})
+        column.names += ',' + csvField(tableColumnName(w, QLatin1String(quantity))).toUtf8();
+    column.interval = w.interval;
+    column.timeAxis = w.hasTimeAxis();
+    column.samples = w.samples;
+    for (std::size_t i = 0; i < w.indices.size(); ++i) {
+        if (w.indices[i] != i) {
+            column.indices = w.indices;
+            break;
+        }
+    }
+    m_columns.push_back(std::move(column));
+}
+
+bool WaveformTable::write(QIODevice& device) const
 {
     QByteArray text = "index";
-    for (const LoggedWaveform& w : waveforms) {
-        for (const char* quantity : {"time (s)", "value (counts)"})
-            text += ',' + csvField(tableColumnName(w, QLatin1String(quantity))).toUtf8();
-    }
+    for (const Column& column : m_columns)
+        text += column.names;
     text += kLineEnd;
 
     // Each block's next sample; its indices rise, so one pass down the rows
     // meets them in order.
-    std::vector<std::size_t> next(waveforms.size(), 0);
+    std::vector<std::size_t> next(m_columns.size(), 0);
     for (int row = 0; row < kFullBlockSamples; ++row) {
         appendNumber(text, row);
-        for (std::size_t b = 0; b < waveforms.size(); ++b) {
-            const LoggedWaveform& w = waveforms[b];
+        for (std::size_t b = 0; b < m_columns.size(); ++b) {
+            const Column& column = m_columns[b];
+            const std::size_t i = next[b];
             text += ',';
-            if (next[b] < w.indices.size() && w.indices[next[b]] == row) {
-                if (std::isfinite(w.interval))
-                    appendNumber(text, row * w.interval);
+            if (i < column.samples.size() && (column.indices.empty() ? i : column.indices[i]) == std::size_t(row)) {
+                if (column.timeAxis)
+                    appendNumber(text, row * column.interval);
                 text += ',';
-                appendNumber(text, w.samples[next[b]]);
+                appendNumber(text, column.samples[i]);
                 ++next[b];
             } else {
                 text += ',';
@@ -82,12 +99,18 @@ bool writeWaveformTable(std::span<const LoggedWaveform> waveforms, QIODevice& de
     return device.write(text) == text.size();
 }
 
-QString saveWaveformTable(std::span<const LoggedWaveform> waveforms, const QString& path)
+bool writeWaveformTable(std::span<const LoggedWaveform> waveforms, QIODevice& device)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    if (!writeWaveformTable(waveforms, file) || !file.commit())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    WaveformTable table;
+    for (const LoggedWaveform& w : waveforms)
+        table.add(w);
+    return table.write(device);
+}
+
+QString WaveformTable::save(const QString& path) const
+{
+    OutputFile file(path);
+    if (!file.open() || !write(file) || !file.commit())
+        return file.message();
     return {};
 }

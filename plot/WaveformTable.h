@@ -2,9 +2,12 @@
 
 #include "WaveformLog.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <span>
+#include <vector>
 
 class QIODevice;
 
@@ -12,12 +15,36 @@ class QIODevice;
 // spreadsheets and CSV readers open as they are: a header row, then a row
 // for each sample index 0-3999 with the index and, for each block, its time
 // in seconds and its value. A block's cells stay empty where it has no
-// sample, and its times where its interval is not finite.
-bool writeWaveformTable(std::span<const LoggedWaveform> waveforms, QIODevice& device);
+// sample, and its times where it has no time axis (an interval that is not
+// finite, zero or below), as in its picture.
+//
+// Blocks are added as they are read, and only what the table needs of each
+// is kept: its column names, its interval and its values. Rows run across
+// every block, so nothing can be written before the last one is in.
+class WaveformTable {
+public:
+    void add(const LoggedWaveform& waveform);
+    std::size_t size() const { return m_columns.size(); }
 
-// The same into `path`, whole or not at all. Empty on success, otherwise
-// what went wrong.
-QString saveWaveformTable(std::span<const LoggedWaveform> waveforms, const QString& path);
+    bool write(QIODevice& device) const;
+    // The same into `path` (see OutputFile; "-" is standard output). Empty
+    // on success, otherwise what went wrong; a regular file is then left as
+    // it was.
+    QString save(const QString& path) const;
+
+private:
+    struct Column {
+        QByteArray names;  // the two header cells, with the comma before each
+        double interval = 0;
+        bool timeAxis = false;
+        std::vector<std::int16_t> samples;
+        std::vector<std::uint16_t> indices;  // empty when the samples' indices are 0, 1, 2, ...
+    };
+
+    std::vector<Column> m_columns;
+};
+
+bool writeWaveformTable(std::span<const LoggedWaveform> waveforms, QIODevice& device);
 
 // "block 2 :acq1:mem channel 1 15/12/2026 09:41 time (s)": a column's name.
 QString tableColumnName(const LoggedWaveform& waveform, const QString& quantity);

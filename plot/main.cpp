@@ -12,10 +12,27 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
 namespace {
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt 6.4 starts every GUI application by looking for a Flatpak marker in
+// the runtime folder, and warns when XDG_RUNTIME_DIR is not set (a cron job,
+// a root shell, a container). This program keeps nothing there, so the
+// warning tells its user nothing; every other message passes.
+void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_qtMessages)
+        g_qtMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
 
 void note(const QString& message)
 {
@@ -42,6 +59,51 @@ QString plural(qsizetype count, const char* word)
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(word)).arg(count == 1 ? "" : "s");
 }
 
+// Takes the blocks as they are read: a picture's page is drawn as soon as it
+// is full, a table keeps what it needs of each block.
+class PlotOutput : public WaveformLogSink {
+public:
+    PlotOutput(const QString& inputName, const std::optional<BlockList>& selection, const QString& output,
+               OutputFormat format, int perPage)
+        : m_inputName(inputName)
+        , m_selection(selection)
+        , m_table(format == OutputFormat::Csv)
+        , m_pictures(output, format, perPage)
+    {
+    }
+
+    bool selected(int block) const { return !m_selection || m_selection->contains(block); }
+
+    void waveform(LoggedWaveform&& waveform) override
+    {
+        if (!selected(waveform.number))
+            return;
+        ++m_count;
+        if (m_table)
+            m_tableColumns.add(waveform);
+        else
+            m_pictures.add(std::move(waveform));
+    }
+
+    void warning(LogWarning&& warning) override
+    {
+        if (selected(warning.block))
+            note(QStringLiteral("%1, line %2: %3").arg(m_inputName).arg(warning.line).arg(warning.text));
+    }
+
+    int count() const { return m_count; }
+    const WaveformTable& table() const { return m_tableColumns; }
+    PagedPictures& pictures() { return m_pictures; }
+
+private:
+    QString m_inputName;
+    const std::optional<BlockList>& m_selection;
+    bool m_table;
+    WaveformTable m_tableColumns;
+    PagedPictures m_pictures;
+    int m_count = 0;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -49,7 +111,10 @@ int main(int argc, char* argv[])
     // Drawing needs no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    g_qtMessages = qInstallMessageHandler(dropRuntimeFolderWarning);
+    // The help, the usage errors and a table need no GUI application, which
+    // loads a platform plugin and fonts; pictures get one once that is known.
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmorit-plot"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORIT_VERSION));
 
@@ -61,9 +126,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write to <file>: one comma-separated table for a name ending in .csv, an SVG picture for "
-                       ".svg, a PNG picture otherwise. Default: the log's name with .png, in the current folder "
-                       "(waveforms.png for standard input)."),
+                       ".svg, a PNG picture otherwise (or as --format says). A regular file is replaced whole or "
+                       "not at all; a device or FIFO is written through. - writes to standard output, a table "
+                       "unless --format says otherwise, and the summary goes to standard error. Default: the "
+                       "log's name with .png, in the current folder (waveforms.png for standard input)."),
         QStringLiteral("file"));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("Write <format>, csv, svg or png, whatever the output's name."), QStringLiteral("format"));
     const QCommandLineOption blocksOption(
         QStringLiteral("blocks"),
         QStringLiteral("Only the blocks in <list>, numbered from 1 in the order of the log, such as 2,4-6; for "
@@ -71,15 +141,16 @@ int main(int argc, char* argv[])
         QStringLiteral("list"));
     const QCommandLineOption perPageOption(
         QStringLiteral("per-page"),
-        QStringLiteral("Put at most <n> panels in a picture; more blocks go to numbered pages (out-1.png, "
+        QStringLiteral("Put at most <n> panels in a picture, up to %2; more blocks go to numbered pages (out-1.png, "
                        "out-2.png, ...). Default: %1.")
-            .arg(kDefaultPanelsPerPage),
+            .arg(kDefaultPanelsPerPage)
+            .arg(kMaxPanelsPerPage),
         QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
-    parser.addOptions({outputOption, blocksOption, perPageOption});
+    parser.addOptions({outputOption, formatOption, blocksOption, perPageOption});
     parser.addPositionalArgument(QStringLiteral("log"),
                                  QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
                                  QStringLiteral("[log]"));
-    parser.process(app);
+    parser.process(*app);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
@@ -90,8 +161,24 @@ int main(int argc, char* argv[])
     QString output = parser.value(outputOption);
     if (output.isEmpty())
         output = (fromStdin ? QStringLiteral("waveforms") : QFileInfo(input).completeBaseName()) + QStringLiteral(".png");
-    if (!fromStdin && sameFile(input, output))
+    const bool toStdout = output == QLatin1String("-");
+    if (!fromStdin && !toStdout && sameFile(input, output))
         return fail(QStringLiteral("%1 is the log itself; choose another output").arg(output));
+    OutputFormat format = toStdout ? OutputFormat::Csv : formatOfName(output);
+    if (parser.isSet(formatOption)) {
+        const QString name = parser.value(formatOption).toLower();
+        if (name == QLatin1String("csv"))
+            format = OutputFormat::Csv;
+        else if (name == QLatin1String("svg"))
+            format = OutputFormat::Svg;
+        else if (name == QLatin1String("png"))
+            format = OutputFormat::Png;
+        else
+            return fail(QStringLiteral("--format \"%1\": expected csv, svg or png").arg(parser.value(formatOption)));
+    }
+    // The summary is no part of the output: beside standard output's data
+    // it goes to standard error.
+    std::FILE* const summary = toStdout ? stderr : stdout;
 
     std::optional<BlockList> selection;
     if (parser.isSet(blocksOption)) {
@@ -104,57 +191,58 @@ int main(int argc, char* argv[])
     const int perPage = parser.value(perPageOption).toInt(&perPageOk);
     if (!perPageOk || perPage < 1)
         return fail(QStringLiteral("--per-page \"%1\": expected a number from 1").arg(parser.value(perPageOption)));
+    if (perPage > kMaxPanelsPerPage)
+        return fail(QStringLiteral("--per-page %1: a picture holds at most %2 panels").arg(perPage).arg(kMaxPanelsPerPage));
 
     QFile file(fromStdin ? QString() : input);
     const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
     if (!opened)
         return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
-    WaveformLogRead read = readWaveformLog(file);
-    if (!read.error.isEmpty())
-        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, read.error));
-
-    auto selected = [&](int block) { return !selection || selection->contains(block); };
-    for (const LogWarning& warning : read.warnings) {
-        if (selected(warning.block))
-            note(QStringLiteral("%1, line %2: %3").arg(inputName).arg(warning.line).arg(warning.text));
+    const bool table = format == OutputFormat::Csv;
+    if (!table) {
+        app.reset();
+        app = std::make_unique<QGuiApplication>(argc, argv);
     }
-    if (read.blocks == 0)
-        return fail(inputName + QStringLiteral(": no waveform block found"));
+    PlotOutput out(inputName, selection, output, format, perPage);
+    WaveformLogParser logParser(out);
+    const QString readError = feedWaveformLog(file, logParser);
+    const SavedPictures saved = table ? SavedPictures() : out.pictures().finish();
+    if (!saved.error.isEmpty())
+        return fail(saved.error);
+    if (!readError.isEmpty())
+        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, readError));
+
+    const int blocks = logParser.blocks();
+    if (blocks == 0)
+        return fail(inputName + QStringLiteral(": no waveform block found")
+                    + (logParser.sawCarriageReturnInLine()
+                           ? QStringLiteral(" (its lines seem to end in CR alone; lines must end in CR LF or LF)")
+                           : QString()));
     if (selection) {
-        if (selection->lowest() > read.blocks)
+        if (selection->lowest() > blocks)
             return fail(QStringLiteral("--blocks %1 selects none of the %2 of %3")
-                            .arg(parser.value(blocksOption), plural(read.blocks, "block"), inputName));
-        if (selection->highest() > read.blocks)
+                            .arg(parser.value(blocksOption), plural(blocks, "block"), inputName));
+        if (selection->highest() > blocks)
             note(QStringLiteral("%1 has %2; --blocks %3 goes past them")
-                     .arg(inputName, plural(read.blocks, "block"), parser.value(blocksOption)));
+                     .arg(inputName, plural(blocks, "block"), parser.value(blocksOption)));
     }
-
-    std::vector<LoggedWaveform> waveforms;
-    for (LoggedWaveform& waveform : read.waveforms) {
-        if (selected(waveform.number))
-            waveforms.push_back(std::move(waveform));
-    }
-    read.waveforms.clear();
-    if (waveforms.empty())
+    if (out.count() == 0)
         return fail(inputName + QStringLiteral(": no readable waveform block")
                     + (selection ? QStringLiteral(" among those selected") : QString()));
 
-    if (output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
-        const QString error = saveWaveformTable(waveforms, output);
+    const QString outputName = toStdout ? QStringLiteral("standard output") : output;
+    if (table) {
+        const QString error = out.table().save(output);
         if (!error.isEmpty())
             return fail(error);
-        std::printf("%s: %s in a table\n", qPrintable(output), qPrintable(plural(qsizetype(waveforms.size()), "waveform")));
+        std::fprintf(summary, "%s: %s in a table\n", qPrintable(outputName), qPrintable(plural(out.count(), "waveform")));
         return 0;
     }
-
-    const SavedPictures saved = savePictures(waveforms, output, perPage);
-    if (!saved.error.isEmpty())
-        return fail(saved.error);
     if (saved.paths.size() == 1) {
-        std::printf("%s: %s\n", qPrintable(output), qPrintable(plural(qsizetype(waveforms.size()), "waveform")));
+        std::fprintf(summary, "%s: %s\n", qPrintable(outputName), qPrintable(plural(out.count(), "waveform")));
     } else {
-        std::printf("%s ... %s: %s on %d pages of up to %d\n", qPrintable(saved.paths.first()),
-                    qPrintable(saved.paths.last()), qPrintable(plural(qsizetype(waveforms.size()), "waveform")),
+        std::fprintf(summary, "%s ... %s: %s on %d pages of up to %d\n", qPrintable(saved.paths.first()),
+                    qPrintable(saved.paths.last()), qPrintable(plural(out.count(), "waveform")),
                     int(saved.paths.size()), perPage);
     }
     return 0;

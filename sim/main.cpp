@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +56,9 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
         "On a DEVICE the line is set raw, 8N1, no handshake, modem lines ignored, at --baud\n"
         "(300 bit/s unless given, like the window), and replies are paced at that speed.\n"
         "On its own pseudo-terminal replies go out unpaced unless --baud is given.\n"
+        "When a DEVICE hangs up (an adapter unplugged, the other end of a pseudo-terminal closed),\n"
+        "it says so on standard error and ends with status 1; it stops with status 0 on SIGINT or\n"
+        "SIGTERM.\n"
         "\n"
         "With --log, each command then prints a line: 'answer T N COMMAND' when N bytes of reply are\n"
         "queued, 'written T N COMMAND' once the last of them is written, 'silent T 0 COMMAND' for a\n"
@@ -115,7 +119,8 @@ public:
     {
     }
 
-    void run()
+    // Answers until a signal stops it (empty then) or the line ends (why).
+    std::string run()
     {
         while (!g_stop) {
             const bool blocked = !writeDue();
@@ -125,24 +130,34 @@ public:
             const int timeout = blocked ? 100 : sim::pollTimeoutMs(Clock::now(), m_queue.nextDue());
             const int ready = ::poll(&pfd, 1, timeout);
             if (ready < 0 && errno != EINTR)
-                break;
-            if (ready > 0 && (pfd.revents & POLLIN))
-                read();
-            else if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)))
-                std::this_thread::sleep_for(50ms); // nobody on the line; wait for the next
+                return std::strerror(errno);
+            // A hung-up line stays hung up on this descriptor: poll() reports
+            // it at once and read() gives 0 bytes, every time, so waiting on
+            // would spin. An adapter plugged in again is a new device to open.
+            const bool hungUp = ready > 0 && (pfd.revents & POLLHUP);
+            if (ready > 0 && (pfd.revents & POLLIN) && !read())
+                return kHungUp;
+            if (hungUp)
+                return kHungUp;
         }
+        return {};
     }
 
 private:
-    void read()
+    static constexpr const char* kHungUp = "the line hung up";
+
+    // False when the line has hung up.
+    bool read()
     {
         char buffer[4096];
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-        if (n <= 0) {
+        if (n == 0)
+            return false;
+        if (n < 0) {
             // EIO while the other side has the line closed: not the end.
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
+            if (errno != EAGAIN && errno != EINTR)
                 std::this_thread::sleep_for(50ms);
-            return;
+            return true;
         }
         for (std::string& command : m_splitter.feed(std::string_view(buffer, std::size_t(n)))) {
             auto reply = sim::replyTo(command);
@@ -150,6 +165,7 @@ private:
             if (reply)
                 m_queue.add(std::move(command), std::move(*reply), Clock::now());
         }
+        return true;
     }
 
     // Writes what is due now; false when the line took less than that.
@@ -237,10 +253,12 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     Line line(fd, options);
-    line.run();
+    const std::string ended = line.run();
+    if (!ended.empty())
+        std::fprintf(stderr, "velmorit-sim: %s: %s\n", path.c_str(), ended.c_str());
 
     ::close(fd);
     if (keptOpen >= 0)
         ::close(keptOpen);
-    return 0;
+    return ended.empty() ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,7 +19,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,29 +178,63 @@ struct PlotRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes;  // standard output as it came
+    QByteArray drained;   // what was read from `PlotSetting::drain`
 };
 
-PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArray& input = {})
+// What a run changes in the program's surroundings.
+struct PlotSetting {
+    bool runtimeFolder = true;  // XDG_RUNTIME_DIR set
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    int drain = -1;             // a descriptor read while the program runs (a FIFO's reading end)
+};
+
+PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArray& input = {},
+                const PlotSetting& setting = {})
 {
     QTemporaryDir runtime;
     QProcess plot;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    if (setting.runtimeFolder)
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    else
+        environment.remove("XDG_RUNTIME_DIR");
     environment.insert("XDG_CONFIG_HOME", env.configDir());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("LC_ALL", "C");
     plot.setProcessEnvironment(environment);
     plot.setWorkingDirectory(env.workDir());
+    if (setting.fileSizeLimit != RLIM_INFINITY) {
+        const rlim_t limit = setting.fileSizeLimit;
+        plot.setChildProcessModifier([limit] {
+            // A write past the limit then fails with EFBIG instead of a signal.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fileSize{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        });
+    }
     plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
     PlotRun run;
     if (!plot.waitForStarted(10000))
         return run;
     plot.write(input);
     plot.closeWriteChannel();
-    if (!plot.waitForFinished(60000))
-        return run;
+    QElapsedTimer waited;
+    waited.start();
+    auto drain = [&] {
+        char chunk[65536];
+        for (ssize_t n; setting.drain >= 0 && (n = ::read(setting.drain, chunk, sizeof chunk)) > 0;)
+            run.drained.append(chunk, n);
+    };
+    while (!plot.waitForFinished(setting.drain >= 0 ? 20 : 60000)) {
+        drain();
+        if (waited.elapsed() > 60000)
+            return run;
+    }
+    drain();
     run.exitCode = plot.exitStatus() == QProcess::NormalExit ? plot.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(plot.readAllStandardOutput());
+    run.outBytes = plot.readAllStandardOutput();
+    run.out = QString::fromLocal8Bit(run.outBytes);
     run.err = QString::fromLocal8Bit(plot.readAllStandardError());
     return run;
 }
@@ -207,6 +251,9 @@ private slots:
     void reader();
     void deviceReadsLikeBytes_data();
     void deviceReadsLikeBytes();
+    void parserTakesAnySplit_data();
+    void parserTakesAnySplit();
+    void blocksComeOutWhenComplete();
     void onlyCapturedSamples_data();
     void onlyCapturedSamples();
     void samplesAndStamp();
@@ -217,6 +264,8 @@ private slots:
     void emptyAndShortBlocksDraw();
     void svgIsWellFormed();
     void tableReadsBack();
+    void tableTimes_data();
+    void tableTimes();
     void csvFields_data();
     void csvFields();
     void blockLists_data();
@@ -226,6 +275,14 @@ private slots:
     void blocksOption_data();
     void blocksOption();
     void pages();
+    void toStandardOutput_data();
+    void toStandardOutput();
+    void targetsWrittenThrough_data();
+    void targetsWrittenThrough();
+    void failedWritesKeepTheOldFile_data();
+    void failedWritesKeepTheOldFile();
+    void noRuntimeFolderWarning_data();
+    void noRuntimeFolderWarning();
     void helpForManPage();
 };
 
@@ -351,6 +408,127 @@ void TestPlot::deviceReadsLikeBytes()
     for (std::size_t i = 0; i < bytes.warnings.size(); ++i) {
         QCOMPARE(device.warnings[i].line, bytes.warnings[i].line);
         QCOMPARE(device.warnings[i].text, bytes.warnings[i].text);
+    }
+}
+
+// What a parser hands out, in order: "w<number>" for a block, "!<line>" for
+// a warning, with the blocks kept.
+struct ParsedLog : WaveformLogSink {
+    void waveform(LoggedWaveform&& waveform) override
+    {
+        events << QStringLiteral("w%1").arg(waveform.number);
+        waveforms.push_back(std::move(waveform));
+    }
+    void warning(LogWarning&& warning) override
+    {
+        events << QStringLiteral("!%1: %2").arg(warning.line).arg(warning.text);
+    }
+
+    QStringList events;
+    std::vector<LoggedWaveform> waveforms;
+};
+
+void TestPlot::parserTakesAnySplit_data()
+{
+    // The log, and where its bytes are cut into feeds (after these offsets;
+    // 1 alone: every byte a feed of its own).
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QList<qsizetype>>("cuts");
+    const QByteArray two = twoBlockLog();
+    const qsizetype header = two.indexOf("# 48008");
+    const qsizetype lastSample = two.indexOf(" 3999,");
+    QTest::newRow("byte by byte") << two << QList<qsizetype>{1};
+    QTest::newRow("between CR and LF") << two << QList<qsizetype>{two.indexOf("\r\n", header) + 1, two.indexOf("\r\n", lastSample) + 1};
+    QTest::newRow("inside the header and the banner")
+        << two << QList<qsizetype>{two.indexOf("=====") + 7, header + 3, header + 30};
+    QTest::newRow("before each line feed") << two << QList<qsizetype>{two.indexOf('\n', lastSample), two.lastIndexOf('\n')};
+    QByteArray lf = two;
+    lf.replace("\r\n", "\n");
+    QTest::newRow("LF line ends, byte by byte") << lf << QList<qsizetype>{1};
+    const QByteArray cut = two.left(two.lastIndexOf(" 1234,") + 7);
+    QTest::newRow("cut last line, split in it") << cut << QList<qsizetype>{cut.size() - 3, cut.size() - 1};
+    const QByteArray damaged = replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
+    QTest::newRow("damaged, byte by byte") << damaged << QList<qsizetype>{1};
+}
+
+void TestPlot::parserTakesAnySplit()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QList<qsizetype>, cuts);
+    ParsedLog whole;
+    {
+        WaveformLogParser parser(whole);
+        parser.feed(log);
+        parser.finish();
+    }
+    QVERIFY(!whole.waveforms.empty());
+
+    ParsedLog split;
+    WaveformLogParser parser(split);
+    if (cuts == QList<qsizetype>{1}) {
+        for (qsizetype i = 0; i < log.size(); ++i)
+            parser.feed(QByteArrayView(log).sliced(i, 1));
+    } else {
+        qsizetype from = 0;
+        for (const qsizetype cut : cuts) {
+            parser.feed(QByteArrayView(log).sliced(from, cut - from));
+            from = cut;
+        }
+        parser.feed(QByteArrayView(log).sliced(from));
+    }
+    QCOMPARE(parser.bytesFed(), log.size());
+    parser.finish();
+    QCOMPARE(split.events, whole.events);
+    QCOMPARE(split.waveforms.size(), whole.waveforms.size());
+    for (std::size_t i = 0; i < whole.waveforms.size(); ++i) {
+        const LoggedWaveform& a = whole.waveforms[i];
+        const LoggedWaveform& b = split.waveforms[i];
+        QCOMPARE(b.command, a.command);
+        QCOMPARE(b.stamp, a.stamp);
+        QCOMPARE(b.headerLine, a.headerLine);
+        QCOMPARE(b.offset, a.offset);
+        QCOMPARE(b.samples, a.samples);
+        QCOMPARE(b.indices, a.indices);
+    }
+}
+
+void TestPlot::blocksComeOutWhenComplete()
+{
+    const QByteArray two = logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                                {"*idn?", "Maker,GDS-1062,1,2\n"},
+                                {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())}});
+    ParsedLog parsed;
+    WaveformLogParser parser(parsed);
+    // Up to the first block's last sample line: that block is complete.
+    const qsizetype firstEnd = two.indexOf('\n', two.indexOf(" 3999,")) + 1;
+    parser.feed(QByteArrayView(two).first(firstEnd - 1));
+    QCOMPARE(parsed.events, QStringList{});
+    parser.feed(QByteArrayView(two).sliced(firstEnd - 1, 1));
+    QCOMPARE(parsed.events, QStringList{"w1"});
+
+    // A short block ends at the next line, a cut one at the end of the input.
+    const QByteArray one = oneBlock();
+    const QByteArray shortThenText = one.left(one.indexOf(" 100,")) + "*idn?\r\n";
+    ParsedLog shortBlock;
+    WaveformLogParser shortParser(shortBlock);
+    shortParser.feed(QByteArrayView(shortThenText).chopped(1));
+    QCOMPARE(shortBlock.events, QStringList{});
+    shortParser.feed(QByteArrayView(shortThenText).last(1));
+    QCOMPARE(shortBlock.events, QStringList{"w1"});
+    QCOMPARE(shortBlock.waveforms[0].samples.size(), std::size_t(100));
+
+    // Each block's offset is where its text begins: reading on from there
+    // gives it again.
+    parser.feed(QByteArrayView(two).sliced(firstEnd));
+    parser.finish();
+    QCOMPARE(parsed.events, (QStringList{"w1", "w2"}));
+    for (const LoggedWaveform& w : parsed.waveforms) {
+        QVERIFY2(two.sliced(w.offset).startsWith("Polled At:"), qPrintable(QString::number(w.offset)));
+        const WaveformLogRead again = readWaveformLog(two.sliced(w.offset));
+        QVERIFY(!again.waveforms.empty());
+        QCOMPARE(again.waveforms[0].command, w.command);
+        QCOMPARE(again.waveforms[0].stamp, w.stamp);
+        QCOMPARE(again.waveforms[0].samples, w.samples);
     }
 }
 
@@ -542,6 +720,41 @@ void TestPlot::tableReadsBack()
     }
 }
 
+void TestPlot::tableTimes_data()
+{
+    // The interval as the block's bits, and the time of sample 2 in the
+    // table: empty wherever the picture has no time axis.
+    QTest::addColumn<quint32>("interval");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("2.5 us") << quint32(k2_5us) << QString::number(2 * kLogged2_5us, 'g', 17);
+    QTest::newRow("zero") << 0u << QString();
+    QTest::newRow("negative zero") << 0x80000000u << QString();
+    QTest::newRow("negative") << 0xB627C5ACu << QString();
+    QTest::newRow("+Inf") << kInfinity << QString();
+    QTest::newRow("Nan") << 0x7FC00000u << QString();
+}
+
+void TestPlot::tableTimes()
+{
+    QFETCH(quint32, interval);
+    QFETCH(QString, time);
+    const WaveformLogRead read = readWaveformLog(logOf({{":acq1:mem", waveformBlock(interval, 1, {0, 0, 0}, squareWave())}}));
+    QCOMPARE(read.waveforms.size(), std::size_t(1));
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(writeWaveformTable(read.waveforms, buffer));
+    const QList<QStringList> rows = parseCsv(buffer.data());
+    QCOMPARE(rows.size(), 4001);
+    for (int i = 1; i <= 4000; ++i) {
+        QCOMPARE(rows[i].size(), 3);
+        if (time.isEmpty())
+            QCOMPARE(rows[i][1], QString());
+    }
+    if (!time.isEmpty())
+        QCOMPARE(parseDouble(rows[3][1]), parseDouble(time));
+    QCOMPARE(rows[3][2], QStringLiteral("1000"));
+}
+
 void TestPlot::csvFields_data()
 {
     QTest::addColumn<QString>("text");
@@ -626,6 +839,20 @@ void TestPlot::commandLine_data()
                                        << QStringList{};
     QTest::newRow("per page not a number") << two << none << QStringList{"--per-page", "0"} << 1
                                            << "--per-page \"0\"" << QStringList{};
+    QTest::newRow("per page past what a picture holds")
+        << two << none << QStringList{"--per-page", QString::number(kMaxPanelsPerPage + 1)} << 1
+        << QStringLiteral("velmorit-plot: --per-page %1: a picture holds at most %2 panels\n").arg(kMaxPanelsPerPage + 1).arg(kMaxPanelsPerPage)
+        << QStringList{};
+    QTest::newRow("format not known") << two << none << QStringList{"--format", "jpg"} << 1
+                                      << "velmorit-plot: --format \"jpg\": expected csv, svg or png\n" << QStringList{};
+    QTest::newRow("format over the name") << two << none << QStringList{"--format", "CSV", "-o", "t.png"} << 0 << ""
+                                          << QStringList{"t.png"};
+    QByteArray crOnly = two;
+    crOnly.replace("\r\n", "\r");
+    QTest::newRow("CR line ends") << crOnly << none << QStringList{} << 1
+                                  << "velmorit-plot: scope.csv: no waveform block found (its lines seem to end in CR alone; "
+                                     "lines must end in CR LF or LF)\n"
+                                  << QStringList{};
 
     // Damage: a warning with the place, the other blocks drawn.
     const QByteArray damaged = replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
@@ -739,6 +966,179 @@ void TestPlot::pages()
     QCOMPARE(pagePath("/tmp/out", 1), "/tmp/out-1");
 }
 
+void TestPlot::toStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("format");  // what standard output holds; empty: nothing, the run fails
+    QTest::newRow("a table unless told") << QStringList{"-o", "-"} << "csv";
+    QTest::newRow("svg") << QStringList{"-o", "-", "--format", "svg"} << "svg";
+    QTest::newRow("png") << QStringList{"--output=-", "--format", "png"} << "png";
+    QTest::newRow("pages do not fit") << QStringList{"-o", "-", "--format", "png", "--per-page", "1"} << "";
+}
+
+void TestPlot::toStandardOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, format);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", twoBlockLog()));
+    const PlotRun run = runPlot(env, arguments);
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList{"scope.csv"});
+    if (format.isEmpty()) {
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.outBytes, QByteArray());
+        QVERIFY2(run.err.startsWith("velmorit-plot: standard output takes one picture"), qPrintable(run.err));
+        return;
+    }
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, format == "csv" ? "standard output: 2 waveforms in a table\n" : "standard output: 2 waveforms\n");
+    if (format == "csv") {
+        const QList<QStringList> rows = parseCsv(run.outBytes);
+        QCOMPARE(rows.size(), 4001);
+        QCOMPARE(rows[0].size(), 5);
+    } else if (format == "svg") {
+        QXmlStreamReader xml(run.outBytes);
+        while (!xml.atEnd() && !xml.isStartElement())
+            xml.readNext();
+        QCOMPARE(xml.name().toString(), "svg");
+    } else {
+        QCOMPARE(QImage::fromData(run.outBytes, "PNG").size(), QSize(WaveformPlot::kWidth, 2 * WaveformPlot::kPanelHeight));
+    }
+}
+
+void TestPlot::targetsWrittenThrough_data()
+{
+    // An output that exists and is no regular file: written through, never
+    // replaced by a file of the same name.
+    QTest::addColumn<QString>("target");  // null, full, fifo, link to null
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stderrText");
+    QTest::newRow("the null device") << "null" << "out.csv" << 0 << "";
+    QTest::newRow("a full device, picture") << "full" << "out.png" << 1
+                                            << "velmorit-plot: cannot write out.png: No space left on device\n";
+    QTest::newRow("a full device, svg") << "full" << "out.svg" << 1
+                                        << "velmorit-plot: cannot write out.svg: No space left on device\n";
+    QTest::newRow("a full device, table") << "full" << "out.csv" << 1
+                                          << "velmorit-plot: cannot write out.csv: No space left on device\n";
+    QTest::newRow("a link to the null device") << "link" << "out.svg" << 0 << "";
+    QTest::newRow("a FIFO with a reader") << "fifo" << "out.csv" << 0 << "";
+}
+
+void TestPlot::targetsWrittenThrough()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stderrText);
+    TestEnv env;
+    const QByteArray log = twoBlockLog();
+    QVERIFY(writeFileBytes("scope.csv", log));
+    const QByteArray name = QFile::encodeName(output);
+    PlotSetting setting;
+    mode_t kind = S_IFCHR;
+    if (target == "fifo") {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        setting.drain = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(setting.drain >= 0);
+        kind = S_IFIFO;
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs root");
+        const dev_t device = target == "full" ? makedev(1, 7) : makedev(1, 3);
+        const QByteArray node = target == "link" ? QByteArray("node") : name;
+        QCOMPARE(::mknod(node.constData(), S_IFCHR | 0666, device), 0);
+        if (target == "link")
+            QCOMPARE(::symlink("node", name.constData()), 0);
+    }
+    const PlotRun run = runPlot(env, {"-o", output}, {}, setting);
+    if (setting.drain >= 0)
+        ::close(setting.drain);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, stderrText);
+    struct stat after {};
+    QCOMPARE(::stat(name.constData(), &after), 0);
+    QCOMPARE(after.st_mode & S_IFMT, kind);
+    QStringList left = QDir().entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    left.removeOne("scope.csv");
+    left.removeOne("node");
+    QCOMPARE(left, QStringList{output});
+    if (target == "fifo") {
+        // The reader got the table a file would hold.
+        QCOMPARE(runPlot(env, {"-o", "t.csv"}).exitCode, 0);
+        QCOMPARE(run.drained, readFileBytes("t.csv"));
+    }
+}
+
+void TestPlot::failedWritesKeepTheOldFile_data()
+{
+    // A file system that takes no more: the old file stays as it was, no
+    // part of the new one is left, and the reason is the system's.
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("fullDisk");  // a tiny tmpfs; otherwise a file size limit
+    for (const char* output : {"out.png", "out.svg", "out.csv"}) {
+        QTest::addRow("%s, file size limit", output) << output << false;
+        QTest::addRow("%s, full disk", output) << output << true;
+    }
+}
+
+void TestPlot::failedWritesKeepTheOldFile()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, fullDisk);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", twoBlockLog()));
+    PlotSetting setting;
+    QString folder = QStringLiteral(".");
+    struct Unmount {
+        QByteArray path;
+        ~Unmount()
+        {
+            if (!path.isEmpty())
+                ::umount(path.constData());
+        }
+    } disk;
+    if (fullDisk) {
+        QVERIFY(QDir().mkdir("disk"));
+        const QByteArray path = QFile::encodeName(QDir().absoluteFilePath("disk"));
+        if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=16k") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        disk.path = path;
+        folder = QStringLiteral("disk");
+    } else {
+        setting.fileSizeLimit = 4096;
+    }
+    const QString target = folder + QLatin1Char('/') + output;
+    QVERIFY(writeFileBytes(target, "the old picture\n"));
+    const PlotRun run = runPlot(env, {"-o", target}, {}, setting);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err, QStringLiteral("velmorit-plot: cannot write %1: %2\n")
+                          .arg(target, fullDisk ? QStringLiteral("No space left on device") : QStringLiteral("File too large")));
+    QCOMPARE(readFileBytes(target), QByteArray("the old picture\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{output} + (fullDisk ? QStringList() : QStringList{"scope.csv"})));
+}
+
+void TestPlot::noRuntimeFolderWarning_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("help") << QStringList{"--help"};
+    QTest::newRow("picture") << QStringList{};
+    QTest::newRow("table") << QStringList{"-o", "t.csv"};
+}
+
+void TestPlot::noRuntimeFolderWarning()
+{
+    QFETCH(QStringList, arguments);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", oneBlock()));
+    PlotSetting setting;
+    setting.runtimeFolder = false;
+    const PlotRun run = runPlot(env, arguments, {}, setting);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+}
+
 void TestPlot::helpForManPage()
 {
     // What help2man reads: a usage line, a one-line description, and every
@@ -754,7 +1154,8 @@ void TestPlot::helpForManPage()
     const QStringList lines = help.out.split(QLatin1Char('\n'));
     QVERIFY2(lines.value(0).startsWith("Usage: ") && lines.value(0).endsWith(" [options] [log]"), qPrintable(lines.value(0)));
     QVERIFY2(lines.value(1).endsWith(QLatin1Char('.')) && lines.value(2).isEmpty(), qPrintable(lines.value(1)));
-    for (const char* option : {"-o, --output <file>", "--blocks <list>", "--per-page <n>", "-h, --help", "-v, --version"}) {
+    for (const char* option : {"-o, --output <file>", "--format <format>", "--blocks <list>", "--per-page <n>", "-h, --help",
+                               "-v, --version"}) {
         const QRegularExpression described("^  " + QRegularExpression::escape(QLatin1String(option)) + "  +\\S.*");
         QVERIFY2(lines.indexOf(described) >= 0, option);
     }

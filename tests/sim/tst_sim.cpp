@@ -239,6 +239,8 @@ private slots:
     void pacedOutput();
     void lineOnADevice_data();
     void lineOnADevice();
+    void endsWhenTheLineHangsUp_data();
+    void endsWhenTheLineHangsUp();
     void logsEachCommand();
     void badArguments_data();
     void badArguments();
@@ -434,6 +436,40 @@ void TestSim::lineOnADevice()
     QCOMPARE(line.ask("*idn?\n", idn.size(), int(wireTimeNs(idn.size(), baud) / 1'000'000) + 10000), idn);
     const QString early = soonerThanTheLine(line.arrivals, baud);
     QVERIFY2(early.isEmpty(), qPrintable(early));
+}
+
+void TestSim::endsWhenTheLineHangsUp_data()
+{
+    // What the simulator is doing when the other end goes: waiting for a
+    // command, or pacing a reply out (its writes then fail too).
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("idle") << QByteArray();
+    QTest::newRow("mid-reply") << QByteArray(":acq1:mem\n");
+}
+
+void TestSim::endsWhenTheLineHangsUp()
+{
+    QFETCH(QByteArray, command);
+    DeviceLine line;
+    QVERIFY(line.pty.isValid());
+    line.sim.emplace(QStringList{line.pty.devicePath()});
+    QCOMPARE(line.sim->device(), line.pty.devicePath());
+    if (!command.isEmpty()) {
+        QVERIFY(line.pty.write(command));
+        QVERIFY(!line.pty.readExactly(1, 5000).isEmpty());
+    } else {
+        // Answering, so the line is set up and polled.
+        const QByteArray idn = replyBytes("*idn?");
+        QCOMPARE(line.ask("*idn?\n", idn.size(), 10000), idn);
+    }
+    line.pty.closeMaster();
+    // Never spinning on the dead line: it says so and ends.
+    QProcess& sim = line.sim->process();
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(sim.readAllStandardError()),
+             QStringLiteral("velmorit-sim: %1: the line hung up\n").arg(line.pty.devicePath()));
 }
 
 void TestSim::logsEachCommand()

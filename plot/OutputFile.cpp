@@ -1,0 +1,115 @@
+#include "OutputFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+OutputFormat formatOfName(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return OutputFormat::Csv;
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return OutputFormat::Svg;
+    return OutputFormat::Png;
+}
+
+OutputFile::OutputFile(const QString& path)
+    : m_path(path)
+{
+}
+
+OutputFile::~OutputFile()
+{
+    if (m_ownFd && m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool OutputFile::fail(int error)
+{
+    if (m_reason.isEmpty())
+        m_reason = QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}
+
+bool OutputFile::open(OpenMode mode)
+{
+    if (m_path == QLatin1String("-")) {
+        m_fd = STDOUT_FILENO;
+        return QIODevice::open(mode);
+    }
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat target {};
+    // stat() follows links: a link to a device is written through too.
+    if (::stat(name.constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        do
+            m_fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0)
+            return fail(errno);
+        m_ownFd = true;
+        return QIODevice::open(mode);
+    }
+    m_replaced = std::make_unique<QSaveFile>(m_path);
+    if (!m_replaced->open(QIODevice::WriteOnly)) {
+        m_reason = m_replaced->errorString();
+        return false;
+    }
+    m_fd = m_replaced->handle();
+    return QIODevice::open(mode);
+}
+
+qint64 OutputFile::writeData(const char* data, qint64 size)
+{
+    if (!m_reason.isEmpty())
+        return -1;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(m_fd, data + done, std::size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            fail(errno);
+            if (m_replaced)
+                m_replaced->cancelWriting();
+            return -1;
+        }
+        done += n;
+    }
+    return done;
+}
+
+bool OutputFile::commit()
+{
+    if (!m_reason.isEmpty())
+        return false;
+    if (m_replaced) {
+        // The bytes went past QSaveFile's buffer, so the rename is all its
+        // commit has left to do; its close is checked there.
+        if (!m_replaced->commit()) {
+            m_reason = m_replaced->errorString();
+            return false;
+        }
+        QIODevice::close();
+        return true;
+    }
+    if (m_ownFd) {
+        const int fd = m_fd;
+        m_fd = -1;
+        m_ownFd = false;
+        if (::close(fd) != 0 && errno != EINTR)
+            return fail(errno);
+    }
+    QIODevice::close();
+    return true;
+}
+
+QString OutputFile::message() const
+{
+    const QString name = m_path == QLatin1String("-") ? QStringLiteral("standard output") : m_path;
+    return QStringLiteral("cannot write %1: %2").arg(name, m_reason.isEmpty() ? QStringLiteral("the write failed") : m_reason);
+}
