@@ -37,7 +37,7 @@ struct Session {
     double waveform()
     {
         form.session().SendCurrentCommand();
-        PollSession& receiver = form.session();
+        WindowSession& receiver = form.session();
         for (std::size_t at = 0; at < block.size(); at += 2048) {
             const std::size_t size = std::min<std::size_t>(2048, block.size() - at);
             receiver.CaptureResponse(block.data() + at, std::int32_t(size));

@@ -77,7 +77,7 @@ void BM_IdleConnected(benchmark::State& state)
         percent = cpuPercentOver(10000);
         state.SetIterationTime(10.0);
     }
-    state.counters["connected"] = form.session().driver().IsOpen() ? 1 : 0;
+    state.counters["connected"] = form.session().driverForTests().IsOpen() ? 1 : 0;
     state.counters["cpu_percent_of_a_core"] = percent;
 }
 BENCHMARK(BM_IdleConnected)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

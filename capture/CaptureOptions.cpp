@@ -27,16 +27,6 @@ bool parseSeconds(const QString& text, double& seconds, bool zeroAllowed)
 
 } // namespace
 
-bool isWaveformCommand(const QByteArray& command)
-{
-    return command == ":acq1:mem" || command == ":acq2:mem";
-}
-
-bool isQuery(const QByteArray& command)
-{
-    return command.trimmed().endsWith('?') || isWaveformCommand(command);
-}
-
 CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
 {
     CaptureCommandLine line;
@@ -51,9 +41,11 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                                  "or a device path. Default: the number the window stored, else 1. "
                                                  "Only this port is opened."),
                                   QStringLiteral("port"));
+    const QString defaultSpeed = QString::number(comPortBitsPerSecond(PollEngine::kDefaultSpeed));
     const QCommandLineOption baud({QStringLiteral("b"), QStringLiteral("baud")},
-                                  QStringLiteral("The line's speed in bit/s, one of %1. Default: 300.").arg(speedList()),
-                                  QStringLiteral("rate"), QStringLiteral("300"));
+                                  QStringLiteral("The line's speed in bit/s, one of %1. Default: %2.")
+                                      .arg(speedList(), defaultSpeed),
+                                  QStringLiteral("rate"), defaultSpeed);
     const QCommandLineOption commands({QStringLiteral("c"), QStringLiteral("commands")},
                                       QStringLiteral("Also send the commands in <file>, one a line, after those "
                                                      "given as arguments; an empty line sends a bare line feed."),
@@ -88,7 +80,7 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     line.helpText = parser.helpText() + QStringLiteral(
         "\nExit status:\n"
         "  0        every command sent, every query answered\n"
-        "  1        the command line cannot be used\n"
+        "  1        the command line cannot be used, or the run cannot be set up\n"
         "  2        the port cannot be opened, or went away during the run\n"
         "  3        a query (ending in \"?\", or a waveform command) got no reply,\n"
         "           or one that stopped short of its end\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PollEngine.h"
 #include "PortSettings.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@ struct CaptureOptions {
     // A port number (1-based) or a device path; empty: the number the
     // window stored.
     QString port;
-    TComPortBaudRate speed = br300;
+    TComPortBaudRate speed = PollEngine::kDefaultSpeed;
     QList<QByteArray> commands;
     // Empty: standard output.
     QString output;
@@ -39,8 +40,3 @@ struct CaptureCommandLine {
 // file names come back to the system's own bytes. The commands file, if
 // any, is read here.
 CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments);
-
-// True for the commands an instrument must answer: queries (ending in "?")
-// and the two waveform commands.
-bool isQuery(const QByteArray& command);
-bool isWaveformCommand(const QByteArray& command);

@@ -1,18 +1,12 @@
 #include "CaptureRun.h"
 
 #include "Progress.h"
+#include "ReplyShape.h"
 
 #include <QCoreApplication>
 
-#include <unistd.h>
 
 namespace {
-
-constexpr int kTickMs = 100;
-constexpr std::uint16_t kPollMs = 10;
-// A waveform block: "#", a digit d, d digits of the count that follows,
-// that many bytes, and the closing line feed.
-constexpr int kBlockCountAt = 2;
 
 qint64 millisecondsOf(double seconds)
 {
@@ -24,46 +18,40 @@ qint64 millisecondsOf(double seconds)
 CaptureRun::CaptureRun(CaptureOptions options, const volatile std::sig_atomic_t* stop, std::FILE* progress)
     : m_options(std::move(options))
     , m_stop(stop)
-    , m_progress(progress)
+    , m_rounds(m_options.commands, m_options.repeat, millisecondsOf(m_options.everySeconds))
+    , m_progress(progress, m_options.quiet)
     , m_out(stop)
     , m_log([this](QByteArrayView bytes) { return m_out.write(bytes); })
 {
-    m_showProgress = !m_options.quiet && m_progress && ::isatty(::fileno(m_progress));
-    m_driver.setComPortSpeed(m_options.speed);
-    m_driver.setComPortPollingDelay(kPollMs);
-    m_driver.setOnReceiveData(
-        [this](TCommPortDriver*, const char* data, std::int32_t size) { onChunk(data, size); });
     m_session = std::make_unique<PollSession>(
         m_driver, Clock(),
-        PollViews{m_log, m_statusTexts, m_indicator, m_command, m_portField, m_errors,
-                  // The run takes no part in the set action: it never probes
-                  // other ports, and never writes the settings.
-                  {}, {}});
-    m_tick.setInterval(kTickMs);
-    connect(&m_tick, &QTimer::timeout, this, &CaptureRun::onTick);
+        // The run takes no part in the set action: it never probes other
+        // ports, and never writes the settings.
+        PollViews{m_log, m_statusTexts, m_indicator, m_errors});
+    m_session->setOnReplyEnd([this](const ReplyEnd& reply) { replyEnded(reply); });
+    m_engine = std::make_unique<PollEngine>(m_driver, m_tick, *m_session);
+    m_driver.setComPortSpeed(m_options.speed);
+    connect(m_engine.get(), &PollEngine::received, this, &CaptureRun::onChunk);
+    connect(m_engine.get(), &PollEngine::ticked, this, &CaptureRun::onTick);
+    connect(m_engine.get(), &PollEngine::lineLost, this, [this] { m_lineLost = true; });
 }
 
 CaptureRun::~CaptureRun() = default;
 
 bool CaptureRun::start()
 {
-    const auto warn = [](const QString& message) {
-        std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(message));
-    };
-    m_port = choosePort(m_options.port, warn);
+    m_port = choosePort(m_options.port, [](const QString& message) { sayOnStandardError(message); });
     if (!m_port.error.isEmpty()) {
         fail(kUsage, m_port.error);
         return false;
     }
 
     m_driver.setPortResolver(m_port.resolver);
-    m_portField.setPortText(QString::number(m_port.number));
     if (!m_session->connectPort(m_port.number)) {
         fail(kPortFailed, openFailureText(m_port, m_driver.lastOpenFailure()));
         return false;
     }
 
-    m_tick.start();
     openOutput();
     return !m_finished;
 }
@@ -84,41 +72,31 @@ void CaptureRun::openOutput()
     if (!writeOut())
         return;
     m_sinceStart.start();
-    startRound();
-}
-
-void CaptureRun::startRound()
-{
-    m_roundStartMs = m_sinceStart.elapsed();
-    m_next = 0;
+    m_rounds.startRound(0);
     sendNext();
 }
 
 void CaptureRun::sendNext()
 {
-    if (m_next == m_options.commands.size()) {
-        ++m_round;
-        if (m_options.repeat != 0 && m_round >= m_options.repeat) {
+    const std::optional<QByteArray> command = m_rounds.next();
+    if (!command) {
+        if (m_rounds.allDone())
             finish(m_queryUnanswered ? kNoReply : kSuccess);
-            return;
-        }
-        m_waiting = Waiting::NextRound;
+        else
+            m_waiting = Waiting::NextRound;
         return;
     }
-    m_current = m_options.commands.at(m_next++);
-    m_command.setFieldText(m_current);
-    m_lastByte = 0;
-    m_session->SendCurrentCommand();
+    m_current = *command;
+    m_ended.reset();
+    m_session->send(m_current);
     m_waiting = Waiting::FirstByte;
     m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
 }
 
-void CaptureRun::onChunk(const char* data, std::int32_t size)
+void CaptureRun::onChunk()
 {
-    const std::int32_t before = m_session->capture().rxCount;
-    m_session->CaptureResponse(data, size);
-    if (m_session->capture().rxCount != before)
-        m_lastByte = data[size - 1];
+    // The quiet period starts over: an end seen before this chunk is past.
+    m_ended.reset();
     if (m_waiting == Waiting::FirstByte || m_waiting == Waiting::MoreBytes)
         m_waiting = Waiting::Completion;
     showProgress();
@@ -130,14 +108,13 @@ void CaptureRun::onTick()
         openOutput();
         return;
     }
-    m_session->TickQuietTimer();
     // A completion: its progress line is done before the log goes out, in
     // case both go to the same terminal.
     if (m_log.hasPending())
-        endProgressLine();
+        m_progress.end();
     if (!writeOut())
         return;
-    if (m_driver.lineLost()) {
+    if (m_lineLost) {
         fail(kPortFailed, QStringLiteral("%1: the device went away").arg(m_port.name));
         return;
     }
@@ -154,17 +131,28 @@ void CaptureRun::onTick()
         }
         break;
     case Waiting::Completion:
-        if (m_session->capture().quietTicks == 0)
-            replyDone();
+        if (!m_ended)
+            break;
+        // The instrument may have stalled in the middle of its reply: the
+        // rest is awaited, as the window would have logged it too, before
+        // the next command goes out.
+        if (m_ended->ending == ReplyEnd::Ending::StoppedShort) {
+            m_waiting = Waiting::MoreBytes;
+            m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
+        } else {
+            m_progress.end();
+            sendNext();
+        }
+        m_ended.reset();
         break;
     case Waiting::MoreBytes:
         if (m_deadline.hasExpired()) {
             // What came is logged; the reply stays short of its end.
             if (isQuery(m_current)) {
-                const qint64 expected = expectedSize();
-                queryUnanswered(expected > 0
+                const ReplySoFar reply = m_session->replySoFar();
+                queryUnanswered(reply.expected > 0
                     ? QStringLiteral("got %1 of its %2 bytes; the rest did not come within %3 s")
-                          .arg(m_session->capture().rxCount).arg(expected).arg(m_options.timeoutSeconds)
+                          .arg(reply.received).arg(reply.expected).arg(m_options.timeoutSeconds)
                     : QStringLiteral("got a reply without its closing line feed; the rest did not come within %1 s")
                           .arg(m_options.timeoutSeconds));
             }
@@ -172,8 +160,10 @@ void CaptureRun::onTick()
         }
         break;
     case Waiting::NextRound:
-        if (m_sinceStart.elapsed() >= m_roundStartMs + millisecondsOf(m_options.everySeconds))
-            startRound();
+        if (m_rounds.nextRoundDue(m_sinceStart.elapsed())) {
+            m_rounds.startRound(m_sinceStart.elapsed());
+            sendNext();
+        }
         break;
     }
 }
@@ -181,71 +171,22 @@ void CaptureRun::onTick()
 void CaptureRun::queryUnanswered(const QString& what)
 {
     m_queryUnanswered = true;
-    endProgressLine();
-    std::fprintf(stderr, "velmorit-capture: \"%s\" %s\n", m_current.constData(), qPrintable(what));
+    m_progress.end();
+    sayOnStandardError('"' + m_current + "\" " + what.toLocal8Bit());
 }
 
-void CaptureRun::replyDone()
+void CaptureRun::replyEnded(const ReplyEnd& reply)
 {
-    // The instrument may have stalled in the middle of its reply: the rest
-    // is awaited, as the window would have logged it too, before the next
-    // command goes out.
-    if (!replyLooksWhole()) {
-        m_waiting = Waiting::MoreBytes;
-        m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
-        return;
-    }
-    endProgressLine();
-    sendNext();
-}
-
-qint64 CaptureRun::expectedSize() const
-{
-    if (!isWaveformCommand(m_current))
-        return 0;
-    const CaptureState& capture = m_session->capture();
-    if (capture.rxCount < kBlockCountAt || capture.rxBuffer[0] != '#')
-        return 0;
-    const int digits = capture.rxBuffer[1] - '0';
-    if (digits < 1 || digits > 9 || capture.rxCount < kBlockCountAt + digits)
-        return 0;
-    qint64 count = 0;
-    for (int i = 0; i < digits; ++i) {
-        const int digit = capture.rxBuffer[kBlockCountAt + i] - '0';
-        if (digit < 0 || digit > 9)
-            return 0;
-        count = count * 10 + digit;
-    }
-    return kBlockCountAt + digits + count + 1;
-}
-
-bool CaptureRun::replyLooksWhole() const
-{
-    const qint64 expected = expectedSize();
-    if (expected > 0)
-        return m_session->capture().rxCount >= expected;
-    return m_lastByte == '\n';
+    // Acted on at the end of the tick, once the log is written out.
+    m_ended = reply;
 }
 
 void CaptureRun::showProgress()
 {
-    if (!m_showProgress)
+    if (!m_progress.shown())
         return;
-    const QString text = progressText(m_current, m_session->capture().rxCount, expectedSize(),
-                                      kComPortSpeedTable[m_options.speed]);
-    // Back to the start of the line, and the rest of it cleared.
-    std::fprintf(m_progress, "\r\033[K%s", qPrintable(text));
-    std::fflush(m_progress);
-    m_progressOpen = true;
-}
-
-void CaptureRun::endProgressLine()
-{
-    if (!m_progressOpen)
-        return;
-    std::fputc('\n', m_progress);
-    std::fflush(m_progress);
-    m_progressOpen = false;
+    const ReplySoFar reply = m_session->replySoFar();
+    m_progress.show(progressText(m_current, reply.received, reply.expected, comPortBitsPerSecond(m_options.speed)));
 }
 
 bool CaptureRun::writeOut()
@@ -266,8 +207,8 @@ void CaptureRun::stopBySignal(int signalNumber)
 
 void CaptureRun::fail(int status, const QString& message)
 {
-    endProgressLine();
-    std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(message));
+    m_progress.end();
+    sayOnStandardError(message);
     finish(status);
 }
 
@@ -276,13 +217,12 @@ void CaptureRun::finish(int status)
     if (m_finished)
         return;
     m_finished = true;
-    endProgressLine();
+    m_progress.end();
     m_tick.stop();
     m_driver.ClosePort();
     // Some file systems report a failed write only at the close.
     if (!m_out.close() && status == kSuccess) {
-        std::fprintf(stderr, "velmorit-capture: cannot write %s: %s\n", qPrintable(m_out.name()),
-                     qPrintable(m_out.error()));
+        sayOnStandardError(QStringLiteral("cannot write %1: %2").arg(m_out.name(), m_out.error()));
         status = kOutputFailed;
     }
     m_status = status;

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "CaptureOptions.h"
+#include "CaptureRounds.h"
 #include "CaptureViews.h"
 #include "CommDrv.h"
 #include "LogOutput.h"
+#include "Messages.h"
+#include "PollEngine.h"
 #include "PollSession.h"
 #include "PortChoice.h"
+#include "Progress.h"
 #include "StreamLog.h"
 
 #include <QDeadlineTimer>
@@ -16,8 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-
-class QSocketNotifier;
+#include <optional>
 
 // One run of velmorit-capture: the port opened, the commands sent round
 // after round, each reply captured, completed and rendered by a polling
@@ -52,26 +55,22 @@ public:
 private:
     enum class Waiting { None, Reader, FirstByte, Completion, MoreBytes, NextRound };
 
-    void onChunk(const char* data, std::int32_t size);
+    void onChunk();
     void onTick();
     void openOutput();
-    void startRound();
     void sendNext();
-    void replyDone();
+    void replyEnded(const ReplyEnd& reply);
     // Notes, and says, that the query just sent got no whole reply.
     void queryUnanswered(const QString& what);
-    bool replyLooksWhole() const;
-    qint64 expectedSize() const;
     void showProgress();
-    void endProgressLine();
     bool writeOut();
     void finish(int status);
     void fail(int status, const QString& message);
 
     CaptureOptions m_options;
     const volatile std::sig_atomic_t* m_stop;
-    std::FILE* m_progress;
-    bool m_showProgress = false;
+    CaptureRounds m_rounds;
+    ProgressLine m_progress;
     LogOutput m_out;
     PortChoice m_port;
 
@@ -80,20 +79,17 @@ private:
     StreamLog m_log;
     NoStatus m_statusTexts;
     NoIndicator m_indicator;
-    CommandSlot m_command;
-    FixedPortField m_portField;
     StandardErrorReporter m_errors;
     std::unique_ptr<PollSession> m_session;
+    std::unique_ptr<PollEngine> m_engine;
 
     Waiting m_waiting = Waiting::None;
     QDeadlineTimer m_deadline;
     QElapsedTimer m_sinceStart;
-    qint64 m_roundStartMs = 0;
-    int m_round = 0;
-    qsizetype m_next = 0;
     QByteArray m_current;
-    char m_lastByte = 0;
-    bool m_progressOpen = false;
+    // How the reply to m_current last ended, until the run acts on it.
+    std::optional<ReplyEnd> m_ended;
+    bool m_lineLost = false;
     bool m_queryUnanswered = false;
     bool m_finished = false;
     int m_status = kSuccess;

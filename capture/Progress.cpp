@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 QString durationText(qint64 seconds)
 {
     if (seconds >= 3600)
@@ -25,4 +27,29 @@ QString progressText(const QByteArray& command, qint64 received, qint64 expected
         .arg(expected)
         .arg(std::min<qint64>(100, received * 100 / expected))
         .arg(durationText(secondsLeft));
+}
+
+ProgressLine::ProgressLine(std::FILE* out, bool quiet)
+    : m_out(out)
+    , m_enabled(!quiet && out && ::isatty(::fileno(out)))
+{
+}
+
+void ProgressLine::show(const QString& text)
+{
+    if (!m_enabled)
+        return;
+    // Back to the start of the line, and the rest of it cleared.
+    std::fprintf(m_out, "\r\033[K%s", qPrintable(text));
+    std::fflush(m_out);
+    m_open = true;
+}
+
+void ProgressLine::end()
+{
+    if (!m_open)
+        return;
+    std::fputc('\n', m_out);
+    std::fflush(m_out);
+    m_open = false;
 }

@@ -5,12 +5,15 @@
 #include "CaptureOptions.h"
 #include "CaptureRun.h"
 #include "PortChoice.h"
+#include "Messages.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -70,12 +73,12 @@ int main(int argc, char* argv[])
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : CaptureRun::kOutputFailed;
     }
     if (!line.error.isEmpty()) {
-        std::fprintf(stderr, "velmorit-capture: %s (see --help)\n", qPrintable(line.error));
+        sayOnStandardError(line.error + QStringLiteral(" (see --help)"));
         return CaptureRun::kUsage;
     }
 
     if (line.options.output.isEmpty() && !standardOutputOpen) {
-        std::fprintf(stderr, "velmorit-capture: cannot write standard output: it is closed\n");
+        sayOnStandardError(QStringLiteral("cannot write standard output: it is closed"));
         return CaptureRun::kOutputFailed;
     }
 
@@ -85,8 +88,12 @@ int main(int argc, char* argv[])
     // SIGINT, SIGTERM and SIGHUP end the run from the event loop, between replies'
     // bytes, never inside the writing of one; without SA_RESTART, so that a
     // write waiting for a reader that does not read gives up too.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return CaptureRun::kPortFailed;
+    // Nothing to do with the port: the system is out of file descriptors,
+    // say, and the run cannot be set up.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+        sayOnStandardError(QStringLiteral("cannot watch for signals: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return CaptureRun::kUsage;
+    }
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &run, [&run] {
         unsigned char number = 0;

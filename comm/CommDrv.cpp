@@ -188,7 +188,7 @@ PortOpenFailure openHindrance(const QString& device)
 
 TCommPortDriver::TCommPortDriver(QObject* owner)
     : QObject(owner)
-    , m_receiveBuffer(std::make_unique<char[]>(m_inBufSize))
+    , m_receiveBuffer(std::make_unique<char[]>(m_line.inBufSize))
 {
     connect(&m_pollTimer, &QTimer::timeout, this, &TCommPortDriver::HandlePollTimer);
 }
@@ -206,51 +206,51 @@ void TCommPortDriver::setComPort(TComPortNumber index)
 
 void TCommPortDriver::setComPortSpeed(TComPortBaudRate value)
 {
-    m_speed = value;
+    m_line.speed = value;
     ApplyPortSettings();
 }
 
 void TCommPortDriver::setComPortDataBits(TComPortDataBits value)
 {
-    m_dataBits = value;
+    m_line.dataBits = value;
     ApplyPortSettings();
 }
 
 void TCommPortDriver::setComPortStopBits(TComPortStopBits value)
 {
-    m_stopBits = value;
+    m_line.stopBits = value;
     ApplyPortSettings();
 }
 
 void TCommPortDriver::setComPortParity(TComPortParity value)
 {
-    m_parity = value;
+    m_line.parity = value;
     ApplyPortSettings();
 }
 
 void TCommPortDriver::setComPortHwHandshaking(TComPortHwHandshaking value)
 {
-    m_hwHandshaking = value;
+    m_line.hwHandshaking = value;
     ApplyPortSettings();
 }
 
 void TCommPortDriver::setComPortSwHandshaking(TComPortSwHandshaking value)
 {
-    m_swHandshaking = value;
+    m_line.swHandshaking = value;
     ApplyPortSettings();
 }
 
 void TCommPortDriver::setComPortInBufSize(std::uint16_t bytes)
 {
     m_receiveBuffer.reset();
-    m_inBufSize = bytes;
-    m_receiveBuffer = std::make_unique<char[]>(m_inBufSize);
+    m_line.inBufSize = bytes;
+    m_receiveBuffer = std::make_unique<char[]>(m_line.inBufSize);
     ApplyPortSettings();
 }
 
 void TCommPortDriver::setComPortOutBufSize(std::uint16_t bytes)
 {
-    m_outBufSize = bytes;
+    m_line.outBufSize = bytes;
     ApplyPortSettings();
 }
 
@@ -306,7 +306,7 @@ bool TCommPortDriver::OpenPort()
     connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::handlePortError);
     m_open = true;
     m_port->setDataTerminalReady(true);
-    applyNativeLineExtras(*m_port, nativeExtras());
+    applyNativeLineSettings(*m_port, m_line);
     m_pollTimer.start(timerPeriod(m_pollingDelay));
     return true;
 }
@@ -332,13 +332,13 @@ bool TCommPortDriver::lineLost() const
 
 void TCommPortDriver::configureLine(QSerialPort& port) const
 {
-    port.setBaudRate(speedOf(m_speed));
-    port.setDataBits(toDataBits(m_dataBits));
-    port.setParity(toParity(m_parity));
-    port.setStopBits(toStopBits(m_stopBits));
-    if (m_hwHandshaking == hhRTSCTS)
+    port.setBaudRate(speedOf(m_line.speed));
+    port.setDataBits(toDataBits(m_line.dataBits));
+    port.setParity(toParity(m_line.parity));
+    port.setStopBits(toStopBits(m_line.stopBits));
+    if (m_line.hwHandshaking == hhRTSCTS)
         port.setFlowControl(QSerialPort::HardwareControl);
-    else if (m_swHandshaking == shXONXOFF)
+    else if (m_line.swHandshaking == shXONXOFF)
         port.setFlowControl(QSerialPort::SoftwareControl);
     else
         port.setFlowControl(QSerialPort::NoFlowControl);
@@ -349,19 +349,7 @@ void TCommPortDriver::ApplyPortSettings()
     if (!IsOpen() || !m_port->isOpen())
         return;
     configureLine(*m_port);
-    applyNativeLineExtras(*m_port, nativeExtras());
-}
-
-NativeLineExtras TCommPortDriver::nativeExtras() const
-{
-    return {.speed = m_speed,
-            .dataBits = m_dataBits,
-            .stopBits = m_stopBits,
-            .parity = m_parity,
-            .rtsCts = m_hwHandshaking == hhRTSCTS,
-            .xonXoff = m_swHandshaking == shXONXOFF,
-            .inBufSize = m_inBufSize,
-            .outBufSize = m_outBufSize};
+    applyNativeLineSettings(*m_port, m_line);
 }
 
 bool TCommPortDriver::SendBytes(const char* data, std::int64_t size)
@@ -392,7 +380,7 @@ void TCommPortDriver::HandlePollTimer()
 {
     if (!IsOpen() || !m_port->isOpen())
         return;
-    const qint64 count = m_port->read(m_receiveBuffer.get(), m_inBufSize);
+    const qint64 count = m_port->read(m_receiveBuffer.get(), m_line.inBufSize);
     if (count > 0 && m_onReceiveData)
         m_onReceiveData(this, m_receiveBuffer.get(), std::int32_t(count));
 }

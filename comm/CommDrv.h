@@ -1,6 +1,5 @@
 #pragma once
 
-#include "NativeLine.h"
 #include "SerialDevices.h"
 #include "PortSettings.h"
 
@@ -61,28 +60,28 @@ public:
     // Any byte value is accepted, not only the named ports; ignored while open.
     void setComPort(TComPortNumber index);
 
-    TComPortBaudRate ComPortSpeed() const { return m_speed; }
+    TComPortBaudRate ComPortSpeed() const { return m_line.speed; }
     void setComPortSpeed(TComPortBaudRate value);
 
-    TComPortDataBits ComPortDataBits() const { return m_dataBits; }
+    TComPortDataBits ComPortDataBits() const { return m_line.dataBits; }
     void setComPortDataBits(TComPortDataBits value);
 
-    TComPortStopBits ComPortStopBits() const { return m_stopBits; }
+    TComPortStopBits ComPortStopBits() const { return m_line.stopBits; }
     void setComPortStopBits(TComPortStopBits value);
 
-    TComPortParity ComPortParity() const { return m_parity; }
+    TComPortParity ComPortParity() const { return m_line.parity; }
     void setComPortParity(TComPortParity value);
 
-    TComPortHwHandshaking ComPortHwHandshaking() const { return m_hwHandshaking; }
+    TComPortHwHandshaking ComPortHwHandshaking() const { return m_line.hwHandshaking; }
     void setComPortHwHandshaking(TComPortHwHandshaking value);
 
-    TComPortSwHandshaking ComPortSwHandshaking() const { return m_swHandshaking; }
+    TComPortSwHandshaking ComPortSwHandshaking() const { return m_line.swHandshaking; }
     void setComPortSwHandshaking(TComPortSwHandshaking value);
 
-    std::uint16_t ComPortInBufSize() const { return m_inBufSize; }
+    std::uint16_t ComPortInBufSize() const { return m_line.inBufSize; }
     void setComPortInBufSize(std::uint16_t bytes);
 
-    std::uint16_t ComPortOutBufSize() const { return m_outBufSize; }
+    std::uint16_t ComPortOutBufSize() const { return m_line.outBufSize; }
     void setComPortOutBufSize(std::uint16_t bytes);
 
     std::uint16_t ComPortPollingDelay() const { return m_pollingDelay; }
@@ -115,18 +114,10 @@ private:
     void HandlePollTimer();
     void handlePortError(QSerialPort::SerialPortError error);
     void configureLine(QSerialPort& port) const;
-    NativeLineExtras nativeExtras() const;
     void restartPollTimer();
 
     TComPortNumber m_comPort = pnCOM2;
-    TComPortBaudRate m_speed = br9600;
-    TComPortDataBits m_dataBits = db8BITS;
-    TComPortStopBits m_stopBits = sb1BITS;
-    TComPortParity m_parity = ptNONE;
-    TComPortHwHandshaking m_hwHandshaking = hhNONE;
-    TComPortSwHandshaking m_swHandshaking = shNONE;
-    std::uint16_t m_inBufSize = 2048;
-    std::uint16_t m_outBufSize = 2048;
+    LineSettings m_line;
     std::uint16_t m_pollingDelay = 100;
     TComPortReceiveDataEvent m_onReceiveData;
 

@@ -18,14 +18,14 @@ constexpr unsigned char kXoff = 0x13;
 // The whole record is written every time, so that nothing QSerialPort or
 // another program left on the port (DSR flow control, say) survives.
 // QSerialPort still opens the port and keeps its own timeouts.
-void applyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras)
+void applyNativeLineSettings(QSerialPort& port, const LineSettings& line)
 {
-    applyWinLineRecord(port.handle(), winLineRecordFor(extras));
+    applyWinLineRecord(port.handle(), winLineRecordFor(line));
 }
 
 #elif defined(Q_OS_UNIX)
 
-void applyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras)
+void applyNativeLineSettings(QSerialPort& port, const LineSettings& line)
 {
     // The kernel sizes its own tty buffers, so only the characters and the
     // combined handshake remain to be set.
@@ -37,13 +37,13 @@ void applyNativeLineExtras(QSerialPort& port, const NativeLineExtras& extras)
     tio.c_cc[VSTOP] = kXoff;
     // XON/XOFF in both directions, never "any character restarts output".
     tio.c_iflag &= ~tcflag_t(IXANY);
-    if (extras.xonXoff)
+    if (line.swHandshaking == shXONXOFF)
         tio.c_iflag |= IXON | IXOFF;
     ::tcsetattr(fd, TCSANOW, &tio);
 }
 
 #else
 
-void applyNativeLineExtras(QSerialPort&, const NativeLineExtras&) {}
+void applyNativeLineSettings(QSerialPort&, const LineSettings&) {}
 
 #endif

@@ -31,3 +31,18 @@ constexpr std::uint32_t comPortBitsPerSecond(TComPortBaudRate speed)
 {
     return speed < kComPortSpeedTable.size() ? kComPortSpeedTable[speed] : kComPortSpeedTable.back();
 }
+
+// Every setting of the line, as the driver keeps it and hands it to the
+// system: one value, so nothing is copied field by field.
+struct LineSettings {
+    TComPortBaudRate speed = br9600;
+    TComPortDataBits dataBits = db8BITS;
+    TComPortStopBits stopBits = sb1BITS;
+    TComPortParity parity = ptNONE;
+    TComPortHwHandshaking hwHandshaking = hhNONE;
+    TComPortSwHandshaking swHandshaking = shNONE;
+    std::uint16_t inBufSize = 2048;
+    std::uint16_t outBufSize = 2048;
+
+    bool operator==(const LineSettings&) const = default;
+};

@@ -16,14 +16,14 @@ std::string winComDeviceName(std::uint8_t index)
     return name;
 }
 
-WinLineRecord winLineRecordFor(const NativeLineExtras& line)
+WinLineRecord winLineRecordFor(const LineSettings& line)
 {
     WinLineRecord record;
     record.baudRate = comPortBitsPerSecond(line.speed);
     record.flags = kDcbBinary | kDcbDtrControlEnable;
-    if (line.rtsCts)
+    if (line.hwHandshaking == hhRTSCTS)
         record.flags |= kDcbOutxCtsFlow | kDcbRtsControlHandshake;
-    if (line.xonXoff)
+    if (line.swHandshaking == shXONXOFF)
         record.flags |= kDcbOutX | kDcbInX;
     record.xonLim = std::uint16_t(line.inBufSize / 4);
     record.xoffLim = 1;

@@ -4,7 +4,7 @@
 // values. No Qt and no Windows header here: the rules are checked on any
 // system, and the one file that talks to Windows includes nothing else.
 
-#include "NativeLine.h"
+#include "PortSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -56,7 +56,7 @@ struct WinLineRecord {
 
 // The record for the driver's settings. It depends on nothing but them:
 // whatever another program left on the port does not carry over.
-WinLineRecord winLineRecordFor(const NativeLineExtras& line);
+WinLineRecord winLineRecordFor(const LineSettings& line);
 
 #ifdef _WIN32
 // Writes `record` to the open port `handle` (a HANDLE) as a DCB zeroed

@@ -109,9 +109,8 @@ TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     , m_ownReporter(errors ? nullptr : std::make_unique<MessageBoxReporter>(this, kApplicationTitle))
     , m_errors(errors ? *errors : *m_ownReporter)
     , m_status(*Label2, *Label3, *Label4)
-    , m_session(CommPortDriver1, {},
-                {*Memo1, m_status, *Shape1, *ComboBox1, *Edit1, m_errors,
-                 [] { return std::make_unique<SettingsStore>(); }, &userPortLookup})
+    , m_session(CommPortDriver1, {}, {*Memo1, m_status, *Shape1, m_errors},
+                {*ComboBox1, *Edit1, [] { return std::make_unique<SettingsStore>(); }, &userPortLookup})
 {
     buildControls();
     configureComponents();
@@ -188,19 +187,12 @@ void TForm1::buildControls()
 
 void TForm1::configureComponents()
 {
+    // Its speed, its polling and the timer are the engine's.
     CommPortDriver1.setComPort(pnCOM4);
-    CommPortDriver1.setComPortSpeed(br300);
-    CommPortDriver1.setComPortPollingDelay(10);
-    Timer1.setInterval(100);
 }
 
 void TForm1::wire()
 {
-    CommPortDriver1.setOnReceiveData(
-        [this](TCommPortDriver* sender, const char* data, std::int32_t size) {
-            CommPortDriver1ReceiveData(sender, data, size);
-        });
-    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -209,8 +201,6 @@ void TForm1::wire()
     connect(ComboBox1, &CommandCombo::editDoubleClicked, this, &TForm1::ComboBox1DblClick);
     connect(ComboBox1, &CommandCombo::dropDown, this, &TForm1::ComboBox1DropDown);
     connect(ComboBox1, &CommandCombo::exited, this, &TForm1::ComboBox1Exit);
-    // Armed now; its ticks arrive once the event loop runs.
-    Timer1.start();
 }
 
 void TForm1::FormCreate()
@@ -250,16 +240,6 @@ void TForm1::ComboBox1DropDown()
     m_session.ShowSelectedCommand();
 }
 
-void TForm1::Timer1Timer()
-{
-    m_session.TickQuietTimer();
-}
-
-void TForm1::CommPortDriver1ReceiveData(TCommPortDriver*, const char* DataPtr, std::int32_t DataSize)
-{
-    m_session.CaptureResponse(DataPtr, DataSize);
-}
-
 void TForm1::saveClick()
 {
     saveLog(Memo1->logText(), QString::fromLatin1(kLogFileName), m_errors);
@@ -282,6 +262,6 @@ void TForm1::setOuterSize(int width, int height)
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
-        m_session.stamper().readSystemSeparators();
+        m_session.readSystemSeparators();
     QWidget::changeEvent(event);
 }

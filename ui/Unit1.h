@@ -3,7 +3,8 @@
 #include "CommDrv.h"
 #include "FormScale.h"
 #include "OuterFrame.h"
-#include "PollSession.h"
+#include "PollEngine.h"
+#include "WindowSession.h"
 #include "StatusLabels.h"
 
 #include <QTimer>
@@ -32,7 +33,7 @@ public:
     ~TForm1() override;
 
     LogMemo& log() const { return *Memo1; }
-    PollSession& session() { return m_session; }
+    WindowSession& session() { return m_session; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -47,8 +48,6 @@ private:
     void ComboBox1DropDown();
     void ComboBox1Exit();
     void Edit1Change();
-    void Timer1Timer();
-    void CommPortDriver1ReceiveData(TCommPortDriver* Sender, const char* DataPtr, std::int32_t DataSize);
 
     void buildControls();
     void configureComponents();
@@ -83,5 +82,7 @@ private:
     std::unique_ptr<IErrorReporter> m_ownReporter;
     IErrorReporter& m_errors;
     StatusLabels m_status;
-    PollSession m_session;
+    WindowSession m_session;
+    // The driver's chunks and the timer's ticks into the session.
+    PollEngine m_engine{CommPortDriver1, Timer1, m_session};
 };

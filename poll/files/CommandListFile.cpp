@@ -1,5 +1,19 @@
 #include "CommandListFile.h"
 
+#include "WholeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString fileName()
+{
+    return QString::fromLatin1(kCommandListFileName);
+}
+
+} // namespace
+
 QList<QByteArray> builtInCommands()
 {
     return {"*idn?",
@@ -47,4 +61,26 @@ QByteArray formatCommandList(const QList<QByteArray>& items)
     for (const QByteArray& item : items)
         text.append(item).append("\r\n");
     return text;
+}
+
+bool commandListFilePresent()
+{
+    return QFileInfo(fileName()).isFile();
+}
+
+CommandListRead readCommandListFile()
+{
+    QFile file(fileName());
+    const QString cannotOpen = QStringLiteral("Cannot open file ") + fileName();
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, cannotOpen};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {{}, cannotOpen};
+    return {parseCommandList(bytes), {}};
+}
+
+QString writeCommandListFile(const QList<QByteArray>& items)
+{
+    return writeWholeFile(fileName(), formatCommandList(items));
 }

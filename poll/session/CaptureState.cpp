@@ -1,5 +1,7 @@
 #include "CaptureState.h"
 
+#include "ReplyShape.h"
+
 #include <cstring>
 
 namespace {
@@ -54,5 +56,5 @@ QByteArrayView CaptureState::bufferText() const
 
 QByteArrayView CaptureState::headerText() const
 {
-    return upToZero(QByteArrayView(rxBuffer.data() + 1, 5));
+    return upToZero(QByteArrayView(rxBuffer.data() + WaveformBlock::kHeaderOffset, WaveformBlock::kHeaderSize));
 }

@@ -1,20 +1,14 @@
 #pragma once
 
-struct CaptureState;
 class ICommandList;
-class IErrorReporter;
-struct PollViews;
-class TCommPortDriver;
+class PollSession;
 
-// The command list and what sends from it: the list loaded from its file,
-// the current command sent as one line, stepping through the list.
+// What sends from the command list: the current command sent as one line,
+// stepping through the list.
 class CommandSender {
 public:
-    CommandSender(CaptureState& capture, TCommPortDriver& driver, const PollViews& views);
+    CommandSender(PollSession& session, ICommandList& list);
 
-    // Loads the list from the file in the working directory, or writes the
-    // current items there when it is missing, then selects the second item.
-    void LoadCommandList();
     // Sends the field's text and a line feed; the reply is captured afresh.
     void SendCurrentCommand();
     // Sends, then moves to the next item (none after the last).
@@ -23,11 +17,6 @@ public:
     void ShowSelectedCommand();
 
 private:
-    bool readListFile();
-    bool writeListFile();
-
-    CaptureState& m_capture;
-    TCommPortDriver& m_driver;
+    PollSession& m_session;
     ICommandList& m_list;
-    IErrorReporter& m_errors;
 };

@@ -1,14 +1,35 @@
 #include "PollSession.h"
 
+#include "CommDrv.h"
+#include "ILog.h"
+#include "IStatusTexts.h"
+#include "LogForms.h"
+
 PollSession::PollSession(TCommPortDriver& driver, Clock clock, PollViews views)
     : m_driver(driver)
-    , m_views(std::move(views))
+    , m_views(views)
     , m_stamper(std::move(clock))
     , m_renderer(m_capture, m_stamper, m_views)
     , m_receiver(m_capture, m_renderer, m_views)
-    , m_sender(m_capture, m_driver, m_views)
-    , m_portSetup(m_driver, m_capture, m_stamper, m_views)
 {
+}
+
+PollSession::~PollSession() = default;
+
+bool PollSession::send(const QByteArray& command)
+{
+    m_receiver.startReply(command);
+    return m_driver.SendText(command + '\n');
+}
+
+void PollSession::setOnReplyEnd(ReplyEndHandler handler)
+{
+    m_receiver.setOnReplyEnd(std::move(handler));
+}
+
+ReplySoFar PollSession::replySoFar() const
+{
+    return m_receiver.soFar();
 }
 
 void PollSession::CaptureResponse(const char* DataPtr, std::int32_t DataSize)
@@ -21,47 +42,30 @@ void PollSession::TickQuietTimer()
     m_receiver.TickQuietTimer();
 }
 
-void PollSession::SendCurrentCommand()
+void PollSession::lineLost()
 {
-    m_sender.SendCurrentCommand();
-}
-
-void PollSession::StepCommand()
-{
-    m_sender.StepCommand();
-}
-
-void PollSession::ShowSelectedCommand()
-{
-    m_sender.ShowSelectedCommand();
-}
-
-void PollSession::LoadCommandList()
-{
-    m_sender.LoadCommandList();
-}
-
-bool PollSession::Button1Click()
-{
-    return m_portSetup.Button1Click();
-}
-
-bool PollSession::Edit1Change()
-{
-    return m_portSetup.Edit1Change();
+    m_receiver.lineLost();
 }
 
 bool PollSession::connectPort(int number)
 {
-    return m_portSetup.connectPort(number);
+    m_driver.setComPort(TComPortNumber(number - 1));
+    m_driver.OpenPort();
+    if (!m_driver.IsOpen()) {
+        m_views.status.showConnection("failed to connect");
+        return false;
+    }
+    m_views.status.showConnection("connected");
+    m_capture.lrnRemainder.clear();
+    ILog& log = m_views.log;
+    log.clearLog();
+    log.appendLine(shortBanner());
+    log.appendLine(m_stamper.line());
+    log.appendLine(shortBanner());
+    return true;
 }
 
-void PollSession::FormCreate()
+void PollSession::readSystemSeparators()
 {
-    m_capture.quietTicks = 0;
-    // The settings store is open before the command list is loaded; a
-    // failure shown by the set action ends the start-up there.
-    if (!m_portSetup.Button1Click())
-        return;
-    m_sender.LoadCommandList();
+    m_stamper.readSystemSeparators();
 }

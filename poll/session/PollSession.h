@@ -1,54 +1,64 @@
 #pragma once
 
 #include "CaptureState.h"
-#include "CommandSender.h"
 #include "PollViews.h"
-#include "PortSetup.h"
 #include "ReplyCapture.h"
 #include "ReplyRenderer.h"
 #include "TimeStamper.h"
+
+#include <QByteArray>
 
 #include <cstdint>
 
 class TCommPortDriver;
 
-// One polling session over one driver: the capture state and the parts
-// that share it, from the chunk the driver delivers to the lines the log
-// gets, the command list and the set action. The window and the capture
-// tool each hold one and route their events to it.
+// One polling session over one driver, as a host drives it: commands go
+// out with send(), the driver's chunks and the 100 ms ticks come in (see
+// PollEngine, which wires them), and each reply ends in a completion event
+// after it is logged. The capture state and the parts that share it stay
+// inside.
 class PollSession {
 public:
     PollSession(TCommPortDriver& driver, Clock clock, PollViews views);
     PollSession(const PollSession&) = delete;
     PollSession& operator=(const PollSession&) = delete;
+    virtual ~PollSession();
+
+    // Sends `command` and a line feed; its reply is captured afresh. False
+    // when the driver did not take every byte (no port open, say).
+    bool send(const QByteArray& command);
+    // Called after each completion, whole or stopped short, and for a
+    // reply the line's loss cut before it was whole.
+    void setOnReplyEnd(ReplyEndHandler handler);
+    // The reply to the last command, as far as it has come.
+    ReplySoFar replySoFar() const;
 
     // A chunk the driver received.
     void CaptureResponse(const char* DataPtr, std::int32_t DataSize);
     // A tick of the 100 ms quiet-period timer.
     void TickQuietTimer();
+    // The driver's line went away underneath.
+    void lineLost();
 
-    void SendCurrentCommand();
-    void StepCommand();
-    void ShowSelectedCommand();
-    void LoadCommandList();
-
-    // The set action; false when a settings failure was reported and the
-    // rest of it skipped.
-    bool Button1Click();
-    // A change of the port field's text typed by the user.
-    bool Edit1Change();
-    // Opens port `number` (1-based) without a probe and, when it opens,
-    // starts the log with the connection header. True when open.
+    // Opens port `number` (1-based) through the driver's naming, without a
+    // probe, and, when it opens, starts the log with the connection header.
+    // True when the port is open.
     bool connectPort(int number);
 
-    // The window's start: the countdown zeroed, the set action, then the
-    // command list, unless the set action failed.
-    void FormCreate();
+    // The system's locale changed: its date and time separators are read
+    // again for the time stamps.
+    void readSystemSeparators();
 
-    const CaptureState& capture() const { return m_capture; }
+    // Seams for tests only, which look at what hosts never see.
+    const CaptureState& captureForTests() const { return m_capture; }
+    TCommPortDriver& driverForTests() const { return m_driver; }
+    TimeStamper& stamperForTests() { return m_stamper; }
+
+protected:
     TCommPortDriver& driver() const { return m_driver; }
-    // How the log's time stamps are made; replaceable for a fixed clock.
-    TimeStamper& stamper() { return m_stamper; }
+    const PollViews& views() const { return m_views; }
+    const TimeStamper& stamper() const { return m_stamper; }
+    void stopCountdown() { m_receiver.stopCountdown(); }
 
 private:
     TCommPortDriver& m_driver;
@@ -57,6 +67,4 @@ private:
     TimeStamper m_stamper;
     ReplyRenderer m_renderer;
     ReplyCapture m_receiver;
-    CommandSender m_sender;
-    PortSetup m_portSetup;
 };

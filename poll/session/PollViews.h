@@ -13,19 +13,23 @@ class ILog;
 class IPortField;
 class IStatusTexts;
 
-using SettingsStoreFactory = std::function<std::unique_ptr<ISettingsStore>()>;
-// Makes the port lookup of one set action (reading the user's pins).
-using PortLookupFactory = std::function<PortLookup()>;
-
-// What a polling session shows its work in, and where it keeps and finds
-// its configuration. All of it outlives the session.
+// What a polling session shows its work in. All of it outlives the session.
 struct PollViews {
     ILog& log;
     IStatusTexts& status;
     IIndicator& indicator;
+    IErrorReporter& errors;
+};
+
+using SettingsStoreFactory = std::function<std::unique_ptr<ISettingsStore>()>;
+// Makes the port lookup of one set action (reading the user's pins).
+using PortLookupFactory = std::function<PortLookup()>;
+
+// What the set action and the command list work on, and where the set
+// action keeps and finds its configuration. All of it outlives the session.
+struct SetActionViews {
     ICommandList& commands;
     IPortField& portField;
-    IErrorReporter& errors;
     // Opens the settings store; each set action opens it anew.
     SettingsStoreFactory openStore;
     PortLookupFactory makePortLookup;

@@ -6,10 +6,10 @@
 
 class ISettingsStore;
 class PortLookup;
-struct CaptureState;
+class PollSession;
 struct PollViews;
+struct SetActionViews;
 class TCommPortDriver;
-class TimeStamper;
 
 // The "set" action and the port field: recalls and remembers the port
 // number, probes the first ports, and connects to the chosen one.
@@ -17,7 +17,8 @@ class PortSetup {
 public:
     static constexpr int kProbedPorts = 21;
 
-    PortSetup(TCommPortDriver& driver, CaptureState& capture, const TimeStamper& stamper, const PollViews& views);
+    PortSetup(TCommPortDriver& driver, PollSession& session, const PollViews& views,
+              const SetActionViews& controls);
     ~PortSetup();
 
     // The "set" button, also run once at start-up. False when a failure of
@@ -26,11 +27,6 @@ public:
     // Every change of the port field's text, whether typed or set here.
     // False when a failure of the settings store was reported.
     bool Edit1Change();
-    // Opens port `number` (1-based) through the driver's naming and, when
-    // it opens, starts a new log with the connection header; the end of the
-    // set action. True when the port is open.
-    bool connectPort(int number);
-
 private:
     // Sets the field's text and, when that changes it, runs Edit1Change;
     // false when that failed.
@@ -39,9 +35,9 @@ private:
     void probePorts();
 
     TCommPortDriver& m_driver;
-    CaptureState& m_capture;
-    const TimeStamper& m_stamper;
+    PollSession& m_session;
     const PollViews& m_views;
+    const SetActionViews& m_controls;
     std::unique_ptr<ISettingsStore> m_store;
     // The lookup of the last set action, which also explains its failure.
     std::unique_ptr<PortLookup> m_lookup;

@@ -5,8 +5,7 @@
 #include "IStatusTexts.h"
 #include "PollViews.h"
 #include "ReplyRenderer.h"
-
-#include <QByteArray>
+#include "ReplyShape.h"
 
 ReplyCapture::ReplyCapture(CaptureState& capture, ReplyRenderer& renderer, const PollViews& views)
     : m_capture(capture)
@@ -15,11 +14,26 @@ ReplyCapture::ReplyCapture(CaptureState& capture, ReplyRenderer& renderer, const
 {
 }
 
+void ReplyCapture::startReply(const QByteArray& command)
+{
+    m_capture.startReply(command);
+    m_expected = 0;
+    m_whole = false;
+    m_dropped = false;
+    m_awaited = true;
+}
+
 void ReplyCapture::CaptureResponse(const char* data, std::int32_t size)
 {
     m_views.indicator.setLook(IIndicator::Look::Receiving);
     m_capture.quietTicks = kQuietTicks;
-    m_capture.append(data, size);
+    if (m_capture.append(data, size)) {
+        const QByteArrayView reply(m_capture.rxBuffer.data(), m_capture.rxCount);
+        m_expected = expectedReplySize(m_capture.lastCommand, reply);
+        m_whole = looksWhole(m_capture.lastCommand, reply);
+    } else {
+        m_dropped = true;
+    }
     QByteArray text = QByteArray::number(m_capture.rxCount);
     text.append(' ').append(m_capture.headerText());
     m_views.status.showPortsOrCount(text);
@@ -34,7 +48,36 @@ void ReplyCapture::TickQuietTimer()
     // the countdown reaches 0 before the completion, never after it.
     if (--m_capture.quietTicks == 0) {
         m_renderer.RenderResponse();
+        end(m_whole ? ReplyEnd::Ending::Whole : ReplyEnd::Ending::StoppedShort);
         return;
     }
     m_views.status.showReply("line: " + QByteArray::number(m_capture.quietTicks) + ':');
+}
+
+void ReplyCapture::stopCountdown()
+{
+    m_capture.quietTicks = 0;
+}
+
+void ReplyCapture::lineLost()
+{
+    if (m_awaited)
+        end(ReplyEnd::Ending::LineLost);
+}
+
+ReplySoFar ReplyCapture::soFar() const
+{
+    return {m_capture.lastCommand, m_capture.rxCount, m_expected, m_dropped};
+}
+
+void ReplyCapture::end(ReplyEnd::Ending ending)
+{
+    if (ending != ReplyEnd::Ending::StoppedShort)
+        m_awaited = false;
+    if (!m_onReplyEnd)
+        return;
+    ReplyEnd reply;
+    static_cast<ReplySoFar&>(reply) = soFar();
+    reply.ending = ending;
+    m_onReplyEnd(reply);
 }

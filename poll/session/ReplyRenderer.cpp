@@ -5,34 +5,20 @@
 #include "IStatusTexts.h"
 #include "LogForms.h"
 #include "PollViews.h"
+#include "ReplyShape.h"
 #include "TimeStamper.h"
 
 #include <charconv>
 
 namespace {
 
-constexpr QByteArrayView kWaveformCommands[] = {":acq1:mem", ":acq2:mem"};
-constexpr QByteArrayView kSettingsCommand = "*lrn?";
-
-// Block layout: "#" and five header characters, the sample interval as a
-// big-endian single, the channel, three more header bytes, the samples as
-// big-endian signed 16-bit numbers.
-constexpr int kIntervalOffset = 6;
-constexpr int kChannelOffset = 10;
-constexpr int kExtraHeaderOffset = 11;
-constexpr int kSamplesOffset = 14;
-constexpr int kLastSampleOffset = kSamplesOffset + 2 * (ReplyRenderer::kSampleCount - 1);
+using namespace WaveformBlock;
 
 // Appends the decimal form of `value` to a fixed line buffer.
 template <typename Int>
 char* appendNumber(char* at, char* end, Int value)
 {
     return std::to_chars(at, end, value).ptr;
-}
-
-QByteArray decimal(long long value)
-{
-    return QByteArray::number(value);
 }
 
 // Strips every character with a code of 32 or less from both ends.
@@ -63,14 +49,14 @@ void ReplyRenderer::RenderResponse()
     log.appendLine(shortBanner());
     m_views.indicator.setLook(IIndicator::Look::Idle);
     m_capture.terminate();
-    QByteArray label = decimal(m_capture.rxCount);
+    QByteArray label = QByteArray::number(m_capture.rxCount);
     label.append(' ').append(m_capture.bufferText());
     m_views.status.showReply(label);
 
     const QByteArrayView command = m_capture.lastCommand;
-    if (command == kWaveformCommands[0] || command == kWaveformCommands[1]) {
+    if (isWaveformCommand(command)) {
         renderWaveform();
-    } else if (command == kSettingsCommand) {
+    } else if (isSettingsCommand(command)) {
         renderSettings();
     } else {
         log.appendLine(command);
@@ -94,19 +80,19 @@ void ReplyRenderer::renderWaveform()
     log.appendLine(longBanner());
 
     QByteArray extraNumbers;
-    for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + 4; ++offset)
-        extraNumbers += decimal(c.byte(offset));
+    for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + kExtraHeaderSize; ++offset)
+        extraNumbers += QByteArray::number(c.byte(offset));
     log.appendLine(extraNumbers);
-    log.appendLine(QByteArrayView(c.rxBuffer.data() + kExtraHeaderOffset, 4));
+    log.appendLine(QByteArrayView(c.rxBuffer.data() + kExtraHeaderOffset, kExtraHeaderSize));
 
     // The first and last samples here are read low byte first, unlike the
     // data lines below.
     QByteArray header(1, c.rxBuffer[0]);
     header.append(' ').append(c.headerText()).append(" dt: ").append(interval);
-    header.append(" ch: ").append(decimal(c.byte(kChannelOffset)));
-    header.append(' ').append(decimal(c.rxCount));
-    header.append(' ').append(decimal(signed16(kSamplesOffset + 1, kSamplesOffset)));
-    header.append(' ').append(decimal(signed16(kLastSampleOffset + 1, kLastSampleOffset)));
+    header.append(" ch: ").append(QByteArray::number(c.byte(kChannelOffset)));
+    header.append(' ').append(QByteArray::number(c.rxCount));
+    header.append(' ').append(QByteArray::number(signed16(kSamplesOffset + 1, kSamplesOffset)));
+    header.append(' ').append(QByteArray::number(signed16(kLastSampleOffset + 1, kLastSampleOffset)));
     log.appendLine(header);
 
     log.beginBulkAppend();

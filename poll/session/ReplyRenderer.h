@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureState.h"
+#include "ReplyShape.h"
 
 #include <QByteArray>
 
@@ -12,7 +13,7 @@ class TimeStamper;
 // per line, or any other reply as text.
 class ReplyRenderer {
 public:
-    static constexpr int kSampleCount = 4000;
+    static constexpr int kSampleCount = WaveformBlock::kSampleCount;
 
     ReplyRenderer(CaptureState& capture, const TimeStamper& stamper, const PollViews& views);
 

@@ -25,14 +25,14 @@ char* toString(const WinLineRecord& r)
 namespace {
 
 // What a fresh driver hands over.
-NativeLineExtras driverDefaults()
+LineSettings driverDefaults()
 {
     return {.speed = br9600,
             .dataBits = db8BITS,
             .stopBits = sb1BITS,
             .parity = ptNONE,
-            .rtsCts = false,
-            .xonXoff = false,
+            .hwHandshaking = hhNONE,
+            .swHandshaking = shNONE,
             .inBufSize = 2048,
             .outBufSize = 2048};
 }
@@ -119,9 +119,9 @@ void TestWinLine::handshakes()
     QFETCH(bool, rtsCts);
     QFETCH(bool, xonXoff);
     QFETCH(uint, flags);
-    NativeLineExtras line = driverDefaults();
-    line.rtsCts = rtsCts;
-    line.xonXoff = xonXoff;
+    LineSettings line = driverDefaults();
+    line.hwHandshaking = rtsCts ? hhRTSCTS : hhNONE;
+    line.swHandshaking = xonXoff ? shXONXOFF : shNONE;
     WinLineRecord expected = defaultRecord();
     expected.flags = flags;
     QCOMPARE(winLineRecordFor(line), expected);
@@ -157,7 +157,7 @@ void TestWinLine::frame()
     QFETCH(int, byteSize);
     QFETCH(int, parityCode);
     QFETCH(int, stopCode);
-    NativeLineExtras line = driverDefaults();
+    LineSettings line = driverDefaults();
     line.dataBits = dataBits;
     line.parity = parity;
     line.stopBits = stopBits;
@@ -185,7 +185,7 @@ void TestWinLine::bufferSizes()
     QFETCH(int, inBufSize);
     QFETCH(int, outBufSize);
     QFETCH(int, xonLim);
-    NativeLineExtras line = driverDefaults();
+    LineSettings line = driverDefaults();
     line.inBufSize = std::uint16_t(inBufSize);
     line.outBufSize = std::uint16_t(outBufSize);
     WinLineRecord expected = defaultRecord();
@@ -211,7 +211,7 @@ void TestWinLine::speeds()
 {
     QFETCH(TComPortBaudRate, speed);
     QFETCH(uint, baudRate);
-    NativeLineExtras line = driverDefaults();
+    LineSettings line = driverDefaults();
     line.speed = speed;
     WinLineRecord expected = defaultRecord();
     expected.baudRate = baudRate;

@@ -1,4 +1,5 @@
 #include "PollRig.h"
+#include "ReplyShape.h"
 
 #include <QTest>
 
@@ -27,6 +28,10 @@ private slots:
     void sendAfterACompletionRestoresNothing();
     void quietPeriodAtEveryPhase_data();
     void quietPeriodAtEveryPhase();
+    void replyEnds_data();
+    void replyEnds();
+    void queries_data();
+    void queries();
 };
 
 void TestCapture::captureLimit_data()
@@ -236,6 +241,95 @@ void TestCapture::quietPeriodAtEveryPhase()
             QCOMPARE(rig.capture.rxCount, kChunks);
         }
     }
+}
+
+void TestCapture::replyEnds_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("overLimit");
+    QTest::addColumn<bool>("lost");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<qint64>("expected");
+    using Ending = ReplyEnd::Ending;
+    const QByteArray block = waveformBlock(0x3A83126F, 1, {0, 0, 0}, std::vector<std::int16_t>(4000));
+    QTest::newRow("text with its line feed") << QByteArray("*idn?") << QByteArray("OK\n") << false << false
+                                             << int(Ending::Whole) << qint64(0);
+    QTest::newRow("text without it") << QByteArray("*idn?") << QByteArray("OK") << false << false
+                                     << int(Ending::StoppedShort) << qint64(0);
+    QTest::newRow("whole block") << QByteArray(":acq1:mem") << block << false << false << int(Ending::Whole)
+                                 << qint64(8015);
+    // Its line feed is not the block's last byte.
+    QTest::newRow("block short of its count") << QByteArray(":acq2:mem") << block.left(3000) + '\n' << false
+                                              << false << int(Ending::StoppedShort) << qint64(8015);
+    QTest::newRow("chunk dropped at the limit") << QByteArray("*idn?") << QByteArray("OK\n") << true << false
+                                                << int(Ending::Whole) << qint64(0);
+    QTest::newRow("line lost before the end") << QByteArray(":acq1:mem") << block.left(3000) << false << true
+                                              << int(Ending::LineLost) << qint64(8015);
+    QTest::newRow("line lost after a whole reply") << QByteArray("*idn?") << QByteArray("OK\n") << false << true
+                                                   << int(Ending::Whole) << qint64(0);
+}
+
+// Each completion ends in one event after the reply is logged; a reply
+// that stopped short may still be cut by a lost line afterwards.
+void TestCapture::replyEnds()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, overLimit);
+    QFETCH(bool, lost);
+    QFETCH(int, ending);
+    QFETCH(qint64, expected);
+    PollRig rig;
+    QList<ReplyEnd> ends;
+    int logged = 0;
+    rig.session.setOnReplyEnd([&](const ReplyEnd& end) {
+        ends << end;
+        logged = completions(rig.log);
+    });
+    rig.sent(command);
+    rig.chunk(reply);
+    if (overLimit)
+        rig.chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
+    if (lost && ending == int(ReplyEnd::Ending::LineLost)) {
+        rig.session.lineLost();
+    } else {
+        rig.ticksToCompletion();
+        if (lost)
+            rig.session.lineLost();
+    }
+
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(int(ends[0].ending), ending);
+    QCOMPARE(ends[0].command, command);
+    QCOMPARE(ends[0].received, std::int32_t(reply.size()));
+    QCOMPARE(ends[0].expected, expected);
+    QCOMPARE(ends[0].dropped, overLimit);
+    QCOMPARE(logged, ending == int(ReplyEnd::Ending::LineLost) ? 0 : 1);
+    const ReplySoFar now = rig.session.replySoFar();
+    QCOMPARE(now.received, ends[0].received);
+}
+
+void TestCapture::queries_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<bool>("query");
+    QTest::addColumn<bool>("waveform");
+    QTest::newRow("query") << QByteArray("*idn?") << true << false;
+    QTest::newRow("query, blanks after") << QByteArray(":system:error? \t") << true << false;
+    QTest::newRow("waveform") << QByteArray(":acq2:mem") << true << true;
+    QTest::newRow("waveform in capitals") << QByteArray(":ACQ1:MEM") << false << false;
+    QTest::newRow("setting") << QByteArray(":ref1:loc 0") << false << false;
+    QTest::newRow("empty") << QByteArray() << false << false;
+}
+
+void TestCapture::queries()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(bool, query);
+    QFETCH(bool, waveform);
+    QCOMPARE(isQuery(command), query);
+    QCOMPARE(isWaveformCommand(command), waveform);
 }
 
 QTEST_GUILESS_MAIN(TestCapture)

@@ -21,7 +21,7 @@ struct Sender {
     TestEnv env;
     Pty pty;
     PollRig rig;
-    PollSession& session = rig.session;
+    WindowSession& session = rig.session;
     FakeCommandList& list = rig.commands;
     FakeErrors& errors = rig.errors;
     const CaptureState& capture = rig.capture;

@@ -35,7 +35,7 @@ struct Setup {
                     return PortLookup::numbered(
                         env.pinsFile(), [this](const QString& message) { warnings << message; }, {});
                 }};
-    PollSession& session = rig.session;
+    WindowSession& session = rig.session;
     TCommPortDriver& driver = rig.driver;
     FakePortField& edit = rig.portField;
     FakeErrors& errors = rig.errors;

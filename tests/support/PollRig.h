@@ -6,7 +6,7 @@
 
 #include "CommDrv.h"
 #include "PollFakes.h"
-#include "PollSession.h"
+#include "WindowSession.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -26,17 +26,17 @@ struct PollRig {
     FakePortField portField;
     FakeErrors errors;
     TCommPortDriver driver;
-    PollSession session;
+    WindowSession session;
     const CaptureState& capture;
 
     explicit PollRig(SettingsStoreFactory openStore = {}, PortLookupFactory makePortLookup = {})
-        : session(driver, [] { return kRigTime; },
-                  {log, status, indicator, commands, portField, errors, std::move(openStore),
+        : session(driver, [] { return kRigTime; }, {log, status, indicator, errors},
+                  {commands, portField, std::move(openStore),
                    makePortLookup ? std::move(makePortLookup)
                                   : [] { return PortLookup::numbered({}, {}, {}); }})
-        , capture(session.capture())
+        , capture(session.captureForTests())
     {
-        session.stamper().setSeparators({'/', ':'});
+        session.stamperForTests().setSeparators({'/', ':'});
     }
 
     // What a command send does to the capture: the field's text goes out

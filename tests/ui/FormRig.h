@@ -48,8 +48,8 @@ struct FormRig {
         if (start.prepare)
             start.prepare();
         form = std::make_unique<TForm1>(start.injectErrors ? &errors : nullptr);
-        form->session().stamper().setSeparators({'/', ':'});
-        form->session().stamper().setClock([] { return kFormTime; });
+        form->session().stamperForTests().setSeparators({'/', ':'});
+        form->session().stamperForTests().setClock([] { return kFormTime; });
     }
 
     template <typename Widget = QWidget>

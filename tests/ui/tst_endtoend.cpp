@@ -68,7 +68,7 @@ void TestEndToEnd::sessionAgainstTheSimulator()
         const qsizetype before = form.log().logText().size();
         QTest::mouseClick(step, Qt::LeftButton);
         // Complete: every byte in, the quiet period over, the reply logged.
-        QTRY_VERIFY_WITH_TIMEOUT(form.session().capture().rxCount == replySize && form.session().capture().quietTicks == 0
+        QTRY_VERIFY_WITH_TIMEOUT(form.session().captureForTests().rxCount == replySize && form.session().captureForTests().quietTicks == 0
                                      && form.log().logText().size() > before,
                                  10000);
     }
@@ -107,7 +107,7 @@ void TestEndToEnd::waveformInTwoBursts()
     QCOMPARE(combo->currentText(), ":acq1:mem");
     QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
     auto completions = [&form] { return form.log().logText().count("Polled At:") - 1; };
-    QTRY_VERIFY_WITH_TIMEOUT(completions() == 2 && form.session().capture().quietTicks == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(completions() == 2 && form.session().captureForTests().quietTicks == 0, 10000);
 
     // The first half logged as a block of its own, then the whole block
     // with every sample as the instrument sent it.

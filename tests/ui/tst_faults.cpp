@@ -141,7 +141,7 @@ void TestFaults::lineClosesMidReply()
     QCOMPARE(rig.com1.readExactly(10), QByteArray(":acq1:mem\n"));
     const QByteArray half = QByteArray::fromStdString(sim::waveformBlock(1)).left(4000);
     QVERIFY(rig.com1.write(half));
-    QTRY_COMPARE(rig.form->session().capture().rxCount, 4000);
+    QTRY_COMPARE(rig.form->session().captureForTests().rxCount, 4000);
     rig.com1.closeMaster();
 
     // What arrived is completed and logged; then the window is idle.
@@ -153,8 +153,8 @@ void TestFaults::lineClosesMidReply()
     QTest::qWait(500);
     QVERIFY(processCpuSeconds() - before < 0.3 * double(wall.elapsed()) / 1000.0);
     QCOMPARE(completions(rig), 1);
-    QCOMPARE(rig.form->session().capture().quietTicks, 0);
-    QVERIFY(rig.form->session().driver().IsOpen());
+    QCOMPARE(rig.form->session().captureForTests().quietTicks, 0);
+    QVERIFY(rig.form->session().driverForTests().IsOpen());
 }
 
 void TestFaults::floodWithoutPause()
@@ -183,7 +183,7 @@ void TestFaults::floodWithoutPause()
     QVERIFY2(ticks >= floodMs / 100 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(floodMs)));
 
     // Filled up to the limit, the rest dropped whole chunk by chunk.
-    const int count = rig.form->session().capture().rxCount;
+    const int count = rig.form->session().captureForTests().rxCount;
     QVERIFY2(count <= 10000 && count > 10000 - 2048, qPrintable(QString::number(count)));
     QVERIFY(rig.form->log().logText().endsWith("*idn?\r\n" + QByteArray(count - 1, 'f') + "\r\n"));
     // No more of the flood is left to complete again.
@@ -214,7 +214,7 @@ void TestFaults::randomReplies()
     send(rig, command);
     QVERIFY(rig.com1.write(reply));
     QTRY_COMPARE(completions(rig), 1);
-    QCOMPARE(rig.form->session().capture().rxCount, reply.size());
+    QCOMPARE(rig.form->session().captureForTests().rxCount, reply.size());
 
     QTest::mouseClick(rig.child("save"), Qt::LeftButton);
     QCOMPARE(rig.errors.messages, QStringList());

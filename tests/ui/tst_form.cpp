@@ -184,10 +184,10 @@ void TestForm::startupState()
     QCOMPARE(rig.child<CaptionLabel>("Label2")->caption(), QByteArray("connected"));
     QCOMPARE(rig.child<CaptionLabel>("Label3")->caption(), "ports: 1," + QByteArray("_,").repeated(20));
     QVERIFY(rig.form->log().logText().startsWith(QByteArray(28, '=') + kCrLf + "Polled At: "));
-    QCOMPARE(rig.form->session().capture().quietTicks, 0);
-    QVERIFY(rig.form->session().driver().IsOpen());
-    QCOMPARE(rig.form->session().driver().ComPortSpeed(), br300);
-    QCOMPARE(rig.form->session().driver().ComPortPollingDelay(), 10);
+    QCOMPARE(rig.form->session().captureForTests().quietTicks, 0);
+    QVERIFY(rig.form->session().driverForTests().IsOpen());
+    QCOMPARE(rig.form->session().driverForTests().ComPortSpeed(), br300);
+    QCOMPARE(rig.form->session().driverForTests().ComPortPollingDelay(), 10);
     QCOMPARE(rig.child<ShapeIndicator>("Shape1")->look(), IIndicator::Look::Idle);
     QVERIFY(QFile::exists("scopeCmdLst.txt"));
     QCOMPARE(rig.errors.messages, QStringList());
@@ -513,7 +513,7 @@ void TestForm::closingClosesThePort()
 {
     FormRig rig;
     QVERIFY(rig.show());
-    QVERIFY(rig.form->session().driver().IsOpen());
+    QVERIFY(rig.form->session().driverForTests().IsOpen());
     rig.form.reset();
     // The line is free again for another program.
     TCommPortDriver other;

@@ -1,0 +1,80 @@
+#include "WindowSession.h"
+
+#include "CommandListFile.h"
+#include "ICommandList.h"
+#include "IErrorReporter.h"
+
+namespace {
+
+constexpr int kFirstShownItem = 1;
+
+} // namespace
+
+WindowSession::WindowSession(TCommPortDriver& driver, Clock clock, PollViews views, SetActionViews controls)
+    : PollSession(driver, std::move(clock), views)
+    , m_controls(std::move(controls))
+    , m_sender(*this, m_controls.commands)
+    , m_portSetup(driver, *this, PollSession::views(), m_controls)
+{
+}
+
+void WindowSession::SendCurrentCommand()
+{
+    m_sender.SendCurrentCommand();
+}
+
+void WindowSession::StepCommand()
+{
+    m_sender.StepCommand();
+}
+
+void WindowSession::ShowSelectedCommand()
+{
+    m_sender.ShowSelectedCommand();
+}
+
+void WindowSession::LoadCommandList()
+{
+    ICommandList& list = m_controls.commands;
+    if (commandListFilePresent()) {
+        const CommandListRead read = readCommandListFile();
+        if (!read.error.isEmpty()) {
+            views().errors.reportError(read.error);
+            return;
+        }
+        list.clearItems();
+        for (const QByteArray& item : read.items)
+            list.appendItem(item);
+    } else {
+        QList<QByteArray> items;
+        for (int i = 0; i < list.itemCount(); ++i)
+            items << list.itemAt(i);
+        const QString error = writeCommandListFile(items);
+        if (!error.isEmpty()) {
+            views().errors.reportError(error);
+            return;
+        }
+    }
+    list.selectIndex(kFirstShownItem);
+    list.setFieldText(list.selectedItem());
+}
+
+bool WindowSession::Button1Click()
+{
+    return m_portSetup.Button1Click();
+}
+
+bool WindowSession::Edit1Change()
+{
+    return m_portSetup.Edit1Change();
+}
+
+void WindowSession::FormCreate()
+{
+    stopCountdown();
+    // The settings store is open before the command list is loaded; a
+    // failure shown by the set action ends the start-up there.
+    if (!m_portSetup.Button1Click())
+        return;
+    LoadCommandList();
+}
