@@ -87,6 +87,7 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
         "  3        a query (ending in \"?\", or a waveform command) got no reply,\n"
         "           or one that stopped short of its end\n"
         "  4        the log cannot be written\n"
+        "  5        a command did not go out whole (the line took only part of it)\n"
         "  129, 130, 143\n"
         "           stopped by SIGHUP, SIGINT or SIGTERM; the completed replies are kept\n");
 

@@ -108,7 +108,19 @@ void CaptureRun::sendNext()
     m_current = m_options.commands.at(m_next++);
     m_command.setFieldText(m_current);
     m_lastByte = 0;
-    m_session->SendCurrentCommand();
+    const SentLine sent = m_session->SendCurrentCommand();
+    if (!sent.whole()) {
+        // The instrument did not take it (no handshake, a full buffer): what
+        // follows would not be its reply, nor would later commands arrive.
+        if (m_driver.lineLost())
+            fail(kPortFailed, QStringLiteral("%1: the device went away").arg(m_port.name));
+        else
+            fail(kSendFailed, QStringLiteral("\"%1\" did not go out whole: %2 of its %3 bytes were sent")
+                                  .arg(QString::fromLatin1(shownCommand()))
+                                  .arg(sent.sent)
+                                  .arg(sent.size));
+        return;
+    }
     m_waiting = Waiting::FirstByte;
     m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
 }
@@ -182,7 +194,13 @@ void CaptureRun::queryUnanswered(const QString& what)
 {
     m_queryUnanswered = true;
     endProgressLine();
-    std::fprintf(stderr, "velmorit-capture: \"%s\" %s\n", m_current.constData(), qPrintable(what));
+    std::fprintf(stderr, "velmorit-capture: \"%s\" %s\n", shownCommand().constData(), qPrintable(what));
+}
+
+QByteArray CaptureRun::shownCommand() const
+{
+    constexpr qsizetype kShownLength = 40;
+    return m_current.size() <= kShownLength ? m_current : m_current.left(kShownLength) + "...";
 }
 
 void CaptureRun::replyDone()

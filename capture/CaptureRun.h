@@ -32,6 +32,7 @@ public:
         kPortFailed = 2,
         kNoReply = 3,
         kOutputFailed = 4,
+        kSendFailed = 5,
     };
 
     // `stop` is set by the signal handler, before the event loop hears of
@@ -60,6 +61,8 @@ private:
     void replyDone();
     // Notes, and says, that the query just sent got no whole reply.
     void queryUnanswered(const QString& what);
+    // The command as messages name it: cut short when it would not fit a line.
+    QByteArray shownCommand() const;
     bool replyLooksWhole() const;
     qint64 expectedSize() const;
     void showProgress();

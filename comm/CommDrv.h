@@ -90,6 +90,9 @@ public:
     // True only when all `size` bytes were handed to the device.
     bool SendBytes(const char* data, std::int64_t size);
     bool SendText(const QByteArray& text);
+    // How many bytes of the last send were handed to the device (the
+    // kernel's own queue, dropped after a failed send, included).
+    std::int64_t lastSentCount() const { return m_lastSent; }
 
     // The device the current ComPort leads to (empty: none).
     QString portDevice() const;
@@ -125,6 +128,7 @@ private:
     // by ClosePort, even if it has since gone away underneath.
     bool m_open = false;
     bool m_writing = false;
+    std::int64_t m_lastSent = 0;
     std::unique_ptr<QSerialPort> m_port;
     std::unique_ptr<char[]> m_receiveBuffer;
     QTimer m_pollTimer;

@@ -70,12 +70,14 @@ bool CommandSender::writeListFile()
     return error.isEmpty();
 }
 
-void CommandSender::SendCurrentCommand()
+SentLine CommandSender::SendCurrentCommand()
 {
     m_capture.startReply(m_list.fieldText());
-    // Nothing is shown when it fails: with no port open there is nobody to
-    // send to.
-    m_driver.SendText(m_capture.lastCommand + '\n');
+    // Nothing is shown here when it fails: with no port open there is
+    // nobody to send to. The host decides what a short send means.
+    const QByteArray line = m_capture.lastCommand + '\n';
+    m_driver.SendText(line);
+    return {line.size(), m_driver.lastSentCount()};
 }
 
 void CommandSender::StepCommand()

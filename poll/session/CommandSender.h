@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstdint>
+
 struct CaptureState;
 class ICommandList;
 class IErrorReporter;
 struct PollViews;
 class TCommPortDriver;
+
+// What went out of one command line, its line feed included.
+struct SentLine {
+    std::int64_t size = 0;
+    std::int64_t sent = 0;
+    bool whole() const { return sent == size; }
+};
 
 // The command list and what sends from it: the list loaded from its file,
 // the current command sent as one line, stepping through the list.
@@ -16,7 +25,7 @@ public:
     // current items there when it is missing, then selects the second item.
     void LoadCommandList();
     // Sends the field's text and a line feed; the reply is captured afresh.
-    void SendCurrentCommand();
+    SentLine SendCurrentCommand();
     // Sends, then moves to the next item (none after the last).
     void StepCommand();
     // Puts the selected item back in the field, dropping what was typed.

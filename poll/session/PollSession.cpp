@@ -21,9 +21,9 @@ void PollSession::TickQuietTimer()
     m_receiver.TickQuietTimer();
 }
 
-void PollSession::SendCurrentCommand()
+SentLine PollSession::SendCurrentCommand()
 {
-    m_sender.SendCurrentCommand();
+    return m_sender.SendCurrentCommand();
 }
 
 void PollSession::StepCommand()

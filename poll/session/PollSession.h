@@ -27,7 +27,7 @@ public:
     // A tick of the 100 ms quiet-period timer.
     void TickQuietTimer();
 
-    void SendCurrentCommand();
+    SentLine SendCurrentCommand();
     void StepCommand();
     void ShowSelectedCommand();
     void LoadCommandList();

@@ -134,6 +134,8 @@ private slots:
     void progressOnATerminal();
     void fifoOutput_data();
     void fifoOutput();
+    void sendThatDoesNotGoOut_data();
+    void sendThatDoesNotGoOut();
 };
 
 void TestCaptureTool::commandLine_data()
@@ -531,6 +533,36 @@ void TestCaptureTool::fifoOutput()
         QVERIFY(log.contains("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"));
         QCOMPARE(log.count(" ch: 2 8015 "), 1);
     }
+}
+
+void TestCaptureTool::sendThatDoesNotGoOut_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    // Far more than a line that nobody reads takes (some 15 kB on a pty).
+    QTest::newRow("a command that sets") << ":set " + QByteArray(200000, 'x');
+    QTest::newRow("a query") << QByteArray(200000, 'x') + '?';
+}
+
+void TestCaptureTool::sendThatDoesNotGoOut()
+{
+    QFETCH(QByteArray, command);
+    TestEnv env;
+    Pty line;
+    QVERIFY(writeFileBytes("cmds.txt", command + "\nset:thing 1\n"));
+    const Run run = capture(env, {"-p", line.devicePath(), "-q", "--timeout", "0.5", "-c", "cmds.txt"});
+    QCOMPARE(run.status, 5);
+    static const QRegularExpression said(QStringLiteral(
+        "^velmorit-capture: \"(.{40})\\.\\.\\.\" did not go out whole: (\\d+) of its (\\d+) bytes were sent\n$"));
+    const QRegularExpressionMatch match = said.match(QString::fromLatin1(run.err));
+    QVERIFY2(match.hasMatch(), run.err.constData());
+    QCOMPARE(match.captured(1).toLatin1(), command.left(40));
+    QCOMPARE(match.captured(3).toLongLong(), command.size() + 1);
+    // The count is what the line took; the driver then drops what the
+    // kernel still held, so the far end may see less, and nothing after it.
+    const qint64 sent = match.captured(2).toLongLong();
+    const QByteArray reached = line.readAvailable(200);
+    QVERIFY2(reached.size() <= sent && sent < command.size(), qPrintable(QString::number(reached.size())));
+    QVERIFY(command.startsWith(reached));
 }
 
 QTEST_MAIN(TestCaptureTool)
