@@ -83,6 +83,23 @@ void CaptureRun::openOutput()
     }
     if (!writeOut())
         return;
+    // What an earlier run left on the line (the tail of a reply it did not
+    // wait for) would become the first reply: it is read and dropped until
+    // the line has been quiet for the quiet period.
+    m_waiting = Waiting::Drain;
+    m_drainQuietTicks = ReplyCapture::kQuietTicks;
+    m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds) + ReplyCapture::kQuietTicks * kTickMs);
+}
+
+void CaptureRun::drainTick()
+{
+    if (--m_drainQuietTicks > 0)
+        return;
+    if (m_drained > 0) {
+        std::fprintf(stderr, "velmorit-capture: %s: dropped %lld bytes that were waiting on the line before the first "
+                             "command\n",
+                     qPrintable(m_port.name), static_cast<long long>(m_drained));
+    }
     m_sinceStart.start();
     startRound();
 }
@@ -127,6 +144,11 @@ void CaptureRun::sendNext()
 
 void CaptureRun::onChunk(const char* data, std::int32_t size)
 {
+    if (m_waiting == Waiting::None || m_waiting == Waiting::Reader || m_waiting == Waiting::Drain) {
+        m_drained += size;
+        m_drainQuietTicks = ReplyCapture::kQuietTicks;
+        return;
+    }
     const std::int32_t before = m_session->capture().rxCount;
     m_session->CaptureResponse(data, size);
     if (m_session->capture().rxCount != before)
@@ -157,6 +179,17 @@ void CaptureRun::onTick()
     case Waiting::None:
         break;
     case Waiting::Reader:
+        break;
+    case Waiting::Drain:
+        if (m_drained > 0 && m_deadline.hasExpired()) {
+            fail(kPortFailed, QStringLiteral("%1: the line did not fall quiet within %2 s before the first command "
+                                             "(%3 bytes dropped)")
+                                  .arg(m_port.name)
+                                  .arg(m_options.timeoutSeconds)
+                                  .arg(m_drained));
+            return;
+        }
+        drainTick();
         break;
     case Waiting::FirstByte:
         if (m_deadline.hasExpired()) {

@@ -51,11 +51,12 @@ public:
     void stopBySignal(int signalNumber);
 
 private:
-    enum class Waiting { None, Reader, FirstByte, Completion, MoreBytes, NextRound };
+    enum class Waiting { None, Reader, Drain, FirstByte, Completion, MoreBytes, NextRound };
 
     void onChunk(const char* data, std::int32_t size);
     void onTick();
     void openOutput();
+    void drainTick();
     void startRound();
     void sendNext();
     void replyDone();
@@ -96,6 +97,10 @@ private:
     qsizetype m_next = 0;
     QByteArray m_current;
     char m_lastByte = 0;
+    // Bytes found on the line before the first command, and the quiet
+    // ticks still needed before it goes out.
+    qint64 m_drained = 0;
+    int m_drainQuietTicks = 0;
     bool m_progressOpen = false;
     bool m_queryUnanswered = false;
     bool m_finished = false;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 
@@ -134,6 +135,8 @@ private slots:
     void progressOnATerminal();
     void fifoOutput_data();
     void fifoOutput();
+    void bytesWaitingOnTheLine_data();
+    void bytesWaitingOnTheLine();
     void sendThatDoesNotGoOut_data();
     void sendThatDoesNotGoOut();
 };
@@ -532,6 +535,55 @@ void TestCaptureTool::fifoOutput()
     if (reader == "reads") {
         QVERIFY(log.contains("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"));
         QCOMPARE(log.count(" ch: 2 8015 "), 1);
+    }
+}
+
+void TestCaptureTool::bytesWaitingOnTheLine_data()
+{
+    QTest::addColumn<QByteArray>("waiting");
+    QTest::addColumn<bool>("neverQuiet");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("nothing waiting") << QByteArray() << false << 0 << QByteArray();
+    // The tail of a block an interrupted run did not wait for.
+    QTest::newRow("the tail of a block") << QByteArray::fromStdString(sim::waveformBlock(1)).right(5000) << false << 0
+                                         << QByteArray(": dropped 5000 bytes that were waiting on the line before the "
+                                                       "first command\n");
+    QTest::newRow("a line that never falls quiet")
+        << QByteArray("x") << true << 2 << QByteArray(": the line did not fall quiet within 0.5 s before the first command");
+}
+
+void TestCaptureTool::bytesWaitingOnTheLine()
+{
+    QFETCH(QByteArray, waiting);
+    QFETCH(bool, neverQuiet);
+    QFETCH(int, status);
+    QFETCH(QByteArray, said);
+    TestEnv env;
+    Pty line;
+    QVERIFY(line.write(waiting));
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
+    if (neverQuiet)
+        chatter.start(50);
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "0.5", "*idn?"});
+    if (!neverQuiet) {
+        QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+        QVERIFY(line.write("OK,1\n"));
+    }
+    // The event loop runs meanwhile, for the chatter.
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(program.exitCode(), status);
+    const QByteArray err = program.readAllStandardError();
+    if (said.isEmpty())
+        QCOMPARE(err, QByteArray());
+    else
+        QVERIFY2(err.startsWith("velmorit-capture: " + line.devicePath().toLatin1() + said), err.constData());
+    if (status == 0) {
+        const QByteArray out = program.readAllStandardOutput();
+        QVERIFY2(out.endsWith("*idn?\r\nOK,1\r\n"), out.constData());
+        QCOMPARE(out.count("Polled At: "), 2);
     }
 }
 
