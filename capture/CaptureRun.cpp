@@ -306,7 +306,10 @@ bool CaptureRun::writeOut()
     if (m_out.stopped())
         stopBySignal(int(*m_stop));
     else
-        fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_out.name(), m_out.error()));
+        fail(kOutputFailed, QStringLiteral("cannot write %1: %2%3")
+                                .arg(m_out.name(), m_out.error(),
+                                     m_out.cutBack() ? QStringLiteral("; it ends with the last whole reply")
+                                                     : QString()));
     return false;
 }
 

@@ -72,6 +72,8 @@ int main(int argc, char* argv[])
 
     // A reader that went away shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit too: the write then fails with its reason.
+    std::signal(SIGXFSZ, SIG_IGN);
     CaptureRun run(line.options, &g_stopSignal);
     // SIGINT, SIGTERM and SIGHUP end the run from the event loop, between replies'
     // bytes, never inside the writing of one; without SA_RESTART, so that a

@@ -19,8 +19,13 @@
 
 #include <csignal>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +142,8 @@ private slots:
     void fifoOutput();
     void bytesWaitingOnTheLine_data();
     void bytesWaitingOnTheLine();
+    void logThatCannotBeWritten_data();
+    void logThatCannotBeWritten();
     void sendThatDoesNotGoOut_data();
     void sendThatDoesNotGoOut();
 };
@@ -584,6 +591,60 @@ void TestCaptureTool::bytesWaitingOnTheLine()
         const QByteArray out = program.readAllStandardOutput();
         QVERIFY2(out.endsWith("*idn?\r\nOK,1\r\n"), out.constData());
         QCOMPARE(out.count("Polled At: "), 2);
+    }
+}
+
+void TestCaptureTool::logThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QByteArray>("reason");
+    // The header and the first reply fit; the block does not.
+    QTest::newRow("a full file system") << "tmpfs" << QByteArray("No space left on device; it ends with the last whole reply");
+    QTest::newRow("a file size limit") << "limit" << QByteArray("File too large; it ends with the last whole reply");
+    QTest::newRow("a device that is always full") << "/dev/full" << QByteArray("No space left on device");
+}
+
+void TestCaptureTool::logThatCannotBeWritten()
+{
+    QFETCH(QString, where);
+    QFETCH(QByteArray, reason);
+    constexpr int kRoom = 16384;
+    TestEnv env;
+    QString output = env.workDir() + "/out.csv";
+    QTemporaryDir mountPoint;
+    struct Unmount {
+        QString path;
+        ~Unmount()
+        {
+            if (!path.isEmpty())
+                ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+        }
+    } unmount;
+    QProcess program;
+    if (where == "tmpfs") {
+        const QByteArray options = "size=" + QByteArray::number(kRoom);
+        if (::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, options.constData()) != 0)
+            QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs is not allowed here: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        unmount.path = mountPoint.path();
+        output = mountPoint.path() + "/out.csv";
+    } else if (where == "limit") {
+        program.setChildProcessModifier([] {
+            const rlimit limit{kRoom, kRoom};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    } else {
+        output = where;
+    }
+    SimProcess sim;
+    startCapture(program, env, {"-p", sim.device(), "-o", output, "*idn?", ":acq1:mem"});
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 4);
+    QCOMPARE(program.readAllStandardError(), "velmorit-capture: cannot write " + QFile::encodeName(output) + ": " + reason + '\n');
+    if (where != "/dev/full") {
+        const QByteArray log = readFileBytes(output);
+        QVERIFY2(log.endsWith("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"), log.right(200).constData());
     }
 }
 
