@@ -172,6 +172,10 @@ void CaptureRun::onTick()
     if (!writeOut())
         return;
     if (m_driver.lineLost()) {
+        // The part of a reply that came before is logged once its quiet
+        // ticks have passed, as the window logs it.
+        if (m_session->capture().quietTicks > 0)
+            return;
         fail(kPortFailed, QStringLiteral("%1: the device went away").arg(m_port.name));
         return;
     }

@@ -391,24 +391,32 @@ void TestCaptureTool::deviceGoesAway()
 {
     TestEnv env;
     Pty line;
+    Pty terminal;
     QProcess program;
+    program.setStandardErrorFile(terminal.devicePath());
     startCapture(program, env, {"-p", line.devicePath(), "-o", "out.csv", "*idn?", ":acq1:mem"});
     QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
     QVERIFY(line.write("OK,1\n"));
     QCOMPARE(line.readExactly(10, 10000), QByteArray(":acq1:mem\n"));
     QVERIFY(line.write(QByteArray::fromStdString(sim::waveformBlock(1)).left(3000)));
-    // Hung up once the program holds part of the block: a hang-up throws
-    // away what is still in the line.
-    QTRY_COMPARE_WITH_TIMEOUT(line.unreadByProgram(), qsizetype(0), 10000);
+    // Hung up once the program has taken part of the block in (its
+    // progress shows it): a hang-up throws away what is still in the line.
+    QByteArray shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown += terminal.readAvailable(0)).contains(":acq1:mem: 3000 of 8015 bytes"), 10000);
     line.closeMaster();
 
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 2);
-    QVERIFY(program.readAllStandardError().contains("the device went away"));
-    // The reply completed before is kept; the block cut short is not.
+    shown += terminal.readAvailable(200);
+    QVERIFY2(shown.endsWith("\nvelmorit-capture: " + line.devicePath().toLatin1() + ": the device went away\n"),
+             shown.constData());
+    // The reply completed before is kept, and the part of the block that
+    // came is logged as the window logs it.
     const QByteArray out = readFileBytes(env.workDir() + "/out.csv");
-    QVERIFY(out.endsWith("*idn?\r\nOK,1\r\n"));
-    QVERIFY(!out.contains(":acq1:mem"));
+    QVERIFY(out.contains("*idn?\r\nOK,1\r\n"));
+    QCOMPARE(out.count(":acq1:mem\r\n"), 1);
+    QCOMPARE(out.count(" ch: 1 3000 "), 1);
+    QCOMPARE(lastBlockSamples(out).size(), std::size_t(4000));
 }
 
 void TestCaptureTool::stalledQuery()
