@@ -125,6 +125,7 @@ void CaptureRun::sendNext()
     m_current = m_options.commands.at(m_next++);
     m_command.setFieldText(m_current);
     m_lastByte = 0;
+    m_droppedPastLimit = 0;
     const SentLine sent = m_session->SendCurrentCommand();
     if (!sent.whole()) {
         // The instrument did not take it (no handshake, a full buffer): what
@@ -153,6 +154,8 @@ void CaptureRun::onChunk(const char* data, std::int32_t size)
     m_session->CaptureResponse(data, size);
     if (m_session->capture().rxCount != before)
         m_lastByte = data[size - 1];
+    else
+        m_droppedPastLimit += size;
     if (m_waiting == Waiting::FirstByte || m_waiting == Waiting::MoreBytes)
         m_waiting = Waiting::Completion;
     showProgress();
@@ -242,6 +245,16 @@ QByteArray CaptureRun::shownCommand() const
 
 void CaptureRun::replyDone()
 {
+    // Nothing more of it can be kept: no use waiting for the rest.
+    if (m_droppedPastLimit > 0) {
+        queryUnanswered(QStringLiteral("got a reply past the %1-byte limit: its first %2 bytes are logged, the %3 "
+                                       "that followed were dropped")
+                            .arg(CaptureState::kCaptureLimit)
+                            .arg(m_session->capture().rxCount)
+                            .arg(m_droppedPastLimit));
+        sendNext();
+        return;
+    }
     // The instrument may have stalled in the middle of its reply: the rest
     // is awaited, as the window would have logged it too, before the next
     // command goes out.

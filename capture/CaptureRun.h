@@ -60,7 +60,7 @@ private:
     void startRound();
     void sendNext();
     void replyDone();
-    // Notes, and says, that the query just sent got no whole reply.
+    // Notes, and says, that the command just sent got no whole reply.
     void queryUnanswered(const QString& what);
     // The command as messages name it: cut short when it would not fit a line.
     QByteArray shownCommand() const;
@@ -101,6 +101,8 @@ private:
     // ticks still needed before it goes out.
     qint64 m_drained = 0;
     int m_drainQuietTicks = 0;
+    // Bytes of the current reply dropped at the capture limit.
+    qint64 m_droppedPastLimit = 0;
     bool m_progressOpen = false;
     bool m_queryUnanswered = false;
     bool m_finished = false;

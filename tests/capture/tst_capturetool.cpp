@@ -133,6 +133,8 @@ private slots:
     void exitStatuses_data();
     void exitStatuses();
     void deviceGoesAway();
+    void replyPastTheLimit_data();
+    void replyPastTheLimit();
     void stalledQuery();
     void failedStartKeepsTheLog();
     void signalMidBlock_data();
@@ -417,6 +419,42 @@ void TestCaptureTool::deviceGoesAway()
     QCOMPARE(out.count(":acq1:mem\r\n"), 1);
     QCOMPARE(out.count(" ch: 1 3000 "), 1);
     QCOMPARE(lastBlockSamples(out).size(), std::size_t(4000));
+}
+
+void TestCaptureTool::replyPastTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("a text") << QByteArray("*idn?") << QByteArray(12000, 'a') + '\n';
+    // A block that says it is longer than the limit.
+    QTest::newRow("a block") << QByteArray(":acq1:mem") << "#520000" + QByteArray(20000, '\1') + '\n';
+}
+
+void TestCaptureTool::replyPastTheLimit()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "5", "*idn?", command});
+    QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    QVERIFY(line.write("OK,1\n"));
+    QCOMPARE(line.readExactly(command.size() + 1, 10000), command + '\n');
+    QVERIFY(line.write(reply));
+    // Said at once, not after the timeout.
+    QVERIFY(program.waitForFinished(4000));
+    QCOMPARE(program.exitCode(), 3);
+    const QString err = QString::fromLatin1(program.readAllStandardError());
+    static const QRegularExpression said(QStringLiteral(
+        "^velmorit-capture: \"(.*)\" got a reply past the 10000-byte limit: its first (\\d+) bytes are logged, the "
+        "(\\d+) that followed were dropped\n$"));
+    const QRegularExpressionMatch match = said.match(err);
+    QVERIFY2(match.hasMatch(), qPrintable(err));
+    QCOMPARE(match.captured(1).toLatin1(), command);
+    const int logged = match.captured(2).toInt();
+    QVERIFY(logged <= 10000);
+    QCOMPARE(logged + match.captured(3).toInt(), reply.size());
 }
 
 void TestCaptureTool::stalledQuery()
