@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString speedList()
@@ -23,6 +25,15 @@ bool parseSeconds(const QString& text, double& seconds, bool zeroAllowed)
         return false;
     seconds = value;
     return true;
+}
+
+// True when `path` names the file open as `fd`, by any name or link.
+bool sameFile(int fd, const QString& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return !path.isEmpty() && ::fstat(fd, &opened) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -60,7 +71,8 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                       QStringLiteral("file"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the log to <file>, created or replaced; each reply is "
-                                                   "written as soon as it is complete. Default: standard output."),
+                                                   "written as soon as it is complete. Default (or -): standard "
+                                                   "output."),
                                     QStringLiteral("file"));
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Send the commands <n> times; 0 repeats until interrupted. "
@@ -109,6 +121,18 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     options.port = fileName(port);
     options.output = fileName(output);
     options.quiet = parser.isSet(quiet);
+    // An empty text would quietly mean the default: the stored port (or
+    // the first device), standard output.
+    if (parser.isSet(port) && options.port.isEmpty()) {
+        line.error = QStringLiteral("--port takes a port number or a device path, not an empty text");
+        return line;
+    }
+    if (parser.isSet(output) && options.output.isEmpty()) {
+        line.error = QStringLiteral("--output takes a file name, or - for standard output, not an empty text");
+        return line;
+    }
+    if (options.output == QLatin1String("-"))
+        options.output.clear();
 
     bool ok = false;
     const uint rate = parser.value(baud).toUInt(&ok);
@@ -142,6 +166,11 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
             return line;
         }
         options.commands << parseCommandList(file.readAll());
+        if (sameFile(file.handle(), options.output)) {
+            line.error = QStringLiteral("the log would replace the commands file %1; give -o another file")
+                             .arg(file.fileName());
+            return line;
+        }
     }
     if (options.commands.isEmpty())
         line.error = QStringLiteral("no command to send: give one or more, or --commands FILE");

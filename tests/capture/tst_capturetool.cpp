@@ -178,6 +178,22 @@ void TestCaptureTool::commandLine_data()
                                   << Commands{};
     QTest::newRow("unknown option") << QStringList{"--bogus", "x"} << QByteArray() << "Unknown option 'bogus'."
                                     << Commands{};
+    QTest::newRow("an empty port") << QStringList{"-p", "", "x"} << QByteArray() << "--port takes a port number"
+                                   << Commands{};
+    QTest::newRow("an empty log name") << QStringList{"-o", "", "x"} << QByteArray() << "--output takes a file name"
+                                       << Commands{};
+    QTest::newRow("the log over the commands file")
+        << QStringList{"-c", "cmds.txt", "-o", "cmds.txt"} << QByteArray("x") << "the log would replace the commands file"
+        << Commands{};
+    QTest::newRow("the same file by another name")
+        << QStringList{"-c", "cmds.txt", "-o", "./sub/../cmds.txt"} << QByteArray("x")
+        << "the log would replace the commands file" << Commands{};
+    QTest::newRow("the same file by a hard link")
+        << QStringList{"-c", "cmds.txt", "-o", "hardlink.csv"} << QByteArray("x")
+        << "the log would replace the commands file" << Commands{};
+    QTest::newRow("another file") << QStringList{"-c", "cmds.txt", "-o", "log.csv"} << QByteArray("x") << QString()
+                                  << Commands{"x"};
+    QTest::newRow("- as the log") << QStringList{"-o", "-", "x"} << QByteArray() << QString() << Commands{"x"};
     // Each byte of an argument as one Latin-1 character, as the program
     // hands them over.
     QTest::newRow("bytes of a command kept") << QStringList{QString::fromLatin1("\xb5V?")} << QByteArray() << QString()
@@ -193,6 +209,9 @@ void TestCaptureTool::commandLine()
     TestEnv env;
     if (!commandsFile.isNull())
         QVERIFY(writeFileBytes("cmds.txt", commandsFile));
+    QVERIFY(QDir().mkdir("sub"));
+    if (arguments.contains("hardlink.csv"))
+        QCOMPARE(::link("cmds.txt", "hardlink.csv"), 0);
     const CaptureCommandLine line = parseCaptureCommandLine(QStringList{"velmorit-capture"} + arguments);
     if (error.isEmpty())
         QCOMPARE(line.error, QString());
@@ -200,6 +219,9 @@ void TestCaptureTool::commandLine()
         QVERIFY2(line.error.startsWith(error), qPrintable(line.error));
     if (error.isEmpty())
         QCOMPARE(line.options.commands, commands);
+    // "-" is standard output, not a file of that name.
+    if (error.isEmpty() && arguments.contains("-"))
+        QCOMPARE(line.options.output, QString());
 }
 
 void TestCaptureTool::streamLogFollowsTheAppendRule_data()
@@ -330,6 +352,9 @@ void TestCaptureTool::exitStatuses_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said");
     QTest::newRow("usage") << "usage" << 1 << "velmorit-capture: 12 is not a speed of the line";
+    QTest::newRow("an empty port") << "empty port" << 1 << "velmorit-capture: --port takes";
+    QTest::newRow("the log over the commands file")
+        << "log over commands" << 1 << "velmorit-capture: the log would replace the commands file cmds.txt";
     QTest::newRow("no port of that name") << "bad port" << 1 << "velmorit-capture: \"COM1\" is not a port";
     QTest::newRow("port pinned to no device") << "pinned to none" << 2
                                               << "velmorit-capture: COM5: no such device (pinned to none in ";
@@ -353,6 +378,11 @@ void TestCaptureTool::exitStatuses()
     QStringList prefix;
     if (fault == "usage") {
         arguments << "-b" << "12";
+    } else if (fault == "empty port") {
+        arguments = QStringList{"-p", ""};
+    } else if (fault == "log over commands") {
+        QVERIFY(writeFileBytes("cmds.txt", "*idn?\n"));
+        arguments << "-c" << "cmds.txt" << "-o" << "cmds.txt";
     } else if (fault == "bad port") {
         arguments = QStringList{"-p", "COM1"};
     } else if (fault == "pinned to none") {
@@ -387,6 +417,11 @@ void TestCaptureTool::exitStatuses()
     QVERIFY2(err.contains(said.toUtf8()), err.constData());
     // One line for the user.
     QCOMPARE(err.count('\n'), 1);
+    if (fault == "log over commands")
+        QCOMPARE(readFileBytes("cmds.txt"), QByteArray("*idn?\n"));
+    // Refused before the port is opened.
+    if (status == 1)
+        QCOMPARE(line.readAvailable(0), QByteArray());
 }
 
 void TestCaptureTool::deviceGoesAway()
