@@ -126,6 +126,7 @@ void CaptureRun::sendNext()
     m_command.setFieldText(m_current);
     m_lastByte = 0;
     m_droppedPastLimit = 0;
+    m_firstChunkMs = -1;
     const SentLine sent = m_session->SendCurrentCommand();
     if (!sent.whole()) {
         // The instrument did not take it (no handshake, a full buffer): what
@@ -152,6 +153,10 @@ void CaptureRun::onChunk(const char* data, std::int32_t size)
     }
     const std::int32_t before = m_session->capture().rxCount;
     m_session->CaptureResponse(data, size);
+    if (m_session->capture().rxCount != before && m_firstChunkMs < 0) {
+        m_firstChunkMs = m_sinceStart.elapsed();
+        m_firstChunkCount = m_session->capture().rxCount;
+    }
     if (m_session->capture().rxCount != before)
         m_lastByte = data[size - 1];
     else
@@ -299,8 +304,12 @@ void CaptureRun::showProgress()
 {
     if (!m_showProgress)
         return;
-    const QString text = progressText(m_current, m_session->capture().rxCount, expectedSize(),
-                                      kComPortSpeedTable[m_options.speed]);
+    const std::int32_t received = m_session->capture().rxCount;
+    const double rate = m_firstChunkMs < 0 ? estimatedRate(0, 0, kComPortSpeedTable[m_options.speed])
+                                           : estimatedRate(received - m_firstChunkCount,
+                                                           m_sinceStart.elapsed() - m_firstChunkMs,
+                                                           kComPortSpeedTable[m_options.speed]);
+    const QString text = progressText(m_current, received, expectedSize(), rate);
     // Back to the start of the line, and the rest of it cleared.
     std::fprintf(m_progress, "\r\033[K%s", qPrintable(text));
     std::fflush(m_progress);

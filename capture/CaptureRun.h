@@ -101,6 +101,9 @@ private:
     // ticks still needed before it goes out.
     qint64 m_drained = 0;
     int m_drainQuietTicks = 0;
+    // When the reply's first chunk came (-1: none yet), and its bytes then.
+    qint64 m_firstChunkMs = -1;
+    qint64 m_firstChunkCount = 0;
     // Bytes of the current reply dropped at the capture limit.
     qint64 m_droppedPastLimit = 0;
     bool m_progressOpen = false;

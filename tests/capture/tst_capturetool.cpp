@@ -127,6 +127,8 @@ private slots:
     void streamLogFollowsTheAppendRule();
     void progress_data();
     void progress();
+    void estimatedRate_data();
+    void estimatedRate();
     void sameLogAsTheWindow();
     void rounds();
     void replyInTwoBursts();
@@ -140,6 +142,7 @@ private slots:
     void signalMidBlock_data();
     void signalMidBlock();
     void progressOnATerminal();
+    void timeLeftFromWhatArrived();
     void fifoOutput_data();
     void fifoOutput();
     void bytesWaitingOnTheLine_data();
@@ -259,15 +262,37 @@ void TestCaptureTool::progress_data()
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<int>("received");
     QTest::addColumn<int>("expected");
-    QTest::addColumn<int>("speed");
+    QTest::addColumn<double>("bytesPerSecond");
     QTest::addColumn<QString>("text");
-    QTest::newRow("text reply") << QByteArray("*idn?") << 12 << 0 << 300 << "*idn?: 12 bytes";
-    QTest::newRow("waveform at 300 bit/s") << QByteArray(":acq1:mem") << 3287 << 8015 << 300
-                                           << ":acq1:mem: 3287 of 8015 bytes, 41 %, 2 min 38 s left";
-    QTest::newRow("waveform done") << QByteArray(":acq2:mem") << 8015 << 8015 << 300
+    QTest::newRow("text reply") << QByteArray("*idn?") << 12 << 0 << 30.0 << "*idn?: 12 bytes";
+    QTest::newRow("waveform at 30 bytes a second") << QByteArray(":acq1:mem") << 3287 << 8015 << 30.0
+                                                   << ":acq1:mem: 3287 of 8015 bytes, 41 %, 2 min 38 s left";
+    QTest::newRow("waveform done") << QByteArray(":acq2:mem") << 8015 << 8015 << 30.0
                                    << ":acq2:mem: 8015 of 8015 bytes, 100 %, 0 s left";
-    QTest::newRow("a second rounds up") << QByteArray(":acq1:mem") << 8014 << 8015 << 115200
+    QTest::newRow("a second rounds up") << QByteArray(":acq1:mem") << 8014 << 8015 << 11520.0
                                         << ":acq1:mem: 8014 of 8015 bytes, 99 %, 1 s left";
+}
+
+void TestCaptureTool::estimatedRate_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("nothing measured yet: the line's speed") << 0 << 0 << 300 << 30.0;
+    QTest::newRow("one chunk, no time yet") << 0 << 12 << 300 << 30.0;
+    // -b 300 given, the instrument sending at 9600 bit/s.
+    QTest::newRow("faster than given") << 4800 << 5000 << 300 << 960.0;
+    QTest::newRow("slower than the line") << 100 << 1000 << 115200 << 100.0;
+}
+
+void TestCaptureTool::estimatedRate()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, ms);
+    QFETCH(int, speed);
+    QFETCH(double, rate);
+    QCOMPARE(::estimatedRate(bytes, ms, std::uint32_t(speed)), rate);
 }
 
 void TestCaptureTool::progress()
@@ -275,9 +300,9 @@ void TestCaptureTool::progress()
     QFETCH(QByteArray, command);
     QFETCH(int, received);
     QFETCH(int, expected);
-    QFETCH(int, speed);
+    QFETCH(double, bytesPerSecond);
     QFETCH(QString, text);
-    QCOMPARE(progressText(command, received, expected, std::uint32_t(speed)), text);
+    QCOMPARE(progressText(command, received, expected, bytesPerSecond), text);
 }
 
 void TestCaptureTool::sameLogAsTheWindow()
@@ -566,6 +591,31 @@ void TestCaptureTool::progressOnATerminal()
     const QByteArray idn = "\r\033[K*idn?: " + QByteArray::number(qsizetype(sim::replyTo("*idn?")->size())) + " bytes\n";
     QVERIFY2(shown.contains(idn), shown.constData());
     QCOMPARE(shown.count('\n'), 2);
+}
+
+void TestCaptureTool::timeLeftFromWhatArrived()
+{
+    // Given -b 300 for a line that carries 38400 bit/s: the block takes
+    // some 2 s, not the 4 min 27 s its speed would say.
+    SimProcess sim({"--baud", "38400"});
+    TestEnv env;
+    Pty terminal;
+    QProcess program;
+    program.setStandardErrorFile(terminal.devicePath());
+    startCapture(program, env, {"-p", sim.device(), "-b", "300", "-o", "out.csv", ":acq1:mem"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString shown = QString::fromLatin1(terminal.readAvailable(200));
+    static const QRegularExpression line(QStringLiteral(":acq1:mem: (\\d+) of 8015 bytes, \\d+ %, ([^\r\n\033]*) left"));
+    int measured = 0;
+    for (auto match = line.globalMatch(shown); match.hasNext();) {
+        const QRegularExpressionMatch progress = match.next();
+        if (progress.captured(1).toInt() < 1000)
+            continue;
+        ++measured;
+        QVERIFY2(!progress.captured(2).contains("min"), qPrintable(progress.captured(0)));
+    }
+    QVERIFY2(measured > 0, qPrintable(shown));
 }
 
 void TestCaptureTool::fifoOutput_data()
