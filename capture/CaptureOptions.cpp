@@ -165,7 +165,14 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
             line.error = QStringLiteral("cannot read the commands file %1: %2").arg(file.fileName(), file.errorString());
             return line;
         }
-        options.commands << parseCommandList(file.readAll());
+        const QByteArray bytes = file.readAll();
+        // The list keeps the window's rules, which send such a mark as typed;
+        // an editor may have put it there unseen.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            line.warnings << QStringLiteral("the commands file %1 starts with a UTF-8 byte-order mark; it goes out as "
+                                            "part of the first command")
+                                 .arg(file.fileName());
+        options.commands << parseCommandList(bytes);
         if (sameFile(file.handle(), options.output)) {
             line.error = QStringLiteral("the log would replace the commands file %1; give -o another file")
                              .arg(file.fileName());

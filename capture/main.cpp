@@ -60,6 +60,8 @@ int main(int argc, char* argv[])
         std::printf("velmorit-capture %s\n", VELMORIT_VERSION);
         return 0;
     }
+    for (const QString& warning : line.warnings)
+        std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(warning));
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "velmorit-capture: %s (see --help)\n", qPrintable(line.error));
         return CaptureRun::kUsage;

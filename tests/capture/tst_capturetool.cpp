@@ -196,6 +196,9 @@ void TestCaptureTool::commandLine_data()
         << "the log would replace the commands file" << Commands{};
     QTest::newRow("another file") << QStringList{"-c", "cmds.txt", "-o", "log.csv"} << QByteArray("x") << QString()
                                   << Commands{"x"};
+    QTest::newRow("a byte-order mark is sent as typed")
+        << QStringList{"-c", "cmds.txt"} << QByteArray("\xEF\xBB\xBF*idn?\r\n") << QString()
+        << Commands{"\xEF\xBB\xBF*idn?"};
     QTest::newRow("- as the log") << QStringList{"-o", "-", "x"} << QByteArray() << QString() << Commands{"x"};
     // Each byte of an argument as one Latin-1 character, as the program
     // hands them over.
@@ -222,6 +225,12 @@ void TestCaptureTool::commandLine()
         QVERIFY2(line.error.startsWith(error), qPrintable(line.error));
     if (error.isEmpty())
         QCOMPARE(line.options.commands, commands);
+    // Said when the commands file starts with a byte-order mark, and only then.
+    if (commandsFile.startsWith("\xEF\xBB\xBF"))
+        QCOMPARE(line.warnings, QStringList{"the commands file cmds.txt starts with a UTF-8 byte-order mark; it goes "
+                                            "out as part of the first command"});
+    else
+        QCOMPARE(line.warnings, QStringList());
     // "-" is standard output, not a file of that name.
     if (error.isEmpty() && arguments.contains("-"))
         QCOMPARE(line.options.output, QString());
