@@ -66,8 +66,9 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                   QStringLiteral("The line's speed in bit/s, one of %1. Default: 300.").arg(speedList()),
                                   QStringLiteral("rate"), QStringLiteral("300"));
     const QCommandLineOption commands({QStringLiteral("c"), QStringLiteral("commands")},
-                                      QStringLiteral("Also send the commands in <file>, one a line, after those "
-                                                     "given as arguments; an empty line sends a bare line feed."),
+                                      QStringLiteral("Also send the commands in <file> (- for standard input), one "
+                                                     "a line, after those given as arguments; an empty line sends a "
+                                                     "bare line feed."),
                                       QStringLiteral("file"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the log to <file>, created or replaced; each reply is "
@@ -160,22 +161,26 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     for (const QString& command : parser.positionalArguments())
         options.commands << command.toLatin1();
     if (parser.isSet(commands)) {
-        QFile file(fileName(commands));
-        if (!file.open(QIODevice::ReadOnly)) {
-            line.error = QStringLiteral("cannot read the commands file %1: %2").arg(file.fileName(), file.errorString());
+        const QString name = fileName(commands);
+        const bool standardInput = name == QLatin1String("-");
+        QFile file(standardInput ? QString() : name);
+        const QString shownName = standardInput ? QStringLiteral("standard input") : name;
+        const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = opened ? file.readAll() : QByteArray();
+        if (!opened || file.error() != QFileDevice::NoError) {
+            line.error = QStringLiteral("cannot read the commands file %1: %2").arg(shownName, file.errorString());
             return line;
         }
-        const QByteArray bytes = file.readAll();
         // The list keeps the window's rules, which send such a mark as typed;
         // an editor may have put it there unseen.
         if (bytes.startsWith("\xEF\xBB\xBF"))
             line.warnings << QStringLiteral("the commands file %1 starts with a UTF-8 byte-order mark; it goes out as "
                                             "part of the first command")
-                                 .arg(file.fileName());
+                                 .arg(shownName);
         options.commands << parseCommandList(bytes);
         if (sameFile(file.handle(), options.output)) {
             line.error = QStringLiteral("the log would replace the commands file %1; give -o another file")
-                             .arg(file.fileName());
+                             .arg(shownName);
             return line;
         }
     }

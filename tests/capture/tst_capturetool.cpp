@@ -149,6 +149,7 @@ private slots:
     void bytesWaitingOnTheLine();
     void logThatCannotBeWritten_data();
     void logThatCannotBeWritten();
+    void commandsFromStandardInput();
     void sendThatDoesNotGoOut_data();
     void sendThatDoesNotGoOut();
 };
@@ -786,6 +787,24 @@ void TestCaptureTool::logThatCannotBeWritten()
         const QByteArray log = readFileBytes(output);
         QVERIFY2(log.endsWith("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"), log.right(200).constData());
     }
+}
+
+void TestCaptureTool::commandsFromStandardInput()
+{
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "-c", "-", "-o", "-"});
+    QVERIFY(program.waitForStarted());
+    program.write("*idn?\r\n");
+    QVERIFY(program.waitForBytesWritten());
+    program.closeWriteChannel();
+    QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    QVERIFY(line.write("OK,1\n"));
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(program.readAllStandardOutput().endsWith("*idn?\r\nOK,1\r\n"));
+    QVERIFY(!QFile::exists("-"));
 }
 
 void TestCaptureTool::sendThatDoesNotGoOut_data()
