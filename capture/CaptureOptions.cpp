@@ -84,8 +84,9 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                                   "once when it took longer). Default: right after it."),
                                    QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("How long to wait for a reply to begin, and for a reply that "
-                                                    "stalled to go on. Default: 3."),
+                                     QStringLiteral("How long to wait for a reply to begin, for a reply that "
+                                                    "stalled to go on, and for the line to fall quiet before the "
+                                                    "first command. Default: 3."),
                                      QStringLiteral("seconds"), QStringLiteral("3"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Show no progress on standard error."));
