@@ -63,6 +63,8 @@ int main(int argc, char* argv[])
         std::printf("velmorit-capture %s\n", VELMORIT_VERSION);
         return 0;
     }
+    for (const QString& warning : line.warnings)
+        sayOnStandardError(warning);
     if (!line.error.isEmpty()) {
         sayOnStandardError(line.error + QStringLiteral(" (see --help)"));
         return CaptureRun::kUsage;
@@ -75,6 +77,8 @@ int main(int argc, char* argv[])
 
     // A reader that went away shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit too: the write then fails with its reason.
+    std::signal(SIGXFSZ, SIG_IGN);
     CaptureRun run(line.options, &g_stopSignal);
     // SIGINT, SIGTERM and SIGHUP end the run from the event loop, between replies'
     // bytes, never inside the writing of one; without SA_RESTART, so that a
