@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString speedList()
@@ -23,6 +25,15 @@ bool parseSeconds(const QString& text, double& seconds, bool zeroAllowed)
         return false;
     seconds = value;
     return true;
+}
+
+// True when `path` names the file open as `fd`, by any name or link.
+bool sameFile(int fd, const QString& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return !path.isEmpty() && ::fstat(fd, &opened) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -47,12 +58,14 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                       .arg(speedList(), defaultSpeed),
                                   QStringLiteral("rate"), defaultSpeed);
     const QCommandLineOption commands({QStringLiteral("c"), QStringLiteral("commands")},
-                                      QStringLiteral("Also send the commands in <file>, one a line, after those "
-                                                     "given as arguments; an empty line sends a bare line feed."),
+                                      QStringLiteral("Also send the commands in <file> (- for standard input), one "
+                                                     "a line, after those given as arguments; an empty line sends a "
+                                                     "bare line feed."),
                                       QStringLiteral("file"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the log to <file>, created or replaced; each reply is "
-                                                   "written as soon as it is complete. Default: standard output."),
+                                                   "written as soon as it is complete. Default (or -): standard "
+                                                   "output."),
                                     QStringLiteral("file"));
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Send the commands <n> times; 0 repeats until interrupted. "
@@ -63,8 +76,9 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                                   "once when it took longer). Default: right after it."),
                                    QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("How long to wait for a reply to begin, and for a reply that "
-                                                    "stalled to go on. Default: 3."),
+                                     QStringLiteral("How long to wait for a reply to begin, for a reply that "
+                                                    "stalled to go on, and for the line to fall quiet before the "
+                                                    "first command. Default: 3."),
                                      QStringLiteral("seconds"), QStringLiteral("3"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Show no progress on standard error."));
@@ -81,10 +95,13 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
         "\nExit status:\n"
         "  0        every command sent, every query answered\n"
         "  1        the command line cannot be used, or the run cannot be set up\n"
-        "  2        the port cannot be opened, or went away during the run\n"
+        "  2        the port cannot be opened, went away during the run, or did not\n"
+        "           fall quiet before the first command\n"
         "  3        a query (ending in \"?\", or a waveform command) got no reply,\n"
-        "           or one that stopped short of its end\n"
+        "           or one that stopped short of its end; or a reply passed the\n"
+        "           10000-byte limit\n"
         "  4        the log cannot be written\n"
+        "  5        a command did not go out whole (the line took only part of it)\n"
         "  129, 130, 143\n"
         "           stopped by SIGHUP, SIGINT or SIGTERM; the completed replies are kept\n");
 
@@ -105,6 +122,18 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     options.port = fileName(port);
     options.output = fileName(output);
     options.quiet = parser.isSet(quiet);
+    // An empty text would quietly mean the default: the stored port (or
+    // the first device), standard output.
+    if (parser.isSet(port) && options.port.isEmpty()) {
+        line.error = QStringLiteral("--port takes a port number or a device path, not an empty text");
+        return line;
+    }
+    if (parser.isSet(output) && options.output.isEmpty()) {
+        line.error = QStringLiteral("--output takes a file name, or - for standard output, not an empty text");
+        return line;
+    }
+    if (options.output == QLatin1String("-"))
+        options.output.clear();
 
     bool ok = false;
     const uint rate = parser.value(baud).toUInt(&ok);
@@ -132,12 +161,28 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     for (const QString& command : parser.positionalArguments())
         options.commands << command.toLatin1();
     if (parser.isSet(commands)) {
-        QFile file(fileName(commands));
-        if (!file.open(QIODevice::ReadOnly)) {
-            line.error = QStringLiteral("cannot read the commands file %1: %2").arg(file.fileName(), file.errorString());
+        const QString name = fileName(commands);
+        const bool standardInput = name == QLatin1String("-");
+        QFile file(standardInput ? QString() : name);
+        const QString shownName = standardInput ? QStringLiteral("standard input") : name;
+        const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = opened ? file.readAll() : QByteArray();
+        if (!opened || file.error() != QFileDevice::NoError) {
+            line.error = QStringLiteral("cannot read the commands file %1: %2").arg(shownName, file.errorString());
             return line;
         }
-        options.commands << parseCommandList(file.readAll());
+        // The list keeps the window's rules, which send such a mark as typed;
+        // an editor may have put it there unseen.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            line.warnings << QStringLiteral("the commands file %1 starts with a UTF-8 byte-order mark; it goes out as "
+                                            "part of the first command")
+                                 .arg(shownName);
+        options.commands << parseCommandList(bytes);
+        if (sameFile(file.handle(), options.output)) {
+            line.error = QStringLiteral("the log would replace the commands file %1; give -o another file")
+                             .arg(shownName);
+            return line;
+        }
     }
     if (options.commands.isEmpty())
         line.error = QStringLiteral("no command to send: give one or more, or --commands FILE");

@@ -29,6 +29,8 @@ struct CaptureCommandLine {
     CaptureOptions options;
     // A usage error, one line; empty when the line was understood.
     QString error;
+    // Lines to show on standard error, the run going on.
+    QStringList warnings;
     bool helpRequested = false;
     bool versionRequested = false;
     bool listPortsRequested = false;

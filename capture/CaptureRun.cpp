@@ -51,6 +51,10 @@ bool CaptureRun::start()
         fail(kPortFailed, openFailureText(m_port, m_driver.lastOpenFailure()));
         return false;
     }
+    // What an earlier run left on the line (the tail of a reply it did not
+    // wait for) would become the first reply: it is read and dropped until
+    // the line has been quiet for the quiet period.
+    m_session->dropUntilSend();
 
     openOutput();
     return !m_finished;
@@ -71,6 +75,20 @@ void CaptureRun::openOutput()
     }
     if (!writeOut())
         return;
+    m_waiting = Waiting::Drain;
+    m_drainQuietTicks = ReplyCapture::kQuietTicks;
+    m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds) + ReplyCapture::kQuietTicks * PollEngine::kTickMs);
+}
+
+void CaptureRun::drainTick()
+{
+    if (--m_drainQuietTicks > 0)
+        return;
+    const std::int64_t drained = m_session->droppedBeforeSend();
+    if (drained > 0)
+        sayOnStandardError(QStringLiteral("%1: dropped %2 bytes that were waiting on the line before the first command")
+                               .arg(m_port.name)
+                               .arg(drained));
     m_sinceStart.start();
     m_rounds.startRound(0);
     sendNext();
@@ -88,13 +106,36 @@ void CaptureRun::sendNext()
     }
     m_current = *command;
     m_ended.reset();
-    m_session->send(m_current);
+    m_firstChunkMs = -1;
+    const SentLine sent = m_session->send(m_current);
+    if (!sent.whole()) {
+        // The instrument did not take it (no handshake, a full buffer): what
+        // follows would not be its reply, nor would later commands arrive.
+        if (m_driver.lineLost())
+            fail(kPortFailed, QStringLiteral("%1: the device went away").arg(m_port.name));
+        else
+            fail(kSendFailed, QStringLiteral("\"%1\" did not go out whole: %2 of its %3 bytes were sent")
+                                  .arg(QString::fromLatin1(shownCommand()))
+                                  .arg(sent.sent)
+                                  .arg(sent.size));
+        return;
+    }
     m_waiting = Waiting::FirstByte;
     m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
 }
 
 void CaptureRun::onChunk()
 {
+    if (m_waiting == Waiting::None || m_waiting == Waiting::Reader || m_waiting == Waiting::Drain) {
+        // Dropped by the session; the line is not quiet yet.
+        m_drainQuietTicks = ReplyCapture::kQuietTicks;
+        return;
+    }
+    const ReplySoFar reply = m_session->replySoFar();
+    if (m_firstChunkMs < 0 && reply.received > 0) {
+        m_firstChunkMs = m_sinceStart.elapsed();
+        m_firstChunkCount = reply.received;
+    }
     // The quiet period starts over: an end seen before this chunk is past.
     m_ended.reset();
     if (m_waiting == Waiting::FirstByte || m_waiting == Waiting::MoreBytes)
@@ -115,6 +156,11 @@ void CaptureRun::onTick()
     if (!writeOut())
         return;
     if (m_lineLost) {
+        // The part of a reply that came before is logged once its quiet
+        // ticks have passed, as the window logs it: its completion is still
+        // to come while a chunk came after the last one.
+        if (m_waiting == Waiting::Completion && !m_ended)
+            return;
         fail(kPortFailed, QStringLiteral("%1: the device went away").arg(m_port.name));
         return;
     }
@@ -122,6 +168,17 @@ void CaptureRun::onTick()
     case Waiting::None:
         break;
     case Waiting::Reader:
+        break;
+    case Waiting::Drain:
+        if (m_session->droppedBeforeSend() > 0 && m_deadline.hasExpired()) {
+            fail(kPortFailed, QStringLiteral("%1: the line did not fall quiet within %2 s before the first command "
+                                             "(%3 bytes dropped)")
+                                  .arg(m_port.name)
+                                  .arg(m_options.timeoutSeconds)
+                                  .arg(m_session->droppedBeforeSend()));
+            return;
+        }
+        drainTick();
         break;
     case Waiting::FirstByte:
         if (m_deadline.hasExpired()) {
@@ -133,6 +190,16 @@ void CaptureRun::onTick()
     case Waiting::Completion:
         if (!m_ended)
             break;
+        // Nothing more of it can be kept: no use waiting for the rest.
+        if (m_ended->droppedBytes > 0) {
+            queryUnanswered(QStringLiteral("got a reply past the %1-byte limit: its first %2 bytes are logged, the %3 "
+                                           "that followed were dropped")
+                                .arg(CaptureState::kCaptureLimit)
+                                .arg(m_ended->received)
+                                .arg(m_ended->droppedBytes));
+            sendNext();
+            break;
+        }
         // The instrument may have stalled in the middle of its reply: the
         // rest is awaited, as the window would have logged it too, before
         // the next command goes out.
@@ -172,11 +239,21 @@ void CaptureRun::queryUnanswered(const QString& what)
 {
     m_queryUnanswered = true;
     m_progress.end();
-    sayOnStandardError('"' + m_current + "\" " + what.toLocal8Bit());
+    sayOnStandardError('"' + shownCommand() + "\" " + what.toLocal8Bit());
+}
+
+QByteArray CaptureRun::shownCommand() const
+{
+    constexpr qsizetype kShownLength = 40;
+    return m_current.size() <= kShownLength ? m_current : m_current.left(kShownLength) + "...";
 }
 
 void CaptureRun::replyEnded(const ReplyEnd& reply)
 {
+    // The run hears of a lost line from the engine, for every state; the
+    // part that came is still logged by the completion that follows.
+    if (reply.ending == ReplyEnd::Ending::LineLost)
+        return;
     // Acted on at the end of the tick, once the log is written out.
     m_ended = reply;
 }
@@ -186,7 +263,11 @@ void CaptureRun::showProgress()
     if (!m_progress.shown())
         return;
     const ReplySoFar reply = m_session->replySoFar();
-    m_progress.show(progressText(m_current, reply.received, reply.expected, comPortBitsPerSecond(m_options.speed)));
+    const std::uint32_t bitsPerSecond = comPortBitsPerSecond(m_options.speed);
+    const double rate = m_firstChunkMs < 0
+        ? estimatedRate(0, 0, bitsPerSecond)
+        : estimatedRate(reply.received - m_firstChunkCount, m_sinceStart.elapsed() - m_firstChunkMs, bitsPerSecond);
+    m_progress.show(progressText(m_current, reply.received, reply.expected, rate));
 }
 
 bool CaptureRun::writeOut()
@@ -196,7 +277,10 @@ bool CaptureRun::writeOut()
     if (m_out.stopped())
         stopBySignal(int(*m_stop));
     else
-        fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_out.name(), m_out.error()));
+        fail(kOutputFailed, QStringLiteral("cannot write %1: %2%3")
+                                .arg(m_out.name(), m_out.error(),
+                                     m_out.cutBack() ? QStringLiteral("; it ends with the last whole reply")
+                                                     : QString()));
     return false;
 }
 

@@ -35,6 +35,7 @@ public:
         kPortFailed = 2,
         kNoReply = 3,
         kOutputFailed = 4,
+        kSendFailed = 5,
     };
 
     // `stop` is set by the signal handler, before the event loop hears of
@@ -53,15 +54,18 @@ public:
     void stopBySignal(int signalNumber);
 
 private:
-    enum class Waiting { None, Reader, FirstByte, Completion, MoreBytes, NextRound };
+    enum class Waiting { None, Reader, Drain, FirstByte, Completion, MoreBytes, NextRound };
 
     void onChunk();
     void onTick();
     void openOutput();
+    void drainTick();
     void sendNext();
     void replyEnded(const ReplyEnd& reply);
-    // Notes, and says, that the query just sent got no whole reply.
+    // Notes, and says, that the command just sent got no whole reply.
     void queryUnanswered(const QString& what);
+    // The command as messages name it: cut short when it would not fit a line.
+    QByteArray shownCommand() const;
     void showProgress();
     bool writeOut();
     void finish(int status);
@@ -89,6 +93,11 @@ private:
     QByteArray m_current;
     // How the reply to m_current last ended, until the run acts on it.
     std::optional<ReplyEnd> m_ended;
+    // The quiet ticks still needed before the first command goes out.
+    int m_drainQuietTicks = 0;
+    // When the reply's first chunk came (-1: none yet), and its bytes then.
+    qint64 m_firstChunkMs = -1;
+    qint64 m_firstChunkCount = 0;
     bool m_lineLost = false;
     bool m_queryUnanswered = false;
     bool m_finished = false;

@@ -34,7 +34,7 @@ LogOutput::Opening LogOutput::open(const QString& path)
 {
     if (path.isEmpty()) {
         m_name = QStringLiteral("standard output");
-        m_fd = STDOUT_FILENO;
+        takeFd(STDOUT_FILENO, false);
         return Opening::Done;
     }
     m_name = path;
@@ -54,9 +54,27 @@ LogOutput::Opening LogOutput::open(const QString& path)
     }
     // Written blocking from here on, as a reader expects of a writer.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_fd = fd;
-    m_ownFd = true;
+    takeFd(fd, true);
     return Opening::Done;
+}
+
+void LogOutput::takeFd(int fd, bool own)
+{
+    m_fd = fd;
+    m_ownFd = own;
+    struct stat info {};
+    m_regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (m_regular)
+        m_wholeEnd = ::lseek(fd, 0, SEEK_CUR);
+}
+
+void LogOutput::cutBackToWholeEnd()
+{
+    // Back to the cut, so that nothing later leaves a hole after it.
+    if (m_regular && m_wholeEnd >= 0 && ::ftruncate(m_fd, m_wholeEnd) == 0) {
+        ::lseek(m_fd, m_wholeEnd, SEEK_SET);
+        m_cutBack = true;
+    }
 }
 
 bool LogOutput::write(QByteArrayView bytes)
@@ -67,6 +85,7 @@ bool LogOutput::write(QByteArrayView bytes)
         // with part of the bytes written.
         if (*m_stop) {
             m_stopped = true;
+            cutBackToWholeEnd();
             return false;
         }
         const ssize_t written = ::write(m_fd, bytes.data(), size_t(bytes.size()));
@@ -83,8 +102,11 @@ bool LogOutput::write(QByteArrayView bytes)
             continue;
         }
         m_error = systemReason(error);
+        cutBackToWholeEnd();
         return false;
     }
+    if (m_regular)
+        m_wholeEnd = ::lseek(m_fd, 0, SEEK_CUR);
     return true;
 }
 

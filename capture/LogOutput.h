@@ -28,19 +28,30 @@ public:
     QString name() const { return m_name; }
 
     // Writes `bytes` whole. False when they cannot be: the reason is in
-    // `error()`, or a signal stopped it (`stopped()`).
+    // `error()`, or a signal stopped it (`stopped()`). A regular file is then
+    // cut back to where it ended before, so that it never holds part of
+    // what was given here.
     bool write(QByteArrayView bytes);
     // Closes the file; false, with `error()`, when the system reports a
     // write failure only now.
     bool close();
 
     QString error() const { return m_error; }
+    // True when a failed write was cut back.
+    bool cutBack() const { return m_cutBack; }
     bool stopped() const { return m_stopped; }
 
 private:
+    void takeFd(int fd, bool own);
+    void cutBackToWholeEnd();
+
     const volatile std::sig_atomic_t* m_stop;
     int m_fd = -1;
     bool m_ownFd = false;
+    bool m_regular = false;
+    // Where the file ended after the last whole write.
+    qint64 m_wholeEnd = 0;
+    bool m_cutBack = false;
     QString m_name;
     QString m_error;
     bool m_stopped = false;

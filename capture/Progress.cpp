@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -13,14 +14,21 @@ QString durationText(qint64 seconds)
     return QStringLiteral("%1 s").arg(seconds);
 }
 
-QString progressText(const QByteArray& command, qint64 received, qint64 expected, std::uint32_t bitsPerSecond)
+double estimatedRate(qint64 bytesSinceFirstChunk, qint64 msSinceFirstChunk, std::uint32_t bitsPerSecond)
+{
+    if (bytesSinceFirstChunk > 0 && msSinceFirstChunk > 0)
+        return double(bytesSinceFirstChunk) * 1000.0 / double(msSinceFirstChunk);
+    return bitsPerSecond / 10.0;
+}
+
+QString progressText(const QByteArray& command, qint64 received, qint64 expected, double bytesPerSecond)
 {
     const QString name = QString::fromLocal8Bit(command);
     if (expected <= 0)
         return QStringLiteral("%1: %2 bytes").arg(name).arg(received);
     const qint64 left = std::max<qint64>(0, expected - received);
     // Rounded up: "0 s left" only once nothing is left.
-    const qint64 secondsLeft = bitsPerSecond > 0 ? (left * 10 + bitsPerSecond - 1) / bitsPerSecond : 0;
+    const qint64 secondsLeft = bytesPerSecond > 0 ? qint64(std::ceil(double(left) / bytesPerSecond)) : 0;
     return QStringLiteral("%1: %2 of %3 bytes, %4 %, %5 left")
         .arg(name)
         .arg(received)

@@ -65,13 +65,13 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (line.listPortsRequested) {
-        const QStringList lines = portListing([](const QString& message) {
-            std::fprintf(stderr, "velmorit-capture: %s\n", qPrintable(message));
-        });
+        const QStringList lines = portListing([](const QString& message) { sayOnStandardError(message); });
         for (const QString& text : lines)
             std::printf("%s\n", qPrintable(text));
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : CaptureRun::kOutputFailed;
     }
+    for (const QString& warning : line.warnings)
+        sayOnStandardError(warning);
     if (!line.error.isEmpty()) {
         sayOnStandardError(line.error + QStringLiteral(" (see --help)"));
         return CaptureRun::kUsage;
@@ -84,6 +84,8 @@ int main(int argc, char* argv[])
 
     // A reader that went away shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit too: the write then fails with its reason.
+    std::signal(SIGXFSZ, SIG_IGN);
     CaptureRun run(line.options, &g_stopSignal);
     // SIGINT, SIGTERM and SIGHUP end the run from the event loop, between replies'
     // bytes, never inside the writing of one; without SA_RESTART, so that a

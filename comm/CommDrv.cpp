@@ -354,6 +354,7 @@ void TCommPortDriver::ApplyPortSettings()
 
 bool TCommPortDriver::SendBytes(const char* data, std::int64_t size)
 {
+    m_lastSent = 0;
     if (!m_port || !m_port->isOpen() || size < 0)
         return false;
     if (size == 0)
@@ -364,6 +365,8 @@ bool TCommPortDriver::SendBytes(const char* data, std::int64_t size)
     const QDeadlineTimer deadline(kWriteTimeoutMs);
     while (written && m_port->bytesToWrite() > 0)
         written = m_port->waitForBytesWritten(int(deadline.remainingTime()));
+    // What is still in the port's own buffer never reached the device.
+    m_lastSent = written ? size : std::max<std::int64_t>(0, size - (m_port ? m_port->bytesToWrite() : size));
     // A port that went away while writing is closed by the error handler.
     if (!written && m_port && m_port->isOpen())
         m_port->clear(QSerialPort::Output);

@@ -98,6 +98,9 @@ public:
     // True only when all `size` bytes were handed to the device.
     bool SendBytes(const char* data, std::int64_t size);
     bool SendText(const QByteArray& text);
+    // How many bytes of the last send were handed to the device (the
+    // kernel's own queue, dropped after a failed send, included).
+    std::int64_t lastSentCount() const { return m_lastSent; }
 
     // The device the current ComPort leads to (empty: none).
     QString portDevice() const;
@@ -118,6 +121,8 @@ private:
 
     TComPortNumber m_comPort = pnCOM2;
     LineSettings m_line;
+    // The bytes the last send handed to the device.
+    std::int64_t m_lastSent = 0;
     std::uint16_t m_pollingDelay = 100;
     TComPortReceiveDataEvent m_onReceiveData;
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 // Read by hand rather than with QSettings: QSettings tells neither which
 // lines it could not read nor where they are, and it takes any key, so a
 // mistyped pin would be dropped without a word.
@@ -10,6 +12,14 @@
 namespace {
 
 constexpr QByteArrayView kPortsSection = "[Ports]";
+// Some editors start a UTF-8 file with one.
+constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isControlByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
 
 QByteArrayView trimmed(QByteArrayView text)
 {
@@ -31,9 +41,18 @@ bool isPortName(const QString& key)
     return ok && number >= 1 && number <= 256 && comPortName(std::uint8_t(number - 1)) == key;
 }
 
-QString Quoted(QByteArrayView bytes)
+// The line as the user may see it on a terminal: control bytes (a zero
+// byte among them, which would end the message) written as \xNN.
+QString quoted(QByteArrayView bytes)
 {
-    return QLatin1Char('"') + QString::fromUtf8(bytes) + QLatin1Char('"');
+    QByteArray shown;
+    for (const char c : bytes) {
+        if (isControlByte(c))
+            shown.append("\\x").append(QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0'));
+        else
+            shown.append(c);
+    }
+    return QLatin1Char('"') + QString::fromUtf8(shown) + QLatin1Char('"');
 }
 
 } // namespace
@@ -51,6 +70,8 @@ PortPins parsePortPins(QByteArrayView bytes, const QString& fileName)
     bool inPorts = false;
     bool inSection = false;
     int number = 0;
+    if (bytes.startsWith(kByteOrderMark))
+        bytes = bytes.sliced(kByteOrderMark.size());
     for (qsizetype at = 0; at < bytes.size();) {
         qsizetype end = bytes.indexOf('\n', at);
         if (end < 0)
@@ -64,27 +85,29 @@ PortPins parsePortPins(QByteArrayView bytes, const QString& fileName)
 
         if (line.isEmpty() || line.front() == ';' || line.front() == '#')
             continue;
+        if (const auto control = std::find_if(line.begin(), line.end(), isControlByte); control != line.end()) {
+            problem(quoted(line)
+                    + (*control == '\0' ? QStringLiteral(" holds a zero byte, ignored")
+                                         : QStringLiteral(" holds a control byte, ignored")));
+            continue;
+        }
         if (line.front() == '[') {
             inSection = line.back() == ']';
             inPorts = line == kPortsSection;
             if (!inSection)
-                problem(Quoted(line) + QStringLiteral(" is not a section header; what follows is ignored up to the next one"));
+                problem(quoted(line) + QStringLiteral(" is not a section header; what follows is ignored up to the next one"));
             continue;
         }
         // Other sections are the user's own business.
         if (inSection && !inPorts)
             continue;
         if (!inSection) {
-            problem(Quoted(line) + QStringLiteral(" is outside the [Ports] section, ignored"));
-            continue;
-        }
-        if (line.contains('\0')) {
-            problem(QStringLiteral("a zero byte, line ignored"));
+            problem(quoted(line) + QStringLiteral(" is outside the [Ports] section, ignored"));
             continue;
         }
         const qsizetype equals = line.indexOf('=');
         if (equals < 0) {
-            problem(Quoted(line) + QStringLiteral(" has no \"=\", ignored"));
+            problem(quoted(line) + QStringLiteral(" has no \"=\", ignored"));
             continue;
         }
         const QString key = QString::fromUtf8(trimmed(line.first(equals)));

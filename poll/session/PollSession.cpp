@@ -16,10 +16,22 @@ PollSession::PollSession(TCommPortDriver& driver, Clock clock, PollViews views)
 
 PollSession::~PollSession() = default;
 
-bool PollSession::send(const QByteArray& command)
+SentLine PollSession::send(const QByteArray& command)
 {
     m_receiver.startReply(command);
-    return m_driver.SendText(command + '\n');
+    const QByteArray line = command + '\n';
+    m_driver.SendText(line);
+    return {line.size(), m_driver.lastSentCount()};
+}
+
+void PollSession::dropUntilSend()
+{
+    m_receiver.dropUntilReply();
+}
+
+std::int64_t PollSession::droppedBeforeSend() const
+{
+    return m_receiver.droppedBeforeReply();
 }
 
 void PollSession::setOnReplyEnd(ReplyEndHandler handler)

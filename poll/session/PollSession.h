@@ -12,6 +12,13 @@
 
 class TCommPortDriver;
 
+// What went out of one command's line, its line feed included.
+struct SentLine {
+    std::int64_t size = 0;
+    std::int64_t sent = 0;
+    bool whole() const { return sent == size; }
+};
+
 // One polling session over one driver, as a host drives it: commands go
 // out with send(), the driver's chunks and the 100 ms ticks come in (see
 // PollEngine, which wires them), and each reply ends in a completion event
@@ -24,9 +31,14 @@ public:
     PollSession& operator=(const PollSession&) = delete;
     virtual ~PollSession();
 
-    // Sends `command` and a line feed; its reply is captured afresh. False
-    // when the driver did not take every byte (no port open, say).
-    bool send(const QByteArray& command);
+    // Sends `command` and a line feed; its reply is captured afresh. Not
+    // whole() when the driver did not take every byte (no port open, say).
+    SentLine send(const QByteArray& command);
+    // Until the next send(), what the line brings is dropped, not captured
+    // nor logged: the tail of a reply nobody waits for any more.
+    void dropUntilSend();
+    // The bytes dropped since dropUntilSend().
+    std::int64_t droppedBeforeSend() const;
     // Called after each completion, whole or stopped short, and for a
     // reply the line's loss cut before it was whole.
     void setOnReplyEnd(ReplyEndHandler handler);

@@ -19,12 +19,17 @@ void ReplyCapture::startReply(const QByteArray& command)
     m_capture.startReply(command);
     m_expected = 0;
     m_whole = false;
-    m_dropped = false;
+    m_dropped = 0;
     m_awaited = true;
+    m_dropping = false;
 }
 
 void ReplyCapture::CaptureResponse(const char* data, std::int32_t size)
 {
+    if (m_dropping) {
+        m_droppedBeforeReply += size;
+        return;
+    }
     m_views.indicator.setLook(IIndicator::Look::Receiving);
     m_capture.quietTicks = kQuietTicks;
     if (m_capture.append(data, size)) {
@@ -32,7 +37,7 @@ void ReplyCapture::CaptureResponse(const char* data, std::int32_t size)
         m_expected = expectedReplySize(m_capture.lastCommand, reply);
         m_whole = looksWhole(m_capture.lastCommand, reply);
     } else {
-        m_dropped = true;
+        m_dropped += size;
     }
     QByteArray text = QByteArray::number(m_capture.rxCount);
     text.append(' ').append(m_capture.headerText());
@@ -65,9 +70,15 @@ void ReplyCapture::lineLost()
         end(ReplyEnd::Ending::LineLost);
 }
 
+void ReplyCapture::dropUntilReply()
+{
+    m_dropping = true;
+    m_droppedBeforeReply = 0;
+}
+
 ReplySoFar ReplyCapture::soFar() const
 {
-    return {m_capture.lastCommand, m_capture.rxCount, m_expected, m_dropped};
+    return {m_capture.lastCommand, m_capture.rxCount, m_expected, m_dropped > 0, m_dropped};
 }
 
 void ReplyCapture::end(ReplyEnd::Ending ending)

@@ -16,8 +16,10 @@ struct ReplySoFar {
     // The whole size, once the reply's start tells it (a waveform block); 0
     // otherwise.
     std::int64_t expected = 0;
-    // Whether a chunk was dropped at the capture limit.
+    // Whether a chunk was dropped at the capture limit, and how many bytes
+    // were dropped so.
     bool dropped = false;
+    std::int64_t droppedBytes = 0;
 };
 
 // A reply that ended: completed by the quiet period, whole or stopped short
@@ -49,6 +51,9 @@ public:
     void stopCountdown();
     // The line went away: a reply not yet whole ends here.
     void lineLost();
+    // Until the next startReply(), chunks are counted and dropped.
+    void dropUntilReply();
+    std::int64_t droppedBeforeReply() const { return m_droppedBeforeReply; }
 
     // Called after each completion, and for a reply the lost line cut.
     void setOnReplyEnd(ReplyEndHandler handler) { m_onReplyEnd = std::move(handler); }
@@ -65,7 +70,9 @@ private:
     // still in the buffer (a completion writes its terminator over one).
     std::int64_t m_expected = 0;
     bool m_whole = false;
-    bool m_dropped = false;
+    std::int64_t m_dropped = 0;
+    bool m_dropping = false;
+    std::int64_t m_droppedBeforeReply = 0;
     // A command went out and its reply has not yet come whole.
     bool m_awaited = false;
 };

@@ -16,11 +16,17 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +128,8 @@ private slots:
     void streamLogFollowsTheAppendRule();
     void progress_data();
     void progress();
+    void estimatedRate_data();
+    void estimatedRate();
     void sameLogAsTheWindow();
     void rounds();
     void replyInTwoBursts();
@@ -130,13 +138,23 @@ private slots:
     void listPorts_data();
     void listPorts();
     void deviceGoesAway();
+    void replyPastTheLimit_data();
+    void replyPastTheLimit();
     void stalledQuery();
     void failedStartKeepsTheLog();
     void signalMidBlock_data();
     void signalMidBlock();
     void progressOnATerminal();
+    void timeLeftFromWhatArrived();
     void fifoOutput_data();
     void fifoOutput();
+    void bytesWaitingOnTheLine_data();
+    void bytesWaitingOnTheLine();
+    void logThatCannotBeWritten_data();
+    void logThatCannotBeWritten();
+    void commandsFromStandardInput();
+    void sendThatDoesNotGoOut_data();
+    void sendThatDoesNotGoOut();
 };
 
 void TestCaptureTool::commandLine_data()
@@ -170,6 +188,25 @@ void TestCaptureTool::commandLine_data()
                                   << Commands{};
     QTest::newRow("unknown option") << QStringList{"--bogus", "x"} << QByteArray() << "Unknown option 'bogus'."
                                     << Commands{};
+    QTest::newRow("an empty port") << QStringList{"-p", "", "x"} << QByteArray() << "--port takes a port number"
+                                   << Commands{};
+    QTest::newRow("an empty log name") << QStringList{"-o", "", "x"} << QByteArray() << "--output takes a file name"
+                                       << Commands{};
+    QTest::newRow("the log over the commands file")
+        << QStringList{"-c", "cmds.txt", "-o", "cmds.txt"} << QByteArray("x") << "the log would replace the commands file"
+        << Commands{};
+    QTest::newRow("the same file by another name")
+        << QStringList{"-c", "cmds.txt", "-o", "./sub/../cmds.txt"} << QByteArray("x")
+        << "the log would replace the commands file" << Commands{};
+    QTest::newRow("the same file by a hard link")
+        << QStringList{"-c", "cmds.txt", "-o", "hardlink.csv"} << QByteArray("x")
+        << "the log would replace the commands file" << Commands{};
+    QTest::newRow("another file") << QStringList{"-c", "cmds.txt", "-o", "log.csv"} << QByteArray("x") << QString()
+                                  << Commands{"x"};
+    QTest::newRow("a byte-order mark is sent as typed")
+        << QStringList{"-c", "cmds.txt"} << QByteArray("\xEF\xBB\xBF*idn?\r\n") << QString()
+        << Commands{"\xEF\xBB\xBF*idn?"};
+    QTest::newRow("- as the log") << QStringList{"-o", "-", "x"} << QByteArray() << QString() << Commands{"x"};
     // Each byte of an argument as one Latin-1 character, as the program
     // hands them over.
     QTest::newRow("bytes of a command kept") << QStringList{QString::fromLatin1("\xb5V?")} << QByteArray() << QString()
@@ -185,6 +222,9 @@ void TestCaptureTool::commandLine()
     TestEnv env;
     if (!commandsFile.isNull())
         QVERIFY(writeFileBytes("cmds.txt", commandsFile));
+    QVERIFY(QDir().mkdir("sub"));
+    if (arguments.contains("hardlink.csv"))
+        QCOMPARE(::link("cmds.txt", "hardlink.csv"), 0);
     const CaptureCommandLine line = parseCaptureCommandLine(QStringList{"velmorit-capture"} + arguments);
     if (error.isEmpty())
         QCOMPARE(line.error, QString());
@@ -192,6 +232,15 @@ void TestCaptureTool::commandLine()
         QVERIFY2(line.error.startsWith(error), qPrintable(line.error));
     if (error.isEmpty())
         QCOMPARE(line.options.commands, commands);
+    // Said when the commands file starts with a byte-order mark, and only then.
+    if (commandsFile.startsWith("\xEF\xBB\xBF"))
+        QCOMPARE(line.warnings, QStringList{"the commands file cmds.txt starts with a UTF-8 byte-order mark; it goes "
+                                            "out as part of the first command"});
+    else
+        QCOMPARE(line.warnings, QStringList());
+    // "-" is standard output, not a file of that name.
+    if (error.isEmpty() && arguments.contains("-"))
+        QCOMPARE(line.options.output, QString());
 }
 
 void TestCaptureTool::streamLogFollowsTheAppendRule_data()
@@ -229,15 +278,37 @@ void TestCaptureTool::progress_data()
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<int>("received");
     QTest::addColumn<int>("expected");
-    QTest::addColumn<int>("speed");
+    QTest::addColumn<double>("bytesPerSecond");
     QTest::addColumn<QString>("text");
-    QTest::newRow("text reply") << QByteArray("*idn?") << 12 << 0 << 300 << "*idn?: 12 bytes";
-    QTest::newRow("waveform at 300 bit/s") << QByteArray(":acq1:mem") << 3287 << 8015 << 300
-                                           << ":acq1:mem: 3287 of 8015 bytes, 41 %, 2 min 38 s left";
-    QTest::newRow("waveform done") << QByteArray(":acq2:mem") << 8015 << 8015 << 300
+    QTest::newRow("text reply") << QByteArray("*idn?") << 12 << 0 << 30.0 << "*idn?: 12 bytes";
+    QTest::newRow("waveform at 30 bytes a second") << QByteArray(":acq1:mem") << 3287 << 8015 << 30.0
+                                                   << ":acq1:mem: 3287 of 8015 bytes, 41 %, 2 min 38 s left";
+    QTest::newRow("waveform done") << QByteArray(":acq2:mem") << 8015 << 8015 << 30.0
                                    << ":acq2:mem: 8015 of 8015 bytes, 100 %, 0 s left";
-    QTest::newRow("a second rounds up") << QByteArray(":acq1:mem") << 8014 << 8015 << 115200
+    QTest::newRow("a second rounds up") << QByteArray(":acq1:mem") << 8014 << 8015 << 11520.0
                                         << ":acq1:mem: 8014 of 8015 bytes, 99 %, 1 s left";
+}
+
+void TestCaptureTool::estimatedRate_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("nothing measured yet: the line's speed") << 0 << 0 << 300 << 30.0;
+    QTest::newRow("one chunk, no time yet") << 0 << 12 << 300 << 30.0;
+    // -b 300 given, the instrument sending at 9600 bit/s.
+    QTest::newRow("faster than given") << 4800 << 5000 << 300 << 960.0;
+    QTest::newRow("slower than the line") << 100 << 1000 << 115200 << 100.0;
+}
+
+void TestCaptureTool::estimatedRate()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, ms);
+    QFETCH(int, speed);
+    QFETCH(double, rate);
+    QCOMPARE(::estimatedRate(bytes, ms, std::uint32_t(speed)), rate);
 }
 
 void TestCaptureTool::progress()
@@ -245,9 +316,9 @@ void TestCaptureTool::progress()
     QFETCH(QByteArray, command);
     QFETCH(int, received);
     QFETCH(int, expected);
-    QFETCH(int, speed);
+    QFETCH(double, bytesPerSecond);
     QFETCH(QString, text);
-    QCOMPARE(progressText(command, received, expected, std::uint32_t(speed)), text);
+    QCOMPARE(progressText(command, received, expected, bytesPerSecond), text);
 }
 
 void TestCaptureTool::sameLogAsTheWindow()
@@ -322,6 +393,9 @@ void TestCaptureTool::exitStatuses_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said");
     QTest::newRow("usage") << "usage" << 1 << "velmorit-capture: 12 is not a speed of the line";
+    QTest::newRow("an empty port") << "empty port" << 1 << "velmorit-capture: --port takes";
+    QTest::newRow("the log over the commands file")
+        << "log over commands" << 1 << "velmorit-capture: the log would replace the commands file cmds.txt";
     QTest::newRow("no port of that name") << "bad port" << 1 << "velmorit-capture: \"COM1\" is not a port";
     QTest::newRow("port pinned to no device") << "pinned to none" << 2
                                               << "velmorit-capture: COM5: no such device (pinned to none in ";
@@ -346,6 +420,11 @@ void TestCaptureTool::exitStatuses()
     QStringList prefix;
     if (fault == "usage") {
         arguments << "-b" << "12";
+    } else if (fault == "empty port") {
+        arguments = QStringList{"-p", ""};
+    } else if (fault == "log over commands") {
+        QVERIFY(writeFileBytes("cmds.txt", "*idn?\n"));
+        arguments << "-c" << "cmds.txt" << "-o" << "cmds.txt";
     } else if (fault == "bad port") {
         arguments = QStringList{"-p", "COM1"};
     } else if (fault == "pinned to none") {
@@ -383,6 +462,11 @@ void TestCaptureTool::exitStatuses()
     QVERIFY2(err.contains(said.toUtf8()), err.constData());
     // One line for the user.
     QCOMPARE(err.count('\n'), 1);
+    if (fault == "log over commands")
+        QCOMPARE(readFileBytes("cmds.txt"), QByteArray("*idn?\n"));
+    // Refused before the port is opened.
+    if (status == 1)
+        QCOMPARE(line.readAvailable(0), QByteArray());
 }
 
 void TestCaptureTool::listPorts_data()
@@ -478,12 +562,52 @@ void TestCaptureTool::deviceGoesAway()
 
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 2);
-    shown += terminal.readAvailable(0);
-    QVERIFY2(shown.contains("the device went away"), shown.constData());
-    // The reply completed before is kept; the block cut short is not.
+    shown += terminal.readAvailable(200);
+    QVERIFY2(shown.endsWith("\nvelmorit-capture: " + line.devicePath().toLatin1() + ": the device went away\n"),
+             shown.constData());
+    // The reply completed before is kept, and the part of the block that
+    // came is logged as the window logs it.
     const QByteArray out = readFileBytes(env.workDir() + "/out.csv");
-    QVERIFY(out.endsWith("*idn?\r\nOK,1\r\n"));
-    QVERIFY(!out.contains(":acq1:mem"));
+    QVERIFY(out.contains("*idn?\r\nOK,1\r\n"));
+    QCOMPARE(out.count(":acq1:mem\r\n"), 1);
+    QCOMPARE(out.count(" ch: 1 3000 "), 1);
+    QCOMPARE(lastBlockSamples(out).size(), std::size_t(4000));
+}
+
+void TestCaptureTool::replyPastTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("a text") << QByteArray("*idn?") << QByteArray(12000, 'a') + '\n';
+    // A block that says it is longer than the limit.
+    QTest::newRow("a block") << QByteArray(":acq1:mem") << "#520000" + QByteArray(20000, '\1') + '\n';
+}
+
+void TestCaptureTool::replyPastTheLimit()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "5", "*idn?", command});
+    QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    QVERIFY(line.write("OK,1\n"));
+    QCOMPARE(line.readExactly(command.size() + 1, 10000), command + '\n');
+    QVERIFY(line.write(reply));
+    // Said at once, not after the timeout.
+    QVERIFY(program.waitForFinished(4000));
+    QCOMPARE(program.exitCode(), 3);
+    const QString err = QString::fromLatin1(program.readAllStandardError());
+    static const QRegularExpression said(QStringLiteral(
+        "^velmorit-capture: \"(.*)\" got a reply past the 10000-byte limit: its first (\\d+) bytes are logged, the "
+        "(\\d+) that followed were dropped\n$"));
+    const QRegularExpressionMatch match = said.match(err);
+    QVERIFY2(match.hasMatch(), qPrintable(err));
+    QCOMPARE(match.captured(1).toLatin1(), command);
+    const int logged = match.captured(2).toInt();
+    QVERIFY(logged <= 10000);
+    QCOMPARE(logged + match.captured(3).toInt(), reply.size());
 }
 
 void TestCaptureTool::stalledQuery()
@@ -566,6 +690,31 @@ void TestCaptureTool::progressOnATerminal()
     QCOMPARE(shown.count('\n'), 2);
 }
 
+void TestCaptureTool::timeLeftFromWhatArrived()
+{
+    // Given -b 300 for a line that carries 38400 bit/s: the block takes
+    // some 2 s, not the 4 min 27 s its speed would say.
+    SimProcess sim({"--baud", "38400"});
+    TestEnv env;
+    Pty terminal;
+    QProcess program;
+    program.setStandardErrorFile(terminal.devicePath());
+    startCapture(program, env, {"-p", sim.device(), "-b", "300", "-o", "out.csv", ":acq1:mem"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString shown = QString::fromLatin1(terminal.readAvailable(200));
+    static const QRegularExpression line(QStringLiteral(":acq1:mem: (\\d+) of 8015 bytes, \\d+ %, ([^\r\n\033]*) left"));
+    int measured = 0;
+    for (auto match = line.globalMatch(shown); match.hasNext();) {
+        const QRegularExpressionMatch progress = match.next();
+        if (progress.captured(1).toInt() < 1000)
+            continue;
+        ++measured;
+        QVERIFY2(!progress.captured(2).contains("min"), qPrintable(progress.captured(0)));
+    }
+    QVERIFY2(measured > 0, qPrintable(shown));
+}
+
 void TestCaptureTool::fifoOutput_data()
 {
     QTest::addColumn<QString>("reader");
@@ -622,6 +771,157 @@ void TestCaptureTool::fifoOutput()
         QVERIFY(log.contains("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"));
         QCOMPARE(log.count(" ch: 2 8015 "), 1);
     }
+}
+
+void TestCaptureTool::bytesWaitingOnTheLine_data()
+{
+    QTest::addColumn<QByteArray>("waiting");
+    QTest::addColumn<bool>("neverQuiet");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("nothing waiting") << QByteArray() << false << 0 << QByteArray();
+    // The tail of a block an interrupted run did not wait for.
+    QTest::newRow("the tail of a block") << QByteArray::fromStdString(sim::waveformBlock(1)).right(5000) << false << 0
+                                         << QByteArray(": dropped 5000 bytes that were waiting on the line before the "
+                                                       "first command\n");
+    QTest::newRow("a line that never falls quiet")
+        << QByteArray("x") << true << 2 << QByteArray(": the line did not fall quiet within 0.5 s before the first command");
+}
+
+void TestCaptureTool::bytesWaitingOnTheLine()
+{
+    QFETCH(QByteArray, waiting);
+    QFETCH(bool, neverQuiet);
+    QFETCH(int, status);
+    QFETCH(QByteArray, said);
+    TestEnv env;
+    Pty line;
+    QVERIFY(line.write(waiting));
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
+    if (neverQuiet)
+        chatter.start(50);
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "0.5", "*idn?"});
+    if (!neverQuiet) {
+        QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+        QVERIFY(line.write("OK,1\n"));
+    }
+    // The event loop runs meanwhile, for the chatter.
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(program.exitCode(), status);
+    const QByteArray err = program.readAllStandardError();
+    if (said.isEmpty())
+        QCOMPARE(err, QByteArray());
+    else
+        QVERIFY2(err.startsWith("velmorit-capture: " + line.devicePath().toLatin1() + said), err.constData());
+    if (status == 0) {
+        const QByteArray out = program.readAllStandardOutput();
+        QVERIFY2(out.endsWith("*idn?\r\nOK,1\r\n"), out.constData());
+        QCOMPARE(out.count("Polled At: "), 2);
+    }
+}
+
+void TestCaptureTool::logThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QByteArray>("reason");
+    // The header and the first reply fit; the block does not.
+    QTest::newRow("a full file system") << "tmpfs" << QByteArray("No space left on device; it ends with the last whole reply");
+    QTest::newRow("a file size limit") << "limit" << QByteArray("File too large; it ends with the last whole reply");
+    QTest::newRow("a device that is always full") << "/dev/full" << QByteArray("No space left on device");
+}
+
+void TestCaptureTool::logThatCannotBeWritten()
+{
+    QFETCH(QString, where);
+    QFETCH(QByteArray, reason);
+    constexpr int kRoom = 16384;
+    TestEnv env;
+    QString output = env.workDir() + "/out.csv";
+    QTemporaryDir mountPoint;
+    struct Unmount {
+        QString path;
+        ~Unmount()
+        {
+            if (!path.isEmpty())
+                ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+        }
+    } unmount;
+    QProcess program;
+    if (where == "tmpfs") {
+        const QByteArray options = "size=" + QByteArray::number(kRoom);
+        if (::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, options.constData()) != 0)
+            QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs is not allowed here: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        unmount.path = mountPoint.path();
+        output = mountPoint.path() + "/out.csv";
+    } else if (where == "limit") {
+        program.setChildProcessModifier([] {
+            const rlimit limit{kRoom, kRoom};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    } else {
+        output = where;
+    }
+    SimProcess sim;
+    startCapture(program, env, {"-p", sim.device(), "-o", output, "*idn?", ":acq1:mem"});
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 4);
+    QCOMPARE(program.readAllStandardError(), "velmorit-capture: cannot write " + QFile::encodeName(output) + ": " + reason + '\n');
+    if (where != "/dev/full") {
+        const QByteArray log = readFileBytes(output);
+        QVERIFY2(log.endsWith("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"), log.right(200).constData());
+    }
+}
+
+void TestCaptureTool::commandsFromStandardInput()
+{
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "-c", "-", "-o", "-"});
+    QVERIFY(program.waitForStarted());
+    program.write("*idn?\r\n");
+    QVERIFY(program.waitForBytesWritten());
+    program.closeWriteChannel();
+    QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    QVERIFY(line.write("OK,1\n"));
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(program.readAllStandardOutput().endsWith("*idn?\r\nOK,1\r\n"));
+    QVERIFY(!QFile::exists("-"));
+}
+
+void TestCaptureTool::sendThatDoesNotGoOut_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    // Far more than a line that nobody reads takes (some 15 kB on a pty).
+    QTest::newRow("a command that sets") << ":set " + QByteArray(200000, 'x');
+    QTest::newRow("a query") << QByteArray(200000, 'x') + '?';
+}
+
+void TestCaptureTool::sendThatDoesNotGoOut()
+{
+    QFETCH(QByteArray, command);
+    TestEnv env;
+    Pty line;
+    QVERIFY(writeFileBytes("cmds.txt", command + "\nset:thing 1\n"));
+    const Run run = capture(env, {"-p", line.devicePath(), "-q", "--timeout", "0.5", "-c", "cmds.txt"});
+    QCOMPARE(run.status, 5);
+    static const QRegularExpression said(QStringLiteral(
+        "^velmorit-capture: \"(.{40})\\.\\.\\.\" did not go out whole: (\\d+) of its (\\d+) bytes were sent\n$"));
+    const QRegularExpressionMatch match = said.match(QString::fromLatin1(run.err));
+    QVERIFY2(match.hasMatch(), run.err.constData());
+    QCOMPARE(match.captured(1).toLatin1(), command.left(40));
+    QCOMPARE(match.captured(3).toLongLong(), command.size() + 1);
+    // The count is what the line took; the driver then drops what the
+    // kernel still held, so the far end may see less, and nothing after it.
+    const qint64 sent = match.captured(2).toLongLong();
+    const QByteArray reached = line.readAvailable(200);
+    QVERIFY2(reached.size() <= sent && sent < command.size(), qPrintable(QString::number(reached.size())));
+    QVERIFY(command.startsWith(reached));
 }
 
 QTEST_MAIN(TestCaptureTool)

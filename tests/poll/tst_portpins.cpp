@@ -48,7 +48,16 @@ void TestPortPins::parse_data()
         << QByteArray("[Ports]\nCOM1=/dev/a\nCOM1=/dev/b\n") << Pins{{"COM1", "/dev/b"}}
         << QStringList{"p.ini, line 3: COM1 is pinned on line 2 too; this line counts"};
     QTest::newRow("zero byte") << QByteArray("[Ports]\nCOM1=/dev/") + '\0' + "x\nCOM2=/dev/y\n" << Pins{{"COM2", "/dev/y"}}
-                               << QStringList{"p.ini, line 2: a zero byte, line ignored"};
+                               << QStringList{"p.ini, line 2: \"COM1=/dev/\\x00x\" holds a zero byte, ignored"};
+    // An escape sequence would reach the terminal as it is.
+    QTest::newRow("control bytes") << QByteArray("[Ports]\nCOM1=\x1b[2J/dev/x\x7f\n") << Pins{}
+                                   << QStringList{"p.ini, line 2: \"COM1=\\x1b[2J/dev/x\\x7f\" holds a control byte, ignored"};
+    QTest::newRow("zero byte before any section")
+        << QByteArray("CO") + '\0' + "M1\n[Ports]\n" << Pins{}
+        << QStringList{"p.ini, line 1: \"CO\\x00M1\" holds a zero byte, ignored"};
+    QTest::newRow("a byte-order mark first") << QByteArray("\xEF\xBB\xBF[Ports]\r\nCOM1=/dev/x\r\n")
+                                             << Pins{{"COM1", "/dev/x"}} << QStringList{};
+
 }
 
 void TestPortPins::parse()
