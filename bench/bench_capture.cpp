@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // velmorit-capture against the pyserial script a rig builder would write
 // (bench/capture_pyserial.py), on the same simulated line in one run: the
 // CPU each takes per waveform, and whether the program's memory stays flat

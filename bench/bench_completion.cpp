@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // The cost of completing a waveform reply on the real window, offscreen:
 // from the tick that ends the quiet period until the log holds the 4000
 // lines and the window has repainted, for the 1st, 100th and 1000th

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // velmorit-plot --show at work: the CPU each arriving block costs the view
 // (read, parsed, kept and drawn) against parsing it alone, the time from a
 // block's last byte to the end of the frame that shows it, and the view's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // velmorit-plot's work on a log of 100 waveforms: reading it and drawing
 // the pictures, in pages as the program does, as PNG and as SVG.
 

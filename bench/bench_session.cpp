@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // A long session on the real window, offscreen: saving the log of 100
 // waveforms against copying a file of the same size, and the CPU a quiet
 // connected line costs.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // Start-up: from process start until the window is shown with the port
 // probe done, against a minimal Qt window program started the same way.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 """The peer of velmorit-capture in bench_capture: the short pyserial script
 a test-rig builder writes for the same job. Sends a waveform command ROUNDS
 times on PORT, reads the reply until the line has been quiet for a quarter

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // Starts either the program's window or a minimal Qt window and exits as
 // soon as it is on the screen, for timing start-up from the outside.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 #include "CaptureRounds.h"
 
 CaptureRounds::CaptureRounds(QList<QByteArray> commands, int repeat, qint64 everyMs)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // velmorit-capture: the window's capture from a script. Sends command
 // lines to the instrument and writes every reply to a log, byte for byte
 // as the window logs it.

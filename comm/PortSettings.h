@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 #pragma once
 
 // The driver's line settings as plain values. Kept free of Qt so that the

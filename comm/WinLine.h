@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 #pragma once
 
 // How the driver names and sets up a serial port on Windows, as plain

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // The only file that sees <windows.h>; it needs no Qt, so it can be checked
 // with a cross compiler against the real Win32 headers.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // Capture and completion with arbitrary chunks, for each kind of command.
 // Input: one byte choosing the command, then chunks, each a length byte and
 // that many bytes; a zero length byte is a tick of the quiet timer.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // velmorit-plot's log reader on arbitrary bytes: logs are edited by hand and
 // cut short. Checks what the pictures and tables count on, and that reading
 // through a device (a file, standard input) or in pieces gives what reading

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // The pins file's reader on arbitrary bytes: every pin it keeps names a
 // port, and every problem it tells names a line of the file.
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # The Debian package, made by CPack (cpack -G DEB, scripts/package) from the
 # install rules beside this file.
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # Run at build time (cmake -P): reads NEWS.md and writes, from the same
 # sections, the Debian changelog and the metainfo with its releases.
 #

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // Writes the program's icon for the hicolor theme, DIR/NxN/apps/NAME.png for
 // each size N, from the drawing that gives the window its icon, so the
 // desktop shows the very same picture.

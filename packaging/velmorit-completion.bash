@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # Bash completion for velmorit-capture, velmorit-plot and velmorit-sim,
 # installed once under each program's name.
 #

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // velmorit-plot: the waveform blocks of a saved log as pictures (PNG or
 // SVG, a panel a block, in pages when there are many) or as one table (CSV).
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # Shared helpers for the scripts in this folder; source it, don't run it.
 set -euo pipefail
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // termios2 because cfsetspeed() takes only the rates that have a B constant
 // and a line may run at any rate its adapter offers (14400, 56000); the
 // kernel header that declares it clashes with the C library's <termios.h>,

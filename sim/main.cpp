@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // velmorit-sim: a stand-in GDS-1062 on a pseudo-terminal (or a serial
 // device given on the command line). Prints the device path first, then
 // answers command lines until SIGINT or SIGTERM.

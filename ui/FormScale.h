@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 #pragma once
 
 // The window was laid out at 96 pixels per inch, where its text is 13

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 #pragma once
 
 // The activity indicator: a red circle while a reply comes in, a green

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # What an install holds, for the install and package tests; source it.
 
 # Prints, one a line, every file an install holds, relative to its prefix:

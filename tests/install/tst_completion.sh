@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # The installed bash completion: each program's file, loaded as
 # bash-completion loads it, completes that program, and the completions
 # that matter come out for the installed programs: options from their

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // The installed icon files against the drawing the window uses: the 32
 // pixel one is that drawing, pixel for pixel, and each larger one repeats
 // every pixel as a square, with no smoothing that would add colours.

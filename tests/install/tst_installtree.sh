@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # The tree a `cmake --install` made: exactly the expected files; a desktop
 # entry and a metainfo file that validate, are named after the AppStream
 # ID and point at what is installed; the entry of the old name, hidden from

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # The Debian package CPack makes from the build tree: its name and version
 # are the project's; it depends on the packages that own the Qt libraries
 # the programs link and the platform plugins they load at run time, on the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # The live view end to end, as a user runs it on a screen: the simulated
 # scope, velmorit-capture polling both channels round after round, piped into
 # velmorit-plot --show -. The window's title must count the blocks as they

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 #pragma once
 
 // In-memory stand-ins for the window's parts, for testing the logic alone.

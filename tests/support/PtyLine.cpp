@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
 // The kernel's termios2 carries the real speed of rates that have no B
 // constant; its header clashes with the C library's <termios.h>, so it
 // lives alone in this file.

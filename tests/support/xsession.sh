@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # Shared by the tests that start the program on an X server of their own;
 # source it, don't run it. Each X server runs on a free display, so nothing
 # of the developer's display, settings or serial ports is touched.

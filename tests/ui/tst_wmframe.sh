@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # The program's window as a user sees it on a screen with a window manager:
 # the outer frame (the window plus the decoration openbox draws around it)
 # after start-up and after each of two presses of "memoSize", read from

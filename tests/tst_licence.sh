@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Every source, script and CMake file of the tree names its licence and its
+# copyright holders in its first lines, so that a file copied out alone
+# still says under which terms it may be used.
+set -u
+root="$1"
+cd "$root" || exit 1
+if ! files="$(git ls-files 2> /dev/null)"; then
+    echo "SKIP: $root is not a git checkout, so its own files cannot be told from others"
+    exit 77
+fi
+
+failures=0
+while IFS= read -r file; do
+    [ -f "$file" ] || continue
+    case "$file" in
+        *.cpp | *.h | *.cmake | */CMakeLists.txt | CMakeLists.txt | *.sh | *.py | *.bash) ;;
+        *) head -c 2 "$file" | grep -q '^#!' || continue ;;
+    esac
+    opening="$(head -n 4 "$file")"
+    if ! grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' <<< "$opening" \
+        || ! grep -q 'Copyright the Velmorit authors' <<< "$opening"; then
+        echo "FAIL: $file does not open with its licence and copyright lines"
+        failures=$((failures + 1))
+    fi
+done <<< "$files"
+[ "$failures" -eq 0 ] && echo "every source, script and CMake file names its licence"
+[ "$failures" -eq 0 ]
