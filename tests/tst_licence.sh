@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Velmorit authors
 # Every source, script and CMake file of the tree names its licence and its
 # copyright holders in its first lines, so that a file copied out alone
 # still says under which terms it may be used.
