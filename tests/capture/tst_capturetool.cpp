@@ -118,6 +118,36 @@ bool holdsOpen(qint64 pid, const QString& path)
     return false;
 }
 
+// Opens `line` as COM1 the way another program would, so that a run finds
+// it in use.
+bool holdLine(TCommPortDriver& holder, const Pty& line)
+{
+    holder.setPortResolver(pinnedPortResolver({{"COM1", line.devicePath()}}, {}));
+    holder.setComPort(pnCOM1);
+    return holder.OpenPort();
+}
+
+const QString kSetpriv = QStringLiteral("/usr/bin/setpriv");
+
+// Why velmorit-capture cannot be run here as someone not in the line's
+// group, as most users are at first; empty when it can.
+QString whyNoOtherUser()
+{
+    if (!QFile::exists(kSetpriv))
+        return QStringLiteral("setpriv is not installed");
+    if (::geteuid() != 0)
+        return QStringLiteral("running the program as another user takes root");
+    return {};
+}
+
+// setpriv's arguments that run velmorit-capture with `arguments` as such a user.
+QStringList asOtherUser(const QStringList& arguments)
+{
+    return QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
+                       QStringLiteral(VELMORIT_CAPTURE_BINARY)}
+        + arguments;
+}
+
 } // namespace
 
 class TestCaptureTool : public QObject {
@@ -418,8 +448,7 @@ void TestCaptureTool::exitStatuses()
     Pty line;
     QStringList arguments{"-p", line.devicePath(), "--timeout", "0.3"};
     TCommPortDriver holder;
-    QString program = QStringLiteral(VELMORIT_CAPTURE_BINARY);
-    QStringList prefix;
+    bool otherUser = false;
     if (fault == "usage") {
         arguments << "-b" << "12";
     } else if (fault == "empty port") {
@@ -438,18 +467,11 @@ void TestCaptureTool::exitStatuses()
         QVERIFY(writeFileBytes("notes.txt", "not a line"));
         arguments = QStringList{"-p", "./notes.txt"};
     } else if (fault == "in use") {
-        holder.setPortResolver(pinnedPortResolver({{"COM1", line.devicePath()}}, {}));
-        holder.setComPort(pnCOM1);
-        QVERIFY(holder.OpenPort());
+        QVERIFY(holdLine(holder, line));
     } else if (fault == "forbidden") {
-        // Someone not in the line's group, as most users are at first.
-        program = QStringLiteral("/usr/bin/setpriv");
-        if (!QFile::exists(program))
-            QSKIP("setpriv is not installed");
-        if (::geteuid() != 0)
-            QSKIP("running the program as another user takes root");
-        prefix = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
-                             QStringLiteral(VELMORIT_CAPTURE_BINARY)};
+        if (const QString why = whyNoOtherUser(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        otherUser = true;
         QVERIFY(QFile::setPermissions(line.devicePath(), QFile::ReadOwner | QFile::WriteOwner));
     } else if (fault == "output") {
         arguments << "-o" << "/no/such/folder/x.csv";
@@ -457,7 +479,10 @@ void TestCaptureTool::exitStatuses()
     arguments << ":what?";
 
     QProcess process;
-    startCapture(process, env, prefix + arguments, program);
+    if (otherUser)
+        startCapture(process, env, asOtherUser(arguments), kSetpriv);
+    else
+        startCapture(process, env, arguments);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), status);
     const QByteArray err = process.readAllStandardError();
@@ -508,17 +533,12 @@ void TestCaptureTool::listPorts()
         env.pinPorts({{"COM2", line.devicePath()}, {"COM4", ""}});
     }
     if (fault == "in use") {
-        holder.setPortResolver(pinnedPortResolver({{"COM1", line.devicePath()}}, {}));
-        holder.setComPort(pnCOM1);
-        QVERIFY(holder.OpenPort());
+        QVERIFY(holdLine(holder, line));
     } else if (fault == "forbidden") {
-        program = QStringLiteral("/usr/bin/setpriv");
-        if (!QFile::exists(program))
-            QSKIP("setpriv is not installed");
-        if (::geteuid() != 0)
-            QSKIP("running the program as another user takes root");
-        arguments.prepend(QStringLiteral(VELMORIT_CAPTURE_BINARY));
-        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"} + arguments;
+        if (const QString why = whyNoOtherUser(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        program = kSetpriv;
+        arguments = asOtherUser(arguments);
         QVERIFY(QFile::setPermissions(line.devicePath(), QFile::ReadOwner | QFile::WriteOwner));
         // The pins file stays readable for the other user.
         QVERIFY(QFile::setPermissions(env.configDir(), QFile::permissions(env.configDir()) | QFile::ExeOther
