@@ -65,17 +65,28 @@ void TestSmoke::answersWithoutADisplay_data()
                                        << QByteArray("Usage: " VELMORIT_BINARY " [options]\n");
 }
 
+namespace {
+
+// This environment with no display and no platform named, and the
+// configuration folder pinned.
+QProcessEnvironment withoutADisplay(const TestEnv& env)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert("XDG_CONFIG_HOME", env.configDir());
+    return environment;
+}
+
+} // namespace
+
 void TestSmoke::answersWithoutADisplay()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, begins);
     TestEnv env;
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert("XDG_CONFIG_HOME", env.configDir());
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(withoutADisplay(env));
     program.setWorkingDirectory(env.workDir());
     program.start(QStringLiteral(VELMORIT_BINARY), arguments);
     QVERIFY2(program.waitForFinished(15000), "the program did not end");
@@ -110,11 +121,7 @@ void TestSmoke::startsWithQtsOwnOptions()
     TestEnv env;
     env.pinOnly({});
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert("XDG_CONFIG_HOME", env.configDir());
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(withoutADisplay(env));
     program.setWorkingDirectory(env.workDir());
     program.start(QStringLiteral(VELMORIT_BINARY), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
