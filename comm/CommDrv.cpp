@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -263,8 +264,24 @@ void TCommPortDriver::setComPortPollingDelay(std::uint16_t milliseconds)
     if (IsOpen())
         m_pollTimer.stop();
     m_pollingDelay = milliseconds;
-    if (IsOpen())
+    if (IsOpen() && !m_readOnArrival)
         m_pollTimer.start(timerPeriod(m_pollingDelay));
+}
+
+void TCommPortDriver::setReadOnArrival(bool onArrival)
+{
+    if (onArrival == m_readOnArrival)
+        return;
+    m_readOnArrival = onArrival;
+    if (!IsOpen())
+        return;
+    if (m_readOnArrival) {
+        m_pollTimer.stop();
+        // What the port read before now brings no signal of its own.
+        QMetaObject::invokeMethod(this, &TCommPortDriver::readArrived, Qt::QueuedConnection);
+    } else {
+        m_pollTimer.start(timerPeriod(m_pollingDelay));
+    }
 }
 
 void TCommPortDriver::setOnReceiveData(TComPortReceiveDataEvent handler)
@@ -293,7 +310,9 @@ bool TCommPortDriver::OpenPort()
         return false;
     }
 
-    auto port = std::make_unique<QSerialPort>();
+    // Parented too, so that one closed inside its own signal and left to
+    // deleteLater() cannot outlive the driver.
+    auto port = std::make_unique<QSerialPort>(this);
     port->setPortName(device);
     // Settings made before the open are taken by every kind of device; some
     // (a pseudo-terminal) refuse data bits and parity once open.
@@ -306,10 +325,12 @@ bool TCommPortDriver::OpenPort()
 
     m_port = std::move(port);
     connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::handlePortError);
+    connect(m_port.get(), &QSerialPort::readyRead, this, &TCommPortDriver::readArrived);
     m_open = true;
     m_port->setDataTerminalReady(true);
     applyNativeLineSettings(*m_port, m_line);
-    m_pollTimer.start(timerPeriod(m_pollingDelay));
+    if (!m_readOnArrival)
+        m_pollTimer.start(timerPeriod(m_pollingDelay));
     return true;
 }
 
@@ -318,7 +339,14 @@ void TCommPortDriver::ClosePort()
     if (!IsOpen())
         return;
     m_pollTimer.stop();
-    m_port.reset();
+    if (m_inPortSignal) {
+        // Closed from a handler called inside the port's own signal: it may
+        // not be deleted before that signal has returned.
+        m_port->close();
+        m_port.release()->deleteLater();
+    } else {
+        m_port.reset();
+    }
     m_open = false;
 }
 
@@ -390,6 +418,22 @@ void TCommPortDriver::HandlePollTimer()
         m_onReceiveData(this, m_receiveBuffer.get(), std::int32_t(count));
 }
 
+void TCommPortDriver::readArrived()
+{
+    if (!m_readOnArrival || m_inPortSignal)
+        return;
+    m_inPortSignal = true;
+    // All of it now, in chunks no larger than a poll would hand over.
+    while (IsOpen() && m_port && m_port->isOpen()) {
+        const qint64 count = m_port->read(m_receiveBuffer.get(), m_line.inBufSize);
+        if (count <= 0)
+            break;
+        if (m_onReceiveData)
+            m_onReceiveData(this, m_receiveBuffer.get(), std::int32_t(count));
+    }
+    m_inPortSignal = false;
+}
+
 void TCommPortDriver::handlePortError(QSerialPort::SerialPortError error)
 {
     // A device that went away shows as a failing read, and the port would
@@ -398,6 +442,10 @@ void TCommPortDriver::handlePortError(QSerialPort::SerialPortError error)
     // during a write is a ResourceError too, but not a lost device.
     const bool lost = error == QSerialPort::ReadError
         || (error == QSerialPort::ResourceError && !m_writing);
-    if (lost && m_port && m_port->isOpen())
+    if (lost && m_port && m_port->isOpen()) {
         m_port->close();
+        const bool inPortSignal = std::exchange(m_inPortSignal, true);
+        emit lineWentAway();
+        m_inPortSignal = inPortSignal;
+    }
 }

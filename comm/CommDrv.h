@@ -89,6 +89,14 @@ public:
     std::uint16_t ComPortPollingDelay() const { return m_pollingDelay; }
     void setComPortPollingDelay(std::uint16_t milliseconds);
 
+    // Whether chunks are read as soon as the line brings them, rather than
+    // by a poll every ComPortPollingDelay milliseconds; either way a chunk
+    // holds at most ComPortInBufSize bytes. Reading on arrival lets a
+    // program sleep while the line is quiet; the window keeps its poll
+    // (PollEngine says why).
+    bool readsOnArrival() const { return m_readOnArrival; }
+    void setReadOnArrival(bool onArrival);
+
     const TComPortReceiveDataEvent& OnReceiveData() const { return m_onReceiveData; }
     void setOnReceiveData(TComPortReceiveDataEvent handler);
 
@@ -115,8 +123,15 @@ public:
     // one, no index leads to any.
     void setPortResolver(PortResolver resolver);
 
+signals:
+    // The device went away underneath: lineLost() has just become true.
+    // For a host that does not poll lineLost().
+    void lineWentAway();
+
 private:
     void HandlePollTimer();
+    // Hands over all the port has read, in chunks, when reading on arrival.
+    void readArrived();
     void handlePortError(QSerialPort::SerialPortError error);
     void configureLine(QSerialPort& port) const;
     void restartPollTimer();
@@ -126,6 +141,10 @@ private:
     // The bytes the last send handed to the device.
     std::int64_t m_lastSent = 0;
     std::uint16_t m_pollingDelay = 100;
+    bool m_readOnArrival = false;
+    // Inside a handler of the port's own signals, where the port may be
+    // closed but not deleted.
+    bool m_inPortSignal = false;
     TComPortReceiveDataEvent m_onReceiveData;
 
     // Open in the driver's sense: the device was opened and not yet closed

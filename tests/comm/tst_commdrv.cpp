@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -89,6 +90,8 @@ private slots:
     void chunksCappedByInBufSize_data();
     void chunksCappedByInBufSize();
     void pollingDelayChangedWhileOpen();
+    void readOnArrival_data();
+    void readOnArrival();
     void nothingDeliveredWhileClosed();
     void vanishedDevice_data();
     void vanishedDevice();
@@ -358,8 +361,10 @@ void TestCommDrv::chunksCappedByInBufSize_data()
     QTest::addColumn<int>("bufferSize");
     QTest::addColumn<bool>("whileOpen");
     QTest::addColumn<int>("burst");
-    QTest::newRow("16 bytes, set before opening") << 16 << false << 100;
-    QTest::newRow("4 bytes, set while open") << 4 << true << 40;
+    QTest::addColumn<bool>("onArrival");
+    QTest::newRow("16 bytes, set before opening") << 16 << false << 100 << false;
+    QTest::newRow("4 bytes, set while open") << 4 << true << 40 << false;
+    QTest::newRow("16 bytes, read on arrival") << 16 << false << 100 << true;
 }
 
 void TestCommDrv::chunksCappedByInBufSize()
@@ -367,7 +372,9 @@ void TestCommDrv::chunksCappedByInBufSize()
     QFETCH(int, bufferSize);
     QFETCH(bool, whileOpen);
     QFETCH(int, burst);
+    QFETCH(bool, onArrival);
     Line line;
+    line.driver.setReadOnArrival(onArrival);
     if (!whileOpen)
         line.driver.setComPortInBufSize(std::uint16_t(bufferSize));
     QVERIFY(line.driver.OpenPort());
@@ -398,6 +405,54 @@ void TestCommDrv::pollingDelayChangedWhileOpen()
     QTRY_COMPARE(line.received, QByteArray("late"));
 }
 
+void TestCommDrv::readOnArrival_data()
+{
+    QTest::addColumn<QString>("how");
+    // With the poll a minute away, only an arrival brings the bytes.
+    QTest::newRow("with no poll") << "no poll";
+    // Bytes the port read while polled bring no signal of their own.
+    QTest::newRow("switched on while bytes wait") << "switched";
+    // The handler closes the port inside the port's own signal.
+    QTest::newRow("closed by its chunk handler") << "closed";
+}
+
+void TestCommDrv::readOnArrival()
+{
+    QFETCH(QString, how);
+    Line line;
+    line.driver.setComPortPollingDelay(60000);
+    line.driver.setComPortInBufSize(16);
+    line.driver.setReadOnArrival(how != "switched");
+    QVERIFY(line.driver.readsOnArrival() == (how != "switched"));
+    if (how == "closed") {
+        line.driver.setOnReceiveData([&line](TCommPortDriver*, const char* data, std::int32_t size) {
+            line.received.append(data, size);
+            line.chunks << size;
+            line.driver.ClosePort();
+        });
+    }
+    QVERIFY(line.driver.OpenPort());
+    const QByteArray bytes = Burst(100);
+    QVERIFY(line.pty.write(bytes));
+    if (how == "switched") {
+        QTest::qWait(300);
+        QCOMPARE(line.received, QByteArray());
+        line.driver.setReadOnArrival(true);
+    }
+    if (how == "closed") {
+        QTRY_VERIFY(!line.driver.IsOpen());
+        // Nothing more once closed; the port's deletion waited for its signal.
+        QTest::qWait(100);
+        QCOMPARE(line.chunks, QList<int>{16});
+        QCOMPARE(line.received, bytes.left(16));
+        QVERIFY(line.driver.OpenPort());
+        QVERIFY(line.driver.SendText("open again"));
+        QCOMPARE(line.pty.readExactly(10), QByteArray("open again"));
+        return;
+    }
+    QTRY_COMPARE(line.received, bytes);
+}
+
 void TestCommDrv::nothingDeliveredWhileClosed()
 {
     Line line;
@@ -411,17 +466,22 @@ void TestCommDrv::nothingDeliveredWhileClosed()
 void TestCommDrv::vanishedDevice_data()
 {
     QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<bool>("onArrival");
     // A hung-up line fails its reads, which Qt reports as ReadError.
-    QTest::newRow("line hung up") << true;
+    QTest::newRow("line hung up") << true << false;
+    QTest::newRow("line hung up, read on arrival") << true << true;
     // Qt reports a removed device as ResourceError, as it does a descriptor
     // that reads fail on: the driver's own, replaced by a write-only one.
-    QTest::newRow("device removed") << false;
+    QTest::newRow("device removed") << false << false;
 }
 
 void TestCommDrv::vanishedDevice()
 {
     QFETCH(bool, hangUp);
+    QFETCH(bool, onArrival);
     auto line = std::make_unique<Line>();
+    line->driver.setReadOnArrival(onArrival);
+    QSignalSpy wentAway(&line->driver, &TCommPortDriver::lineWentAway);
     const QList<int> before = descriptorsOn(line->pty.devicePath());
     QVERIFY(line->driver.OpenPort());
     QVERIFY(!line->driver.lineLost());
@@ -438,6 +498,8 @@ void TestCommDrv::vanishedDevice()
         ::close(writeOnly);
     }
     QTRY_VERIFY(line->driver.lineLost());
+    // Told at once, for a host that does not poll.
+    QCOMPARE(wentAway.count(), 1);
 
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
