@@ -23,7 +23,7 @@ SentLine PollSession::send(const QByteArray& command)
     m_receiver.startReply(command);
     const QByteArray line = command + '\n';
     m_driver.SendText(line);
-    return {line.size(), m_driver.lastSentCount()};
+    return {line.size(), m_driver.lastSentCount(), m_driver.lineLost()};
 }
 
 void PollSession::dropUntilSend()
@@ -34,6 +34,11 @@ void PollSession::dropUntilSend()
 std::int64_t PollSession::droppedBeforeSend() const
 {
     return m_receiver.droppedBeforeReply();
+}
+
+void PollSession::setOnQuietBeforeSend(QuietBeforeReplyHandler handler)
+{
+    m_receiver.setOnQuietBeforeReply(std::move(handler));
 }
 
 void PollSession::setOnReplyEnd(ReplyEndHandler handler)
@@ -59,6 +64,16 @@ void PollSession::TickQuietTimer()
 void PollSession::lineLost()
 {
     m_receiver.lineLost();
+}
+
+std::int32_t PollSession::ticksToQuiet() const
+{
+    return m_receiver.ticksToQuiet();
+}
+
+void PollSession::setOnCountingQuiet(std::function<void()> handler)
+{
+    m_receiver.setOnCountingQuiet(std::move(handler));
 }
 
 bool PollSession::connectPort(int number)

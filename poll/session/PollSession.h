@@ -18,6 +18,8 @@ class TCommPortDriver;
 struct SentLine {
     std::int64_t size = 0;
     std::int64_t sent = 0;
+    // The line had gone away underneath.
+    bool lineLost = false;
     bool whole() const { return sent == size; }
 };
 
@@ -28,6 +30,10 @@ struct SentLine {
 // inside.
 class PollSession {
 public:
+    // The most a reply may hold; a chunk that would take it further is
+    // dropped.
+    static constexpr std::int32_t kCaptureLimit = CaptureState::kCaptureLimit;
+
     PollSession(TCommPortDriver& driver, Clock clock, PollViews views);
     PollSession(const PollSession&) = delete;
     PollSession& operator=(const PollSession&) = delete;
@@ -37,10 +43,14 @@ public:
     // whole() when the driver did not take every byte (no port open, say).
     SentLine send(const QByteArray& command);
     // Until the next send(), what the line brings is dropped, not captured
-    // nor logged: the tail of a reply nobody waits for any more.
+    // nor logged: the tail of a reply nobody waits for any more. The quiet
+    // period is counted from now, and afresh after each dropped chunk.
     void dropUntilSend();
     // The bytes dropped since dropUntilSend().
     std::int64_t droppedBeforeSend() const;
+    // Called each time the line has been quiet for the quiet period while
+    // its bytes are dropped, with the bytes dropped so far.
+    void setOnQuietBeforeSend(QuietBeforeReplyHandler handler);
     // Called after each completion, whole or stopped short, and for a
     // reply the line's loss cut before it was whole.
     void setOnReplyEnd(ReplyEndHandler handler);
@@ -53,6 +63,11 @@ public:
     void TickQuietTimer();
     // The driver's line went away underneath.
     void lineLost();
+    // For the engine that ticks the session: the ticks still to come until
+    // a quiet period being counted ends (0: none is counted, and a tick
+    // changes nothing), and a call each time counting starts.
+    std::int32_t ticksToQuiet() const;
+    void setOnCountingQuiet(std::function<void()> handler);
 
     // Opens port `number` (1-based) through the driver's naming, without a
     // probe, and, when it opens, starts the log with the connection header.

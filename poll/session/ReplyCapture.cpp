@@ -9,6 +9,8 @@
 #include "ReplyRenderer.h"
 #include "ReplyShape.h"
 
+#include <algorithm>
+
 ReplyCapture::ReplyCapture(CaptureState& capture, ReplyRenderer& renderer, const PollViews& views)
     : m_capture(capture)
     , m_renderer(renderer)
@@ -24,14 +26,23 @@ void ReplyCapture::startReply(const QByteArray& command)
     m_dropped = 0;
     m_awaited = true;
     m_dropping = false;
+    m_dropQuietTicks = 0;
 }
 
 void ReplyCapture::CaptureResponse(const char* data, std::int32_t size)
 {
+    const bool counting = ticksToQuiet() > 0;
     if (m_dropping) {
         m_droppedBeforeReply += size;
-        return;
+        m_dropQuietTicks = kQuietTicks;
+    } else {
+        capture(data, size);
     }
+    toldCounting(counting);
+}
+
+void ReplyCapture::capture(const char* data, std::int32_t size)
+{
     m_views.indicator.setLook(IIndicator::Look::Receiving);
     m_capture.quietTicks = kQuietTicks;
     if (m_capture.append(data, size)) {
@@ -48,6 +59,13 @@ void ReplyCapture::CaptureResponse(const char* data, std::int32_t size)
 
 void ReplyCapture::TickQuietTimer()
 {
+    tickReply();
+    // Last: its handler may send the first command.
+    tickDrop();
+}
+
+void ReplyCapture::tickReply()
+{
     if (m_capture.quietTicks <= 0)
         return;
     // The tick that ends the countdown completes the reply instead of
@@ -59,6 +77,28 @@ void ReplyCapture::TickQuietTimer()
         return;
     }
     m_views.status.showReply("line: " + QByteArray::number(m_capture.quietTicks) + ':');
+}
+
+void ReplyCapture::tickDrop()
+{
+    if (m_dropQuietTicks <= 0 || --m_dropQuietTicks > 0)
+        return;
+    if (m_onQuietBeforeReply)
+        m_onQuietBeforeReply(m_droppedBeforeReply);
+}
+
+std::int32_t ReplyCapture::ticksToQuiet() const
+{
+    const std::int32_t reply = std::max(m_capture.quietTicks, 0);
+    if (m_dropQuietTicks <= 0 || (reply > 0 && reply < m_dropQuietTicks))
+        return reply;
+    return m_dropQuietTicks;
+}
+
+void ReplyCapture::toldCounting(bool countingBefore)
+{
+    if (!countingBefore && ticksToQuiet() > 0 && m_onCountingQuiet)
+        m_onCountingQuiet();
 }
 
 void ReplyCapture::stopCountdown()
@@ -74,8 +114,11 @@ void ReplyCapture::lineLost()
 
 void ReplyCapture::dropUntilReply()
 {
+    const bool counting = ticksToQuiet() > 0;
     m_dropping = true;
     m_droppedBeforeReply = 0;
+    m_dropQuietTicks = kQuietTicks;
+    toldCounting(counting);
 }
 
 ReplySoFar ReplyCapture::soFar() const

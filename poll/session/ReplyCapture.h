@@ -32,10 +32,14 @@ struct ReplyEnd : ReplySoFar {
 };
 
 using ReplyEndHandler = std::function<void(const ReplyEnd& reply)>;
+// The line has been quiet for the quiet period while its bytes were being
+// dropped; `dropped` bytes were dropped so far.
+using QuietBeforeReplyHandler = std::function<void(std::int64_t dropped)>;
 
 // Collects the chunks of a reply and decides it is complete once the line
-// has stayed quiet for three ticks of the session's 100 ms tick. The
-// countdown is this class's alone.
+// has stayed quiet for three ticks of the session's 100 ms tick; counts the
+// same quiet period for bytes it is dropping. The countdowns are this
+// class's alone.
 class ReplyCapture {
 public:
     static constexpr std::int32_t kQuietTicks = 3;
@@ -53,16 +57,30 @@ public:
     void stopCountdown();
     // The line went away: a reply not yet whole ends here.
     void lineLost();
-    // Until the next startReply(), chunks are counted and dropped.
+    // Until the next startReply(), chunks are counted and dropped. The
+    // quiet period is counted from now, and afresh after each chunk.
     void dropUntilReply();
     std::int64_t droppedBeforeReply() const { return m_droppedBeforeReply; }
+    // Called each time the line has then been quiet for the quiet period.
+    void setOnQuietBeforeReply(QuietBeforeReplyHandler handler) { m_onQuietBeforeReply = std::move(handler); }
 
     // Called after each completion, and for a reply the lost line cut.
     void setOnReplyEnd(ReplyEndHandler handler) { m_onReplyEnd = std::move(handler); }
     ReplySoFar soFar() const;
 
+    // The ticks still to come until a quiet period being counted ends (the
+    // one nearest its end, when a reply's and a drop's both are); 0 when
+    // none is counted, and a tick changes nothing. `handler` is called
+    // whenever counting starts.
+    std::int32_t ticksToQuiet() const;
+    void setOnCountingQuiet(std::function<void()> handler) { m_onCountingQuiet = std::move(handler); }
+
 private:
+    void capture(const char* data, std::int32_t size);
+    void tickReply();
+    void tickDrop();
     void end(ReplyEnd::Ending ending);
+    void toldCounting(bool countingBefore);
 
     CaptureState& m_capture;
     ReplyRenderer& m_renderer;
@@ -75,6 +93,9 @@ private:
     std::int64_t m_dropped = 0;
     bool m_dropping = false;
     std::int64_t m_droppedBeforeReply = 0;
+    std::int32_t m_dropQuietTicks = 0;
+    QuietBeforeReplyHandler m_onQuietBeforeReply;
+    std::function<void()> m_onCountingQuiet;
     // A command went out and its reply has not yet come whole.
     bool m_awaited = false;
 };

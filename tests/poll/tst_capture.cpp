@@ -32,6 +32,8 @@ private slots:
     void quietPeriodAtEveryPhase();
     void replyEnds_data();
     void replyEnds();
+    void quietBeforeTheFirstCommand_data();
+    void quietBeforeTheFirstCommand();
     void queries_data();
     void queries();
 };
@@ -310,6 +312,68 @@ void TestCapture::replyEnds()
     QCOMPARE(logged, ending == int(ReplyEnd::Ending::LineLost) ? 0 : 1);
     const ReplySoFar now = rig.session.replySoFar();
     QCOMPARE(now.received, ends[0].received);
+}
+
+void TestCapture::quietBeforeTheFirstCommand_data()
+{
+    // The ticks given before each dropped chunk, and the tick that finds the
+    // line quiet.
+    QTest::addColumn<QList<int>>("chunksAfterTicks");
+    QTest::addColumn<int>("quietAtTick");
+    QTest::newRow("nothing waiting") << QList<int>{} << 3;
+    QTest::newRow("bytes waiting at once") << QList<int>{0} << 3;
+    QTest::newRow("more after two ticks") << QList<int>{0, 2} << 5;
+    QTest::newRow("a chunk each tick") << QList<int>{0, 1, 2, 3} << 6;
+}
+
+void TestCapture::quietBeforeTheFirstCommand()
+{
+    QFETCH(QList<int>, chunksAfterTicks);
+    QFETCH(int, quietAtTick);
+    PollRig rig;
+    QList<std::int64_t> told;
+    rig.session.setOnQuietBeforeSend([&told](std::int64_t dropped) { told << dropped; });
+    rig.session.dropUntilSend();
+    QCOMPARE(rig.session.ticksToQuiet(), 3);
+    std::int64_t dropped = 0;
+    int ticks = 0;
+    qsizetype nextChunk = 0;
+    auto tickUntilTold = [&] {
+        const qsizetype before = told.size();
+        while (told.size() == before && ticks < 20) {
+            if (nextChunk < chunksAfterTicks.size() && chunksAfterTicks[nextChunk] == ticks) {
+                rig.chunk("tail");
+                dropped += 4;
+                ++nextChunk;
+            }
+            rig.session.TickQuietTimer();
+            ++ticks;
+        }
+    };
+    tickUntilTold();
+    QCOMPARE(ticks, quietAtTick);
+    QCOMPARE(told, QList<std::int64_t>{dropped});
+    QCOMPARE(rig.session.ticksToQuiet(), 0);
+    // Told again when a late chunk has gone quiet in turn.
+    rig.chunk("late");
+    dropped += 4;
+    QCOMPARE(rig.session.ticksToQuiet(), 3);
+    tickUntilTold();
+    QCOMPARE(ticks, quietAtTick + 3);
+    QCOMPARE(told, (QList<std::int64_t>{dropped - 4, dropped}));
+    QCOMPARE(rig.session.droppedBeforeSend(), dropped);
+    QVERIFY(!rig.log.text.contains("tail") && !rig.log.text.contains("late"));
+
+    // A command ends the drop and its countdown.
+    rig.session.dropUntilSend();
+    rig.sent("*idn?");
+    QCOMPARE(rig.session.ticksToQuiet(), 0);
+    for (int i = 0; i < 5; ++i)
+        rig.session.TickQuietTimer();
+    QCOMPARE(told.size(), 2);
+    rig.chunk("OK\n");
+    QCOMPARE(rig.ticksToCompletion(), 3);
+    QVERIFY(rig.log.text.endsWith("*idn?\r\nOK\r\n"));
 }
 
 void TestCapture::queries_data()
