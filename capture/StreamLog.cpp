@@ -20,6 +20,11 @@ void StreamLog::appendLine(QByteArrayView line)
     m_atLineStart = appendLogBytes(m_pending, m_atLineStart, line);
 }
 
+void StreamLog::appendLines(QByteArrayView joined)
+{
+    m_atLineStart = appendLogLines(m_pending, m_atLineStart, joined);
+}
+
 bool StreamLog::writeOut()
 {
     if (m_pending.isEmpty())

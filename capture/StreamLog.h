@@ -21,6 +21,7 @@ public:
     // What was written stays written; the log goes on from a fresh line.
     void clearLog() override;
     void appendLine(QByteArrayView line) override;
+    void appendLines(QByteArrayView joined) override;
     void beginBulkAppend() override {}
     void endBulkAppend() override {}
 

@@ -10,17 +10,47 @@
 #include "ReplyShape.h"
 #include "TimeStamper.h"
 
-#include <charconv>
 
 namespace {
 
 using namespace WaveformBlock;
 
-// Appends the decimal form of `value` to a fixed line buffer.
-template <typename Int>
-char* appendNumber(char* at, char* end, Int value)
+// Appends the decimal form of `value`, below 100000, to a line buffer with
+// room for it. Written by hand, two digits at a time: std::to_chars's
+// general path took half of a waveform's rendering.
+char* appendDecimal(char* at, unsigned value)
 {
-    return std::to_chars(at, end, value).ptr;
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    auto pair = [&at](unsigned twoDigits) {
+        *at++ = kPairs[2 * twoDigits];
+        *at++ = kPairs[2 * twoDigits + 1];
+    };
+    if (value >= 10000) {
+        *at++ = char('0' + value / 10000);
+        value %= 10000;
+        pair(value / 100);
+        pair(value % 100);
+    } else if (value >= 1000) {
+        pair(value / 100);
+        pair(value % 100);
+    } else if (value >= 100) {
+        *at++ = char('0' + value / 100);
+        pair(value % 100);
+    } else if (value >= 10) {
+        pair(value);
+    } else {
+        *at++ = char('0' + value);
+    }
+    return at;
+}
+
+char* appendSample(char* at, std::int16_t sample)
+{
+    if (sample < 0)
+        *at++ = '-';
+    return appendDecimal(at, sample < 0 ? unsigned(-int(sample)) : unsigned(sample));
 }
 
 // Strips every character with a code of 32 or less from both ends.
@@ -97,18 +127,24 @@ void ReplyRenderer::renderWaveform()
     header.append(' ').append(QByteArray::number(signed16(kLastSampleOffset + 1, kLastSampleOffset)));
     log.appendLine(header);
 
-    log.beginBulkAppend();
-    char line[32];
-    char* const end = line + sizeof line;
+    // " 3999,-32768" and its join at most.
+    constexpr qsizetype kLongestLine = 14;
+    m_sampleLines.resize(kSampleCount * kLongestLine);
+    char* const start = m_sampleLines.data();
+    char* at = start;
     for (int i = 0; i < kSampleCount; ++i) {
         const int offset = kSamplesOffset + 2 * i;
-        char* at = line;
+        if (i > 0) {
+            *at++ = '\r';
+            *at++ = '\n';
+        }
         *at++ = ' ';
-        at = appendNumber(at, end, i);
+        at = appendDecimal(at, unsigned(i));
         *at++ = ',';
-        at = appendNumber(at, end, signed16(offset, offset + 1));
-        log.appendLine(QByteArrayView(line, at - line));
+        at = appendSample(at, signed16(offset, offset + 1));
     }
+    log.beginBulkAppend();
+    log.appendLines(QByteArrayView(start, at - start));
     log.endBulkAppend();
     log.appendLine(QByteArrayView());
 }

@@ -30,4 +30,6 @@ private:
     CaptureState& m_capture;
     const TimeStamper& m_stamper;
     const PollViews& m_views;
+    // The sample lines of the last waveform, kept for the next one's.
+    QByteArray m_sampleLines;
 };

@@ -34,6 +34,25 @@ bool appendLogBytes(QByteArray& out, bool atLineStart, QByteArrayView line)
     return cut.isEmpty() || cut.endsWith(kLineBreak);
 }
 
+bool appendLogLines(QByteArray& out, bool atLineStart, QByteArrayView joined)
+{
+    if (joined.isEmpty())
+        return atLineStart;
+    // At a line start each line gets its line break after it; on an open
+    // line, before it.
+    const qsizetype from = out.size();
+    out.resize(from + joined.size() + kLineBreak.size());
+    char* at = out.data() + from;
+    if (!atLineStart) {
+        std::memcpy(at, kLineBreak.data(), std::size_t(kLineBreak.size()));
+        at += kLineBreak.size();
+    }
+    std::memcpy(at, joined.data(), std::size_t(joined.size()));
+    if (atLineStart)
+        std::memcpy(at + joined.size(), kLineBreak.data(), std::size_t(kLineBreak.size()));
+    return atLineStart;
+}
+
 QByteArray logAppendBytes(bool atLineStart, QByteArrayView line)
 {
     QByteArray added;

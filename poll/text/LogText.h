@@ -19,6 +19,12 @@ QByteArray logAppendBytes(bool atLineStart, QByteArrayView line);
 // state `atLineStart`, and returns the log's state after them.
 bool appendLogBytes(QByteArray& out, bool atLineStart, QByteArrayView line);
 
+// Appends to `out` the bytes that appending each line of `joined` in turn
+// adds, the lines given joined by CR LF (none empty, none holding a zero
+// byte or a CR LF of its own), and returns the log's state after them. Such
+// lines keep the state, so the joins stay as given: one copy for them all.
+bool appendLogLines(QByteArray& out, bool atLineStart, QByteArrayView joined);
+
 // True when the log text is empty or ends with CR LF.
 bool logAtLineStart(QByteArrayView text);
 

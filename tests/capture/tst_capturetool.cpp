@@ -278,17 +278,23 @@ void TestCaptureTool::commandLine()
 void TestCaptureTool::streamLogFollowsTheAppendRule_data()
 {
     QTest::addColumn<QList<QByteArray>>("lines");
+    // Then given at once, joined, as a waveform's sample lines are.
+    QTest::addColumn<QList<QByteArray>>("joinedLines");
     using Lines = QList<QByteArray>;
-    QTest::newRow("ordinary lines") << Lines{"a", "", "b"};
+    QTest::newRow("ordinary lines") << Lines{"a", "", "b"} << Lines{};
     // A line cut by a zero leaves the log's last line open.
-    QTest::newRow("cut line, then more") << Lines{"a", QByteArray("b\0c", 3), "d", ""};
-    QTest::newRow("zero first adds nothing") << Lines{QByteArray("\0x", 2), "y"};
-    QTest::newRow("bytes that look like breaks") << Lines{"x\r", "\n", QByteArray("\r\0", 2), "z\n"};
+    QTest::newRow("cut line, then more") << Lines{"a", QByteArray("b\0c", 3), "d", ""} << Lines{};
+    QTest::newRow("zero first adds nothing") << Lines{QByteArray("\0x", 2), "y"} << Lines{};
+    QTest::newRow("bytes that look like breaks") << Lines{"x\r", "\n", QByteArray("\r\0", 2), "z\n"} << Lines{};
+    QTest::newRow("joined lines at a line start") << Lines{"a"} << Lines{" 0,1", " 1,-2", "x\r", "\ny"};
+    QTest::newRow("joined lines on an open line") << Lines{QByteArray("b\0c", 3)} << Lines{" 0,1", "x\r", "\ny"};
+    QTest::newRow("one joined line on an open line") << Lines{QByteArray("b\0c", 3)} << Lines{" 0,1"};
 }
 
 void TestCaptureTool::streamLogFollowsTheAppendRule()
 {
     QFETCH(QList<QByteArray>, lines);
+    QFETCH(QList<QByteArray>, joinedLines);
     QByteArray written;
     StreamLog log([&written](QByteArrayView bytes) {
         written += bytes;
@@ -303,6 +309,16 @@ void TestCaptureTool::streamLogFollowsTheAppendRule()
         QVERIFY(log.writeOut());
         QCOMPARE(written, expected);
     }
+    if (joinedLines.isEmpty())
+        return;
+    log.appendLines(joinedLines.join("\r\n"));
+    for (const QByteArray& line : std::as_const(joinedLines))
+        appendLogLine(expected, line);
+    // A line after them shows where they left the log.
+    log.appendLine("after");
+    appendLogLine(expected, "after");
+    QVERIFY(log.writeOut());
+    QCOMPARE(written, expected);
 }
 
 void TestCaptureTool::progress_data()
