@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -15,12 +17,16 @@ qint64 millisecondsOf(double seconds)
     return qint64(seconds * 1000.0 + 0.5);
 }
 
+// A timer takes an int of milliseconds; a longer wait is taken in steps.
+constexpr qint64 kLongestStepMs = 24 * 3600 * 1000;
+
 } // namespace
 
 CaptureRun::CaptureRun(CaptureOptions options, const volatile std::sig_atomic_t* stop, std::FILE* progress)
     : m_options(std::move(options))
     , m_stop(stop)
-    , m_rounds(m_options.commands, m_options.repeat, millisecondsOf(m_options.everySeconds))
+    , m_rounds(m_options.commands, m_options.repeat, millisecondsOf(m_options.everySeconds),
+               [this] { return m_sinceStart.elapsed(); })
     , m_progress(progress, m_options.quiet)
     , m_out(stop)
     , m_log([this](QByteArrayView bytes) { return m_out.write(bytes); })
@@ -31,8 +37,15 @@ CaptureRun::CaptureRun(CaptureOptions options, const volatile std::sig_atomic_t*
         // ports, and never writes the settings.
         PollViews{m_log, m_statusTexts, m_indicator, m_errors});
     m_session->setOnReplyEnd([this](const ReplyEnd& reply) { replyEnded(reply); });
-    m_engine = std::make_unique<PollEngine>(m_driver, m_tick, *m_session);
+    m_session->setOnQuietBeforeSend([this](std::int64_t) { quietBeforeSend(); });
+    // Read as bytes arrive, and ticked only while a reply comes in: between
+    // rounds nothing wakes the run but the timer of the next round.
+    m_engine = std::make_unique<PollEngine>(m_driver, m_tick, *m_session, PollEngine::Pace::OnDemand);
     m_driver.setComPortSpeed(m_options.speed);
+    m_sinceStart.start();
+    m_wait.setSingleShot(true);
+    m_wait.setTimerType(Qt::PreciseTimer);
+    connect(&m_wait, &QTimer::timeout, this, &CaptureRun::onWaitOver);
     connect(m_engine.get(), &PollEngine::received, this, &CaptureRun::onChunk);
     connect(m_engine.get(), &PollEngine::ticked, this, &CaptureRun::onTick);
     connect(m_engine.get(), &PollEngine::lineLost, this, [this] { m_lineLost = true; });
@@ -55,7 +68,7 @@ bool CaptureRun::start()
     }
     // What an earlier run left on the line (the tail of a reply it did not
     // wait for) would become the first reply: it is read and dropped until
-    // the line has been quiet for the quiet period.
+    // the session finds the line quiet for the quiet period.
     m_session->dropUntilSend();
 
     openOutput();
@@ -67,7 +80,7 @@ void CaptureRun::openOutput()
     // Only now: a run that cannot start leaves an earlier log as it was.
     switch (m_out.open(m_options.output)) {
     case LogOutput::Opening::WaitingForReader:
-        m_waiting = Waiting::Reader;
+        waitFor(Waiting::Reader, PollEngine::kTickMs);
         return;
     case LogOutput::Opening::Failed:
         fail(kOutputFailed, QStringLiteral("cannot write %1: %2").arg(m_out.name(), m_out.error()));
@@ -77,33 +90,52 @@ void CaptureRun::openOutput()
     }
     if (!writeOut())
         return;
-    m_waiting = Waiting::Drain;
-    m_drainQuietTicks = ReplyCapture::kQuietTicks;
-    m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds) + ReplyCapture::kQuietTicks * PollEngine::kTickMs);
+    // Quiet already while the reader was awaited.
+    if (m_quietBeforeSend) {
+        startRounds();
+        return;
+    }
+    waitFor(Waiting::Drain, millisecondsOf(m_options.timeoutSeconds) + ReplyCapture::kQuietTicks * PollEngine::kTickMs);
 }
 
-void CaptureRun::drainTick()
+void CaptureRun::quietBeforeSend()
 {
-    if (--m_drainQuietTicks > 0)
-        return;
+    m_quietBeforeSend = true;
+    if (m_waiting == Waiting::Drain)
+        startRounds();
+}
+
+void CaptureRun::startRounds()
+{
     const std::int64_t drained = m_session->droppedBeforeSend();
     if (drained > 0)
         sayOnStandardError(QStringLiteral("%1: dropped %2 bytes that were waiting on the line before the first command")
                                .arg(m_port.name)
                                .arg(drained));
-    m_sinceStart.start();
-    m_rounds.startRound(0);
+    m_rounds.startRound();
     sendNext();
+}
+
+void CaptureRun::waitFor(Waiting state, qint64 ms)
+{
+    m_waiting = state;
+    m_deadline.setRemainingTime(ms);
+    m_wait.start(int(std::min(ms, kLongestStepMs)));
 }
 
 void CaptureRun::sendNext()
 {
     const std::optional<QByteArray> command = m_rounds.next();
     if (!command) {
-        if (m_rounds.allDone())
+        if (m_rounds.allDone()) {
             finish(m_queryUnanswered ? kNoReply : kSuccess);
-        else
-            m_waiting = Waiting::NextRound;
+        } else if (const qint64 ms = m_rounds.msUntilNextRound(); ms > 0) {
+            waitFor(Waiting::NextRound, ms);
+        } else {
+            // Due already: every round has a command, so this recurses once.
+            m_rounds.startRound();
+            sendNext();
+        }
         return;
     }
     m_current = *command;
@@ -113,7 +145,7 @@ void CaptureRun::sendNext()
     if (!sent.whole()) {
         // The instrument did not take it (no handshake, a full buffer): what
         // follows would not be its reply, nor would later commands arrive.
-        if (m_driver.lineLost())
+        if (sent.lineLost)
             fail(kPortFailed, QStringLiteral("%1: the device went away").arg(m_port.name));
         else
             fail(kSendFailed, QStringLiteral("\"%1\" did not go out whole: %2 of its %3 bytes were sent")
@@ -122,15 +154,14 @@ void CaptureRun::sendNext()
                                   .arg(sent.size));
         return;
     }
-    m_waiting = Waiting::FirstByte;
-    m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
+    waitFor(Waiting::FirstByte, millisecondsOf(m_options.timeoutSeconds));
 }
 
 void CaptureRun::onChunk()
 {
     if (m_waiting == Waiting::None || m_waiting == Waiting::Reader || m_waiting == Waiting::Drain) {
         // Dropped by the session; the line is not quiet yet.
-        m_drainQuietTicks = ReplyCapture::kQuietTicks;
+        m_quietBeforeSend = false;
         return;
     }
     const ReplySoFar reply = m_session->replySoFar();
@@ -140,17 +171,19 @@ void CaptureRun::onChunk()
     }
     // The quiet period starts over: an end seen before this chunk is past.
     m_ended.reset();
-    if (m_waiting == Waiting::FirstByte || m_waiting == Waiting::MoreBytes)
+    if (m_waiting == Waiting::FirstByte || m_waiting == Waiting::MoreBytes) {
+        // Until the quiet period ends it, which the session's tick counts.
         m_waiting = Waiting::Completion;
+        m_wait.stop();
+    }
     showProgress();
 }
 
 void CaptureRun::onTick()
 {
-    if (m_waiting == Waiting::Reader) {
-        openOutput();
+    // Nothing can be written out before the output is open.
+    if (m_finished || m_waiting == Waiting::Reader)
         return;
-    }
     // A completion: its progress line is done before the log goes out, in
     // case both go to the same terminal.
     if (m_log.hasPending())
@@ -166,73 +199,77 @@ void CaptureRun::onTick()
         fail(kPortFailed, QStringLiteral("%1: the device went away").arg(m_port.name));
         return;
     }
+    if (m_waiting == Waiting::Completion && m_ended)
+        actOnEnd(*std::exchange(m_ended, std::nullopt));
+}
+
+void CaptureRun::actOnEnd(const ReplyEnd& ended)
+{
+    // Nothing more of it can be kept: no use waiting for the rest.
+    if (ended.droppedBytes > 0) {
+        queryUnanswered(QStringLiteral("got a reply past the %1-byte limit: its first %2 bytes are logged, the %3 "
+                                       "that followed were dropped")
+                            .arg(PollSession::kCaptureLimit)
+                            .arg(ended.received)
+                            .arg(ended.droppedBytes));
+        sendNext();
+        return;
+    }
+    // The instrument may have stalled in the middle of its reply: the rest
+    // is awaited, as the window would have logged it too, before the next
+    // command goes out.
+    if (ended.ending == ReplyEnd::Ending::StoppedShort) {
+        waitFor(Waiting::MoreBytes, millisecondsOf(m_options.timeoutSeconds));
+        return;
+    }
+    m_progress.end();
+    sendNext();
+}
+
+void CaptureRun::onWaitOver()
+{
+    if (m_finished)
+        return;
+    if (!m_deadline.hasExpired()) {
+        m_wait.start(int(std::min(m_deadline.remainingTime(), kLongestStepMs)));
+        return;
+    }
     switch (m_waiting) {
     case Waiting::None:
+    case Waiting::Completion:
         break;
     case Waiting::Reader:
+        openOutput();
         break;
     case Waiting::Drain:
-        if (m_session->droppedBeforeSend() > 0 && m_deadline.hasExpired()) {
+        // With nothing dropped the line is quiet within the quiet period.
+        if (m_session->droppedBeforeSend() > 0)
             fail(kPortFailed, QStringLiteral("%1: the line did not fall quiet within %2 s before the first command "
                                              "(%3 bytes dropped)")
                                   .arg(m_port.name)
                                   .arg(m_options.timeoutSeconds)
                                   .arg(m_session->droppedBeforeSend()));
-            return;
-        }
-        drainTick();
         break;
     case Waiting::FirstByte:
-        if (m_deadline.hasExpired()) {
-            if (isQuery(m_current))
-                queryUnanswered(QStringLiteral("got no reply within %1 s").arg(m_options.timeoutSeconds));
-            sendNext();
-        }
-        break;
-    case Waiting::Completion:
-        if (!m_ended)
-            break;
-        // Nothing more of it can be kept: no use waiting for the rest.
-        if (m_ended->droppedBytes > 0) {
-            queryUnanswered(QStringLiteral("got a reply past the %1-byte limit: its first %2 bytes are logged, the %3 "
-                                           "that followed were dropped")
-                                .arg(CaptureState::kCaptureLimit)
-                                .arg(m_ended->received)
-                                .arg(m_ended->droppedBytes));
-            sendNext();
-            break;
-        }
-        // The instrument may have stalled in the middle of its reply: the
-        // rest is awaited, as the window would have logged it too, before
-        // the next command goes out.
-        if (m_ended->ending == ReplyEnd::Ending::StoppedShort) {
-            m_waiting = Waiting::MoreBytes;
-            m_deadline.setRemainingTime(millisecondsOf(m_options.timeoutSeconds));
-        } else {
-            m_progress.end();
-            sendNext();
-        }
-        m_ended.reset();
+        if (isQuery(m_current))
+            queryUnanswered(QStringLiteral("got no reply within %1 s").arg(m_options.timeoutSeconds));
+        sendNext();
         break;
     case Waiting::MoreBytes:
-        if (m_deadline.hasExpired()) {
-            // What came is logged; the reply stays short of its end.
-            if (isQuery(m_current)) {
-                const ReplySoFar reply = m_session->replySoFar();
-                queryUnanswered(reply.expected > 0
-                    ? QStringLiteral("got %1 of its %2 bytes; the rest did not come within %3 s")
-                          .arg(reply.received).arg(reply.expected).arg(m_options.timeoutSeconds)
-                    : QStringLiteral("got a reply without its closing line feed; the rest did not come within %1 s")
-                          .arg(m_options.timeoutSeconds));
-            }
-            sendNext();
+        // What came is logged; the reply stays short of its end.
+        if (isQuery(m_current)) {
+            const ReplySoFar reply = m_session->replySoFar();
+            queryUnanswered(reply.expected > 0
+                ? QStringLiteral("got %1 of its %2 bytes; the rest did not come within %3 s")
+                      .arg(reply.received).arg(reply.expected).arg(m_options.timeoutSeconds)
+                : QStringLiteral("got a reply without its closing line feed; the rest did not come within %1 s")
+                      .arg(m_options.timeoutSeconds));
         }
+        sendNext();
         break;
     case Waiting::NextRound:
-        if (m_rounds.nextRoundDue(m_sinceStart.elapsed())) {
-            m_rounds.startRound(m_sinceStart.elapsed());
-            sendNext();
-        }
+        m_rounds.startRound();
+        sendNext();
         break;
     }
 }
@@ -305,6 +342,7 @@ void CaptureRun::finish(int status)
     m_finished = true;
     m_progress.end();
     m_tick.stop();
+    m_wait.stop();
     m_driver.ClosePort();
     // Some file systems report a failed write only at the close.
     if (!m_out.close() && status == kSuccess) {

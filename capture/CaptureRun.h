@@ -60,10 +60,19 @@ private:
 
     void onChunk();
     void onTick();
+    // The wait's time is up (for a reader, the next try).
+    void onWaitOver();
+    // Waits in `state` for `ms` at most; the wait's timer is the only one
+    // that runs unless a reply is coming in.
+    void waitFor(Waiting state, qint64 ms);
     void openOutput();
-    void drainTick();
+    // The line has been quiet before the first command.
+    void quietBeforeSend();
+    void startRounds();
     void sendNext();
     void replyEnded(const ReplyEnd& reply);
+    // Acts on how the reply to the command just sent ended.
+    void actOnEnd(const ReplyEnd& ended);
     // Notes, and says, that the command just sent got no whole reply.
     void queryUnanswered(const QString& what);
     // The command as messages name it: cut short when it would not fit a line.
@@ -90,13 +99,15 @@ private:
     std::unique_ptr<PollEngine> m_engine;
 
     Waiting m_waiting = Waiting::None;
+    QTimer m_wait;
     QDeadlineTimer m_deadline;
     QElapsedTimer m_sinceStart;
     QByteArray m_current;
     // How the reply to m_current last ended, until the run acts on it.
     std::optional<ReplyEnd> m_ended;
-    // The quiet ticks still needed before the first command goes out.
-    int m_drainQuietTicks = 0;
+    // The line has been quiet, while its bytes were dropped, since the last
+    // of them came.
+    bool m_quietBeforeSend = false;
     // When the reply's first chunk came (-1: none yet), and its bytes then.
     qint64 m_firstChunkMs = -1;
     qint64 m_firstChunkCount = 0;

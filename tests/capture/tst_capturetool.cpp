@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "CaptureOptions.h"
+#include "CaptureRounds.h"
 #include "CommDrv.h"
 #include "CommandCombo.h"
 #include "FormRig.h"
@@ -163,7 +164,12 @@ private slots:
     void estimatedRate_data();
     void estimatedRate();
     void sameLogAsTheWindow();
+    void roundsAreSpaced_data();
+    void roundsAreSpaced();
+    void rounds_data();
     void rounds();
+    void idleBetweenRounds_data();
+    void idleBetweenRounds();
     void replyInTwoBursts();
     void exitStatuses_data();
     void exitStatuses();
@@ -407,17 +413,129 @@ void TestCaptureTool::sameLogAsTheWindow()
     QCOMPARE(withoutStamps(captured).count("Polled At: <stamp>\r\n"), 1 + 4);
 }
 
+void TestCaptureTool::roundsAreSpaced_data()
+{
+    QTest::addColumn<int>("everyMs");
+    QTest::addColumn<int>("repeat");
+    // How long each round takes, and how long the run then waits for the
+    // next: what is left of `every` since the round started, or nothing.
+    QTest::addColumn<QList<int>>("roundMs");
+    QTest::addColumn<QList<int>>("waitMs");
+    QTest::newRow("short rounds") << 3000 << 3 << QList<int>{500, 400, 700} << QList<int>{2500, 2600};
+    QTest::newRow("a round longer than the interval") << 1000 << 3 << QList<int>{1500, 300, 200}
+                                                      << QList<int>{0, 700};
+    QTest::newRow("--every unset") << 0 << 3 << QList<int>{500, 0, 300} << QList<int>{0, 0};
+    QTest::newRow("no end") << 2000 << 0 << QList<int>{100, 2500, 100} << QList<int>{1900, 0, 1900};
+}
+
+void TestCaptureTool::roundsAreSpaced()
+{
+    QFETCH(int, everyMs);
+    QFETCH(int, repeat);
+    QFETCH(QList<int>, roundMs);
+    QFETCH(QList<int>, waitMs);
+    qint64 now = 0;
+    CaptureRounds rounds({"*idn?", ":acq1:mem"}, repeat, everyMs, [&now] { return now; });
+    for (qsizetype round = 0; round < roundMs.size(); ++round) {
+        rounds.startRound();
+        QCOMPARE(rounds.next(), std::optional<QByteArray>("*idn?"));
+        now += roundMs[round] / 2;
+        QCOMPARE(rounds.next(), std::optional<QByteArray>(":acq1:mem"));
+        now += roundMs[round] - roundMs[round] / 2;
+        QCOMPARE(rounds.next(), std::nullopt);
+        if (round == waitMs.size())
+            break;
+        QVERIFY(!rounds.allDone());
+        QCOMPARE(rounds.msUntilNextRound(), waitMs[round]);
+        now += waitMs[round];
+        QCOMPARE(rounds.msUntilNextRound(), 0);
+    }
+    QCOMPARE(rounds.allDone(), repeat != 0);
+}
+
+void TestCaptureTool::rounds_data()
+{
+    QTest::addColumn<double>("every");
+    QTest::newRow("back to back") << 0.0;
+    QTest::newRow("a round every second") << 1.0;
+}
+
 void TestCaptureTool::rounds()
 {
-    SimProcess sim;
+    QFETCH(double, every);
+    SimProcess sim({"--log"});
     TestEnv env;
-    const Run run = capture(env, {"-p", sim.device(), "--repeat", "3", "*idn?", "*lrn?"});
+    QStringList arguments{"-p", sim.device(), "--repeat", "3", "*idn?", "*lrn?"};
+    if (every > 0)
+        arguments << "--every" << QString::number(every);
+    const Run run = capture(env, arguments);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out.count("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"), 3);
     QCOMPARE(run.out.count(":TRIGger:TYPe EDGE\r\n"), 3);
     // One connection: one header.
     QCOMPARE(run.out.count(QByteArray(28, '=') + "\r\nPolled At:"), 1 + 6);
     QVERIFY(run.out.startsWith(QByteArray(28, '=') + "\r\nPolled At: "));
+
+    // When each round's first command reached the instrument, by its log.
+    static const QRegularExpression answered(QStringLiteral("^answer (\\d+\\.\\d+) \\d+ \\*idn\\?$"));
+    QByteArray simLog;
+    QList<double> roundStarts;
+    auto readRoundStarts = [&] {
+        simLog += sim.process().readAllStandardOutput();
+        roundStarts.clear();
+        for (const QByteArray& line : simLog.split('\n')) {
+            const QRegularExpressionMatch match = answered.match(QString::fromLatin1(line));
+            if (match.hasMatch())
+                roundStarts << match.captured(1).toDouble();
+        }
+        return roundStarts.size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(readRoundStarts(), 3, 5000);
+    // Each round starts `every` after the one before started, give or take
+    // the time a command takes to reach the instrument.
+    for (qsizetype i = 1; i < roundStarts.size(); ++i)
+        QVERIFY2(roundStarts[i] - roundStarts[i - 1] >= every - 0.05,
+                 qPrintable(QStringLiteral("round %1 started %2 s after round %3").arg(i + 1)
+                                .arg(roundStarts[i] - roundStarts[i - 1]).arg(i)));
+}
+
+void TestCaptureTool::idleBetweenRounds_data()
+{
+    // What comes while the run waits a minute for its next round, and how
+    // it ends, at once.
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGINT") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
+    QTest::newRow("the line hung up") << 0 << 2;
+}
+
+void TestCaptureTool::idleBetweenRounds()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, status);
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "--every", "60", "--repeat", "2", "-o", "out.csv", "*idn?"});
+    QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    QVERIFY(line.write("OK,1\n"));
+    // Written out: the run now waits for the next round.
+    QTRY_VERIFY_WITH_TIMEOUT(readFileBytes(env.workDir() + "/out.csv").endsWith("*idn?\r\nOK,1\r\n"), 10000);
+    if (signalNumber != 0)
+        ::kill(pid_t(program.processId()), signalNumber);
+    else
+        line.closeMaster();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QByteArray err = program.readAllStandardError();
+    if (signalNumber != 0)
+        QCOMPARE(err, QByteArray());
+    else
+        QCOMPARE(err, "velmorit-capture: " + line.devicePath().toLatin1() + ": the device went away\n");
+    QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith("*idn?\r\nOK,1\r\n"));
 }
 
 void TestCaptureTool::replyInTwoBursts()
