@@ -341,6 +341,15 @@ void TestCaptureTool::progress_data()
                                    << ":acq2:mem: 8015 of 8015 bytes, 100 %, 0 s left";
     QTest::newRow("a second rounds up") << QByteArray(":acq1:mem") << 8014 << 8015 << 11520.0
                                         << ":acq1:mem: 8014 of 8015 bytes, 99 %, 1 s left";
+    // 3599 bytes left at 1 byte a second.
+    QTest::newRow("a second short of an hour") << QByteArray(":acq1:mem") << 4416 << 8015 << 1.0
+                                               << ":acq1:mem: 4416 of 8015 bytes, 55 %, 59 min 59 s left";
+    // 7200 bytes left at 2 a second: 3600 s.
+    QTest::newRow("an hour") << QByteArray(":acq1:mem") << 815 << 8015 << 2.0
+                             << ":acq1:mem: 815 of 8015 bytes, 10 %, 1 h 0 min left";
+    // 5910 bytes left at a quarter of a byte a second: 23640 s.
+    QTest::newRow("hours and minutes") << QByteArray(":acq2:mem") << 2105 << 8015 << 0.25
+                                       << ":acq2:mem: 2105 of 8015 bytes, 26 %, 6 h 34 min left";
 }
 
 void TestCaptureTool::estimatedRate_data()
