@@ -2,8 +2,9 @@
 // Copyright the Velmorit authors
 // velmorit-capture against the pyserial script a rig builder would write
 // (bench/capture_pyserial.py), on the same simulated line in one run: the
-// CPU each takes per waveform, and whether the program's memory stays flat
-// over a long run.
+// CPU and the wake-ups each takes per waveform, the wake-ups of each while
+// it waits between rounds, and whether the program's memory stays flat over
+// a long run.
 
 #include "BenchSupport.h"
 #include "SimProcess.h"
@@ -11,8 +12,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <csignal>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,12 +29,14 @@ namespace {
 
 struct ChildCost {
     double cpuSeconds = 0;
+    // Voluntary context switches: each is a wait the program woke from.
+    long wakeUps = 0;
     long maxResidentKiB = 0;
     int status = -1;
 };
 
-// Runs a program to its end and tells what it cost.
-ChildCost runChild(const QStringList& command)
+// Starts a program; 0 when it cannot be started.
+pid_t spawnChild(const QStringList& command)
 {
     std::vector<QByteArray> arguments;
     for (const QString& argument : command)
@@ -38,18 +45,49 @@ ChildCost runChild(const QStringList& command)
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    ChildCost cost;
     pid_t pid = 0;
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return cost;
+        return 0;
+    return pid;
+}
+
+// Waits for a program started by spawnChild to end, and tells what it cost.
+ChildCost waitChild(pid_t pid)
+{
+    ChildCost cost;
     int status = 0;
     rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    if (pid <= 0 || ::wait4(pid, &status, 0, &usage) != pid)
+        return cost;
     cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     cost.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    cost.wakeUps = usage.ru_nvcsw;
     cost.maxResidentKiB = usage.ru_maxrss;
     return cost;
+}
+
+// Runs a program to its end and tells what it cost.
+ChildCost runChild(const QStringList& command)
+{
+    return waitChild(spawnChild(command));
+}
+
+// The voluntary context switches of all threads of a running process so
+// far, from /proc/PID/task/*/status.
+long wakeUpsSoFar(pid_t pid)
+{
+    long total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(24).trimmed().toLong();
+    }
+    return total;
 }
 
 ChildCost capture(const QString& device, int rounds, const QString& out)
@@ -65,6 +103,36 @@ ChildCost script(const QString& device, int rounds, const QString& out)
                      QString::number(rounds), out});
 }
 
+// Two rounds a minute apart; the wake-ups per second of the wait between
+// them, from a second after the simulator wrote the first reply's last
+// byte (the quiet period and the log's writing are over by then), over
+// `seconds`. Negative when the program did not run that long.
+double idleWakeUpsPerSecond(SimProcess& sim, const QStringList& command, int seconds)
+{
+    const pid_t pid = spawnChild(command);
+    if (pid <= 0)
+        return -1;
+    QProcess& simLog = sim.process();
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (!said.contains("written ") && waited.elapsed() < 10000) {
+        simLog.waitForReadyRead(100);
+        said += simLog.readAll();
+    }
+    QThread::msleep(1000);
+    const long before = wakeUpsSoFar(pid);
+    QThread::msleep(1000 * seconds);
+    const long after = wakeUpsSoFar(pid);
+    int status = 0;
+    const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
+    ::kill(pid, SIGTERM);
+    waitChild(pid);
+    if (!running || !said.contains("written "))
+        return -1;
+    return double(after - before) / seconds;
+}
+
 void BM_CaptureCpuPerWaveform(benchmark::State& state)
 {
     constexpr int kRounds = 40;
@@ -72,6 +140,8 @@ void BM_CaptureCpuPerWaveform(benchmark::State& state)
     SimProcess sim;
     std::vector<double> program;
     std::vector<double> peer;
+    std::vector<double> programWakeUps;
+    std::vector<double> peerWakeUps;
     for (auto _ : state) {
         const ChildCost ours = capture(sim.device(), kRounds, env.workDir() + "/capture.csv");
         const ChildCost theirs = script(sim.device(), kRounds, env.workDir() + "/script.csv");
@@ -81,13 +151,45 @@ void BM_CaptureCpuPerWaveform(benchmark::State& state)
         }
         program.push_back(ours.cpuSeconds / kRounds * 1e3);
         peer.push_back(theirs.cpuSeconds / kRounds * 1e3);
+        programWakeUps.push_back(double(ours.wakeUps) / kRounds);
+        peerWakeUps.push_back(double(theirs.wakeUps) / kRounds);
         state.SetIterationTime(ours.cpuSeconds);
     }
     state.counters["capture_ms_cpu_per_waveform"] = median(program);
     state.counters["pyserial_ms_cpu_per_waveform"] = median(peer);
     state.counters["ratio"] = median(program) / median(peer);
+    state.counters["capture_wakeups_per_waveform"] = median(programWakeUps);
+    state.counters["pyserial_wakeups_per_waveform"] = median(peerWakeUps);
 }
 BENCHMARK(BM_CaptureCpuPerWaveform)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CaptureIdleWakeUps(benchmark::State& state)
+{
+    constexpr int kSeconds = 5;
+    TestEnv env;
+    // The simulator says when it has written each reply.
+    SimProcess sim({QStringLiteral("--log")});
+    double ours = -1;
+    double theirs = -1;
+    for (auto _ : state) {
+        ours = idleWakeUpsPerSecond(sim,
+                                    {QStringLiteral(VELMORIT_CAPTURE_BINARY), QStringLiteral("-q"), QStringLiteral("-p"),
+                                     sim.device(), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                     QStringLiteral("--every"), QStringLiteral("60"), QStringLiteral("-o"),
+                                     env.workDir() + "/idle.csv", QStringLiteral(":acq1:mem")},
+                                    kSeconds);
+        theirs = idleWakeUpsPerSecond(sim,
+                                      {QStringLiteral("/usr/bin/python3"), QStringLiteral(PYSERIAL_SCRIPT), sim.device(),
+                                       QStringLiteral("2"), env.workDir() + "/idle-script.csv", QStringLiteral("60")},
+                                      kSeconds);
+        state.SetIterationTime(2.0 * kSeconds);
+    }
+    if (ours < 0 || theirs < 0)
+        state.SkipWithError("a run did not last");
+    state.counters["capture_wakeups_per_s_between_rounds"] = ours;
+    state.counters["pyserial_wakeups_per_s_between_rounds"] = theirs;
+}
+BENCHMARK(BM_CaptureIdleWakeUps)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_CaptureMemoryOverRounds(benchmark::State& state)
 {
