@@ -25,48 +25,7 @@ constexpr int kTitleGap = 24;
 const QColor kCurve(0x00, 0x60, 0xC0);
 const QColor kGrid(0xD8, 0xD8, 0xD8);
 
-struct Prefix {
-    double factor;
-    const char* symbol;
-};
-
-// The step between ticks: 1, 2 or 5 times a power of ten, for about
-// `count` ticks over `span`.
-double niceStep(double span, int count)
-{
-    if (!(span > 0))
-        return 1;
-    const double raw = span / count;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (raw <= m * power)
-            return m * power;
-    }
-    return 10 * power;
-}
-
-Prefix prefixFor(double scale)
-{
-    static const Prefix prefixes[] = {{1.0, "s"}, {1e-3, "ms"}, {1e-6, "\u00b5s"}, {1e-9, "ns"}};
-    for (const Prefix& prefix : prefixes) {
-        if (scale >= prefix.factor)
-            return prefix;
-    }
-    return prefixes[3];
-}
-
-QString number(double value)
-{
-    return QString::number(value, 'g', 4);
-}
-
 } // namespace
-
-QString engineeringSeconds(double seconds, double scale)
-{
-    const Prefix prefix = prefixFor(std::abs(scale));
-    return number(seconds / prefix.factor) + QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
-}
 
 QString panelTitle(const LoggedWaveform& w)
 {
@@ -135,9 +94,9 @@ void WaveformPlot::paintPanel(QPainter& painter, int index) const
         return;
     }
 
-    // Ranges: x over the whole block (times the interval), so that a capture
-    // cut short visibly ends early; y from the samples with a little room
-    // above and below.
+    // Ranges: x over the whole block, 4000 sample intervals (times the
+    // interval), so that a capture cut short visibly ends early; y from the
+    // samples with a little room above and below.
     const auto [lowIt, highIt] = std::minmax_element(w.samples.begin(), w.samples.end());
     const double low = *lowIt;
     const double high = *highIt;
@@ -146,28 +105,29 @@ void WaveformPlot::paintPanel(QPainter& painter, int index) const
     const double yMax = high + pad;
     const double xScale = w.hasTimeAxis() ? w.interval : 1.0;
     const double xMin = 0;
-    const double xMax = (kFullBlockSamples - 1) * xScale;
+    const double xMax = kFullBlockSamples * xScale;
 
     auto toX = [&](double x) { return area.left() + (x - xMin) / (xMax - xMin) * area.width(); };
     auto toY = [&](double y) { return area.bottom() - (y - yMin) / (yMax - yMin) * area.height(); };
 
     // Grid and tick labels.
-    const double xStep = niceStep(xMax - xMin, 10);
-    const double yStep = niceStep(yMax - yMin, 6);
-    for (double x = std::ceil(xMin / xStep) * xStep; x <= xMax + xStep * 1e-9; x += xStep) {
+    const double xStep = roundStep((xMax - xMin) / 10);
+    const double yStep = roundStep((yMax - yMin) / 6);
+    for (const double x : ticksOver(xMin, xMax, xStep)) {
         const double px = toX(x);
         painter.setPen(kGrid);
         painter.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
         painter.setPen(Qt::black);
-        const QString label = w.hasTimeAxis() ? engineeringSeconds(x, xMax - xMin) : number(x);
+        const QString label = tickLabel(x, xStep, w.hasTimeAxis(), xMax);
         painter.drawText(QRectF(px - 40, area.bottom() + 4, 80, 16), Qt::AlignHCenter | Qt::AlignTop, label);
     }
-    for (double y = std::ceil(yMin / yStep) * yStep; y <= yMax; y += yStep) {
+    for (const double y : ticksOver(yMin, yMax, yStep)) {
         const double py = toY(y);
         painter.setPen(kGrid);
         painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(0, py - 8, kLeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter, number(y));
+        painter.drawText(QRectF(0, py - 8, kLeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         tickLabel(y, yStep, false));
     }
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);

@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "AxisSteps.h"
 #include "OutputFile.h"
 #include "WaveformLog.h"
 
@@ -53,9 +54,6 @@ private:
 QString panelTitle(const LoggedWaveform& waveform);
 // "min -6039   max 6038   mean -0.7", or empty with no samples.
 QString panelStatistics(const LoggedWaveform& waveform);
-
-// "2.5 ms", "400 µs", "0 s": seconds with the prefix that suits `scale`.
-QString engineeringSeconds(double seconds, double scale);
 
 // Writes what `paint` draws on a canvas of `size` as a picture in `format`
 // (PNG or SVG) to `path`, as WaveformPlot::save does. The batch pictures and
