@@ -115,46 +115,84 @@ public:
     void feed(QByteArrayView bytes)
     {
         // Whole lines are taken where they lie; only a line split between
-        // two feeds is copied.
-        if (!m_partial.isEmpty()) {
+        // two feeds is copied, and no more of it than a line can hold.
+        if (m_partialBytes > 0) {
             const qsizetype end = bytes.indexOf('\n');
             if (end < 0) {
-                m_partial.append(bytes);
+                keepPartial(bytes);
                 return;
             }
-            m_partial.append(bytes.first(end + 1));
+            keepPartial(bytes.first(end + 1));
             bytes = bytes.sliced(end + 1);
-            take(m_partial);
+            take(m_partial, m_partialBytes);
             m_partial.resize(0);
+            m_partialBytes = 0;
         }
         for (qsizetype end; (end = bytes.indexOf('\n')) >= 0; bytes = bytes.sliced(end + 1))
-            take(bytes.first(end + 1));
-        m_partial.append(bytes);
+            take(bytes.first(end + 1), end + 1);
+        keepPartial(bytes);
     }
 
     void finish()
     {
-        if (!m_partial.isEmpty()) {
-            take(m_partial);
+        if (m_partialBytes > 0) {
+            take(m_partial, m_partialBytes);
             m_partial.clear();
+            m_partialBytes = 0;
         }
         if (m_block)
             finishBlock();
     }
 
     int blocks() const { return m_blocks; }
-    bool sawCarriageReturnInLine() const { return m_carriageReturnInLine; }
-    qint64 bytesFed() const { return m_lineEnd + m_partial.size(); }
+    bool sawCarriageReturnInLine() const
+    {
+        // The line being read counts too: a log whose lines end in CR alone
+        // is one line that never ends.
+        return m_carriageReturnInLine || (m_partial.size() > 1 && QByteArrayView(m_partial).chopped(1).contains('\r'));
+    }
+    qint64 bytesFed() const { return m_lineEnd + m_partialBytes; }
 
 private:
-    void take(QByteArrayView line)
+    void keepPartial(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        const qsizetype room = std::max<qsizetype>(kMaxLine - m_partial.size(), 0);
+        m_partial.append(bytes.first(std::min(room, bytes.size())));
+        // The line end is kept whatever the room: it ends the line.
+        if (bytes.size() > room && bytes.endsWith('\n'))
+            m_partial.append('\n');
+        m_partialBytes += bytes.size();
+        if (m_partialBytes > kMaxLine + 1)
+            warnLong(m_number + 1);
+    }
+
+    void warnLong(int line)
+    {
+        if (m_warnedLong)
+            return;
+        m_warnedLong = true;
+        m_sink.warning({line, m_block ? m_block->number : 0,
+                        QStringLiteral("line longer than %1 bytes, read as damage: only its first %1 bytes are "
+                                       "kept (later long lines are not named)")
+                            .arg(kMaxLine)});
+    }
+
+    // `line` is the line's text as kept, with its line end if it has one;
+    // `size` its length in the input.
+    void take(QByteArrayView line, qint64 size)
     {
         m_lineStart = m_lineEnd;
-        m_lineEnd += line.size();
+        m_lineEnd += size;
         ++m_number;
         m_terminated = line.endsWith('\n');
         if (m_terminated)
             line.chop(1);
+        if (line.size() > kMaxLine) {
+            warnLong(m_number);
+            line.truncate(kMaxLine);
+        }
         if (line.endsWith('\r'))
             line.chop(1);
         m_line = line;
@@ -308,8 +346,12 @@ private:
         m_sink.waveform(std::move(waveform));
     }
 
+    static constexpr qsizetype kMaxLine = WaveformLogParser::kMaxLineBytes;
+
     WaveformLogSink& m_sink;
-    QByteArray m_partial;  // a line not yet ended, from earlier feeds
+    QByteArray m_partial;  // a line not yet ended, from earlier feeds, as much as is kept of it
+    qint64 m_partialBytes = 0;  // its length in the input
+    bool m_warnedLong = false;
     QByteArrayView m_line;
     bool m_terminated = false;
     int m_number = 0;
@@ -355,6 +397,11 @@ qint64 WaveformLogParser::bytesFed() const
 bool WaveformLogParser::sawCarriageReturnInLine() const
 {
     return m_reader->sawCarriageReturnInLine();
+}
+
+QString carriageReturnHint()
+{
+    return QStringLiteral("its lines seem to end in CR alone; lines must end in CR LF or LF");
 }
 
 // In large chunks: QFile on standard input is unbuffered, and reading it a

@@ -68,9 +68,14 @@ public:
 // Finds the waveform blocks of a saved log as its bytes arrive (CR LF or LF
 // line ends; other lines, text replies and settings between blocks, are
 // skipped). The bytes may be split anywhere, inside a line or a CR LF pair.
-// It holds at most one block and the line being read, never the log.
+// It holds at most one block and the line being read, never the log. No
+// log line is longer than a few kilobytes: of a longer one, which is
+// damage, only the first kMaxLineBytes are kept, and the first such line
+// is warned of.
 class WaveformLogParser {
 public:
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
     explicit WaveformLogParser(WaveformLogSink& sink);
     ~WaveformLogParser();
     WaveformLogParser(const WaveformLogParser&) = delete;
@@ -83,14 +88,19 @@ public:
 
     int blocks() const;          // block headers seen, damaged ones included
     qint64 bytesFed() const;
-    // A line outside the blocks held a carriage return before its end: the
-    // log's lines may end in CR alone, which is not read as a line end.
+    // A line outside the blocks held a carriage return before its end (or
+    // the line being read does): the log's lines may end in CR alone,
+    // which is not read as a line end.
     bool sawCarriageReturnInLine() const;
 
 private:
     class Reader;
     std::unique_ptr<Reader> m_reader;
 };
+
+// "its lines seem to end in CR alone; lines must end in CR LF or LF": what
+// is said of a log in which sawCarriageReturnInLine() found no block.
+QString carriageReturnHint();
 
 // Feeds the parser from a blocking device (a file, a pipe, a buffer) until
 // its end, then finishes it. Empty, or why the device could not be read.

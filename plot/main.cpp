@@ -91,7 +91,8 @@ public:
 
     void warning(LogWarning&& warning) override
     {
-        if (selected(warning.block))
+        // A warning of no block (a line too long outside them) is always said.
+        if (warning.block == 0 || selected(warning.block))
             note(QStringLiteral("%1, line %2: %3").arg(m_inputName).arg(warning.line).arg(warning.text));
     }
 
@@ -260,9 +261,7 @@ int main(int argc, char* argv[])
     const int blocks = logParser.blocks();
     if (blocks == 0)
         return fail(inputName + QStringLiteral(": no waveform block found")
-                    + (logParser.sawCarriageReturnInLine()
-                           ? QStringLiteral(" (its lines seem to end in CR alone; lines must end in CR LF or LF)")
-                           : QString()));
+                    + (logParser.sawCarriageReturnInLine() ? QStringLiteral(" (%1)").arg(carriageReturnHint()) : QString()));
     if (selection) {
         if (selection->lowest() > blocks)
             return fail(QStringLiteral("--blocks %1 selects none of the %2 of %3")

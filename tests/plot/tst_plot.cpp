@@ -352,6 +352,22 @@ void TestPlot::reader_data()
     damaged("unreadable interval", " 2.49999993684469E-0006", " 2.4999999368446xE-0006",
             "unreadable sample interval \" 2.4999999368446xE-0006\"; block 1 skipped");
     damaged("header that does not parse", " ch: 1 ", " ch: one ", "unreadable block header \"%1\"; block 1 skipped");
+
+    // Lines longer than any a log holds are damage: said once, and the
+    // blocks around them read.
+    const QString longLine = QStringLiteral("line longer than %1 bytes, read as damage: only its first %1 bytes are "
+                                            "kept (later long lines are not named)")
+                                 .arg(WaveformLogParser::kMaxLineBytes);
+    const QByteArray huge(3 * WaveformLogParser::kMaxLineBytes, 'x');
+    QTest::newRow("long lines between blocks")
+        << oneBlock() + huge + "\r\n" + huge + "\r\n" + twoBlocks.mid(twoBlocks.lastIndexOf("Polled At:"))
+        << QList<Expected>{full, {2, ":acq2:mem", 2, 4000, true}}
+        << QStringList{QStringLiteral("line %1: ").arg(one.count('\n') + 1) + longLine};
+    const QByteArray lastLine(WaveformLogParser::kMaxLineBytes, 'y');
+    QTest::newRow("a line just as long as a line may be") << lastLine + "\n" + one << QList<Expected>{full} << QStringList{};
+    QTest::newRow("a long line cuts a block short")
+        << one.left(one.indexOf(" 1234,")) + huge + "\r\n"
+        << QList<Expected>{cut} << QStringList{QStringLiteral("line %1: ").arg(cutLine) + longLine};
 }
 
 void TestPlot::reader()
@@ -453,6 +469,12 @@ void TestPlot::parserTakesAnySplit_data()
     QTest::newRow("cut last line, split in it") << cut << QList<qsizetype>{cut.size() - 3, cut.size() - 1};
     const QByteArray damaged = replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
     QTest::newRow("damaged, byte by byte") << damaged << QList<qsizetype>{1};
+    // Split inside a line too long to keep, and just past its end.
+    const QByteArray huge = QByteArray(3 * WaveformLogParser::kMaxLineBytes, 'x') + "\r\n";
+    const QByteArray longFirst = huge + two;
+    QTest::newRow("inside a long line") << longFirst
+                                        << QList<qsizetype>{10, WaveformLogParser::kMaxLineBytes + 5, huge.size() - 1,
+                                                            huge.size() + 3};
 }
 
 void TestPlot::parserTakesAnySplit()
