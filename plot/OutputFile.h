@@ -10,6 +10,10 @@
 
 enum class OutputFormat { Png, Svg, Csv };
 
+// Whether two names lead to one file (through links too); for names not
+// there yet, whether they are the same path.
+bool isSameFile(const QString& a, const QString& b);
+
 // The format a name asks for by its ending: .csv a table, .svg an SVG
 // picture, anything else a PNG picture.
 OutputFormat formatOfName(const QString& path);

@@ -15,9 +15,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +34,9 @@ QtMessageHandler g_qtMessages = nullptr;
 void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    // The live view says in its own words which path it cannot watch.
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && message.startsWith(QLatin1String("inotify_add_watch(")))
         return;
     if (g_qtMessages)
         g_qtMessages(type, context, message);
@@ -47,15 +53,6 @@ int fail(const QString& message)
 {
     note(message);
     return 1;
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (first.exists() && second.exists())
-        return first.canonicalFilePath() == second.canonicalFilePath();
-    return first.absoluteFilePath() == second.absoluteFilePath();
 }
 
 QString plural(qsizetype count, const char* word)
@@ -136,10 +133,13 @@ bool wantsLiveView(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // A descriptor 0 closed at start would go to the next file opened, one
+    // of Qt's own perhaps, and be read as the log: hold it with /dev/null,
+    // and refuse "-".
+    const bool stdinClosed = ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF;
+    if (stdinClosed)
+        ::open("/dev/null", O_RDONLY);
     const bool live = wantsLiveView(argc, argv);
-    if (live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return fail(QStringLiteral("--show needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set"));
     // Drawing needs no screen.
     if (!live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -180,9 +180,10 @@ int main(int argc, char* argv[])
         QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
     const QCommandLineOption showOption(
         QStringLiteral("show"),
-        QStringLiteral("Show the log in a window and follow it as it grows, is replaced or comes back; - follows "
-                       "standard input as it streams. Keys: Left and Right step through the blocks, End follows "
-                       "the newest, Ctrl+S saves the screen, Ctrl+E the shown blocks as a table, Ctrl+Q quits."));
+        QStringLiteral("Show the log in a window and follow it as it grows, is replaced or rewritten, or comes "
+                       "back; - follows standard input as it streams, and a FIFO is read as a stream too. Keys: "
+                       "Left and Right step through the blocks, End follows the newest, Ctrl+S saves the screen, "
+                       "Ctrl+E the shown blocks as a table, Ctrl+Q quits."));
     parser.addOptions({outputOption, formatOption, blocksOption, perPageOption, showOption});
     parser.addPositionalArgument(QStringLiteral("log"),
                                  QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
@@ -197,6 +198,10 @@ int main(int argc, char* argv[])
             if (parser.isSet(*batch))
                 return fail(QStringLiteral("--show draws on the screen; --%1 is for files (see --help)").arg(batch->names().last()));
         }
+        if (stdinClosed && positional.value(0) == QLatin1String("-"))
+            return fail(QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(EBADF))));
+        if (const QString problem = displayProblem(); !problem.isEmpty())
+            return fail(problem);
         app.reset();
         app = std::make_unique<QApplication>(argc, argv);
         return runLiveView(positional.value(0));
@@ -208,7 +213,7 @@ int main(int argc, char* argv[])
     if (output.isEmpty())
         output = (fromStdin ? QStringLiteral("waveforms") : QFileInfo(input).completeBaseName()) + QStringLiteral(".png");
     const bool toStdout = output == QLatin1String("-");
-    if (!fromStdin && !toStdout && sameFile(input, output))
+    if (!fromStdin && !toStdout && isSameFile(input, output))
         return fail(QStringLiteral("%1 is the log itself; choose another output").arg(output));
     OutputFormat format = toStdout ? OutputFormat::Csv : formatOfName(output);
     if (parser.isSet(formatOption)) {
@@ -240,6 +245,8 @@ int main(int argc, char* argv[])
     if (perPage > kMaxPanelsPerPage)
         return fail(QStringLiteral("--per-page %1: a picture holds at most %2 panels").arg(perPage).arg(kMaxPanelsPerPage));
 
+    if (fromStdin && stdinClosed)
+        return fail(QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(EBADF))));
     QFile file(fromStdin ? QString() : input);
     const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
     if (!opened)
