@@ -7,8 +7,10 @@ VELMORIT_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 
 # What a fresh Debian 12 machine lacks to build and test the program.
-# help2man makes the man pages from the programs' --help.
-VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev help2man)
+# help2man makes the man pages from the programs' --help; FFTW 3 makes
+# velmorit-plot's spectra.
+VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev help2man
+    libfftw3-dev)
 # What CPack needs beyond the build to make the Debian package: dpkg-shlibdeps
 # for the dependencies, and file, which CPack runs to find the programs;
 # and lintian, which checks the package.
