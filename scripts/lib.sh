@@ -20,9 +20,10 @@ VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file lintian)
 # window manager, and the tools that read and click its windows; the
 # validators of the desktop entry and the metainfo, groff for the man pages,
 # what makes and checks the package, and bash-completion, whose helpers the
-# shell completion uses.
+# shell completion uses; Debian's numpy, which reads velmorit-plot's tables
+# and computes their figures its own way.
 VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
-    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion)
+    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion python3-numpy)
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 
