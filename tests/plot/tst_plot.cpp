@@ -868,6 +868,8 @@ void TestPlot::commandLine_data()
         << two << none << QStringList{"--per-page", QString::number(kMaxPanelsPerPage + 1)} << 1
         << QStringLiteral("velmorit-plot: --per-page %1: a picture holds at most %2 panels\n").arg(kMaxPanelsPerPage + 1).arg(kMaxPanelsPerPage)
         << QStringList{};
+    QTest::newRow("per page at what a picture holds")
+        << two << none << QStringList{"--per-page", QString::number(kMaxPanelsPerPage)} << 0 << "" << QStringList{"scope.png"};
     QTest::newRow("measure and spectrum") << two << none << QStringList{"--measure", "--spectrum"} << 1
                                           << "velmorit-plot: --measure and --spectrum cannot be used together (see --help)\n"
                                           << QStringList{};
