@@ -5,6 +5,7 @@
 #include "CommandCombo.h"
 #include "FormRig.h"
 #include "Instrument.h"
+#include "LineLockFixture.h"
 #include "LogText.h"
 #include "PortChoice.h"
 #include "PollRig.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 
 #include <cerrno>
 #include <cstring>
@@ -433,7 +435,11 @@ void TestCaptureTool::exitStatuses_data()
                                               << "velmorit-capture: COM5: no such device (pinned to none in ";
     QTest::newRow("device missing") << "missing" << 2 << "velmorit-capture: /dev/pts/no-such-line: no such device";
     QTest::newRow("device in use") << "in use" << 2 << "in use by another program (tst_capturetool, process ";
+    QTest::newRow("device locked by a running program")
+        << "locked" << 2 << "in use by another program (a-serial-terminal-program, process %holder)\n";
     QTest::newRow("not a serial device") << "file" << 2 << "velmorit-capture: ./notes.txt: not a serial device";
+    QTest::newRow("pinned to a device that is no terminal")
+        << "null" << 2 << "velmorit-capture: COM2 (/dev/null): not a serial device\n";
     QTest::newRow("no right to the device") << "forbidden" << 2 << "permission denied (serial ports belong to the dialout group";
     QTest::newRow("a query with no reply") << "no reply" << 3 << "velmorit-capture: \":what?\" got no reply within 0.3 s";
     QTest::newRow("output cannot be written") << "output" << 4 << "velmorit-capture: cannot write /no/such/folder/x.csv";
@@ -448,6 +454,7 @@ void TestCaptureTool::exitStatuses()
     Pty line;
     QStringList arguments{"-p", line.devicePath(), "--timeout", "0.3"};
     TCommPortDriver holder;
+    std::optional<LineLockFixture> lock;
     bool otherUser = false;
     if (fault == "usage") {
         arguments << "-b" << "12";
@@ -466,8 +473,16 @@ void TestCaptureTool::exitStatuses()
     } else if (fault == "file") {
         QVERIFY(writeFileBytes("notes.txt", "not a line"));
         arguments = QStringList{"-p", "./notes.txt"};
+    } else if (fault == "null") {
+        env.pinPorts({{"COM2", "/dev/null"}});
+        arguments = QStringList{"-p", "2"};
     } else if (fault == "in use") {
         QVERIFY(holdLine(holder, line));
+    } else if (fault == "locked") {
+        lock.emplace(line.devicePath(), LineLockFixture::Form::Uucp, LineLockFixture::Holder::Running);
+        if (!lock->error().isEmpty())
+            QSKIP(qPrintable(lock->error()));
+        said.replace("%holder", QString::number(lock->pid()));
     } else if (fault == "forbidden") {
         if (const QString why = whyNoOtherUser(); !why.isEmpty())
             QSKIP(qPrintable(why));
@@ -494,6 +509,11 @@ void TestCaptureTool::exitStatuses()
     // Refused before the port is opened.
     if (status == 1)
         QCOMPARE(line.readAvailable(0), QByteArray());
+    // The other program's line and its lock are left as they were.
+    if (lock) {
+        QCOMPARE(line.readAvailable(0), QByteArray());
+        QCOMPARE(readFileBytes(lock->path()), lock->text());
+    }
 }
 
 void TestCaptureTool::listPorts_data()
@@ -504,6 +524,13 @@ void TestCaptureTool::listPorts_data()
     QTest::newRow("pinned to none") << "" << "COM4: no device, pinned to none\n";
     QTest::newRow("pinned, in use")
         << "in use" << "COM2: %line, pinned, cannot be opened: in use by another program (tst_capturetool, process %pid)\n";
+    QTest::newRow("pinned, locked by a running program")
+        << "locked" << "COM2: %line, pinned, cannot be opened: in use by another program (a-serial-terminal-program, "
+                       "process %holder)\n";
+    QTest::newRow("pinned, locked by a program that has ended") << "stale" << "COM2: %line, pinned, can be opened\n";
+    // The same judgement as the run's: "-p 2" says so too.
+    QTest::newRow("pinned to a device that is no terminal")
+        << "null" << "COM2: /dev/null, pinned, cannot be opened: not a serial device\n";
     QTest::newRow("pinned, no right to it")
         << "forbidden"
         << "COM2: %line, pinned, cannot be opened: permission denied (serial ports belong to the dialout group: "
@@ -521,6 +548,7 @@ void TestCaptureTool::listPorts()
     Pty line;
     Pty unpinned;
     TCommPortDriver holder;
+    std::optional<LineLockFixture> lock;
     QString program = QStringLiteral(VELMORIT_CAPTURE_BINARY);
     QStringList arguments{"--list-ports"};
     if (fault == "unpinned") {
@@ -530,10 +558,15 @@ void TestCaptureTool::listPorts()
         if (!systemSerialDevices().isEmpty())
             QSKIP("this machine has serial devices of its own");
     } else {
-        env.pinPorts({{"COM2", line.devicePath()}, {"COM4", ""}});
+        env.pinPorts({{"COM2", fault == "null" ? QStringLiteral("/dev/null") : line.devicePath()}, {"COM4", ""}});
     }
     if (fault == "in use") {
         QVERIFY(holdLine(holder, line));
+    } else if (fault == "locked" || fault == "stale") {
+        lock.emplace(line.devicePath(), LineLockFixture::Form::Uucp,
+                     fault == "locked" ? LineLockFixture::Holder::Running : LineLockFixture::Holder::Ended);
+        if (!lock->error().isEmpty())
+            QSKIP(qPrintable(lock->error()));
     } else if (fault == "forbidden") {
         if (const QString why = whyNoOtherUser(); !why.isEmpty())
             QSKIP(qPrintable(why));
@@ -553,7 +586,8 @@ void TestCaptureTool::listPorts()
     const QString expected = QString(listed)
                                  .replace("%line", line.devicePath())
                                  .replace("%pins", env.pinsFile())
-                                 .replace("%pid", QString::number(QCoreApplication::applicationPid()));
+                                 .replace("%pid", QString::number(QCoreApplication::applicationPid()))
+                                 .replace("%holder", QString::number(lock ? lock->pid() : 0));
     QVERIFY2(out.contains(expected.toUtf8()), out.constData());
     // Only what was asked: nothing opened, the unpinned line not listed.
     QVERIFY(!out.contains(unpinned.devicePath().toUtf8() + ','));
