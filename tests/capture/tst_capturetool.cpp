@@ -175,6 +175,7 @@ private slots:
     void replyPastTheLimit_data();
     void replyPastTheLimit();
     void stalledQuery();
+    void failedStartKeepsTheLog_data();
     void failedStartKeepsTheLog();
     void signalMidBlock_data();
     void signalMidBlock();
@@ -684,13 +685,61 @@ void TestCaptureTool::stalledQuery()
     QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith("*idn?\r\nGW,GD\r\n"));
 }
 
+void TestCaptureTool::failedStartKeepsTheLog_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("earlier");  // an earlier log is there
+    QTest::addColumn<int>("status");
+    QTest::newRow("the device is missing") << "missing" << true << 2;
+    QTest::newRow("the line never falls quiet") << "never quiet" << true << 2;
+    QTest::newRow("the line never falls quiet, no earlier log") << "never quiet" << false << 2;
+    QTest::newRow("SIGHUP while the line is read dry") << "signal" << true << 129;
+    QTest::newRow("the only query got no reply") << "no reply" << true << 3;
+    // Once the first reply is in, the run's log takes the earlier one's place.
+    QTest::newRow("the first reply came") << "reply" << true << 0;
+}
+
 void TestCaptureTool::failedStartKeepsTheLog()
 {
+    QFETCH(QString, fault);
+    QFETCH(bool, earlier);
+    QFETCH(int, status);
     TestEnv env;
-    QVERIFY(writeFileBytes("last-night.csv", "the earlier log\r\n"));
-    const Run run = capture(env, {"-p", "/dev/pts/no-such-line", "-o", "last-night.csv", "*idn?"});
-    QCOMPARE(run.status, 2);
-    QCOMPARE(readFileBytes("last-night.csv"), QByteArray("the earlier log\r\n"));
+    const QString log = env.workDir() + "/last-night.csv";
+    const QByteArray before = "the earlier log\r\n";
+    if (earlier)
+        QVERIFY(writeFileBytes(log, before));
+    Pty line;
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
+    if (fault == "never quiet" || fault == "signal")
+        chatter.start(50);
+    const QString timeout = fault == "signal" ? "60" : "0.5";
+    const QString port = fault == "missing" ? "/dev/pts/no-such-line" : line.devicePath();
+    QProcess program;
+    startCapture(program, env, {"-p", port, "--timeout", timeout, "-o", "last-night.csv", "*idn?"});
+    if (fault == "signal") {
+        // The log is open, and the chatter holds the run before its first
+        // command.
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), log), 10000);
+        ::kill(pid_t(program.processId()), SIGHUP);
+    } else if (fault == "reply") {
+        QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+        QVERIFY(line.write("OK,1\n"));
+    }
+    // The event loop runs meanwhile, for the chatter.
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    if (status == 0) {
+        const QByteArray after = readFileBytes(log);
+        QVERIFY2(after.startsWith("============================\r\n") && after.endsWith("*idn?\r\nOK,1\r\n"),
+                 after.constData());
+    } else if (earlier) {
+        QCOMPARE(readFileBytes(log), before);
+    } else {
+        QVERIFY(!QFile::exists(log));
+    }
 }
 
 void TestCaptureTool::signalMidBlock_data()
