@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <optional>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -935,6 +936,9 @@ void TestCaptureTool::logThatCannotBeWritten_data()
     QTest::newRow("a full file system") << "tmpfs" << QByteArray("No space left on device; it ends with the last whole reply");
     QTest::newRow("a file size limit") << "limit" << QByteArray("File too large; it ends with the last whole reply");
     QTest::newRow("a device that is always full") << "/dev/full" << QByteArray("No space left on device");
+    // Standard output into a pipe whose reader goes away after the first
+    // reply, as `| head` would: a failed write, not a death by SIGPIPE.
+    QTest::newRow("a reader that goes away") << "pipe" << QByteArray("Broken pipe");
 }
 
 void TestCaptureTool::logThatCannotBeWritten()
@@ -954,6 +958,16 @@ void TestCaptureTool::logThatCannotBeWritten()
         }
     } unmount;
     QProcess program;
+    int pipeEnds[2] = {-1, -1};
+    struct ClosePipe {
+        int (&ends)[2];
+        ~ClosePipe()
+        {
+            for (int& end : ends)
+                if (end >= 0)
+                    ::close(end);
+        }
+    } closePipe{pipeEnds};
     if (where == "tmpfs") {
         const QByteArray options = "size=" + QByteArray::number(kRoom);
         if (::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, options.constData()) != 0)
@@ -966,16 +980,32 @@ void TestCaptureTool::logThatCannotBeWritten()
             const rlimit limit{kRoom, kRoom};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
+    } else if (where == "pipe") {
+        QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        const int writeEnd = pipeEnds[1];
+        program.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+        output = "-";
     } else {
         output = where;
     }
-    SimProcess sim;
+    // Paced for the pipe, so that the block comes well after the reader
+    // has gone.
+    SimProcess sim(where == "pipe" ? QStringList{"--baud", "38400"} : QStringList{});
     startCapture(program, env, {"-p", sim.device(), "-o", output, "*idn?", ":acq1:mem"});
+    if (where == "pipe") {
+        QVERIFY(program.waitForStarted());
+        ::close(std::exchange(pipeEnds[1], -1));
+        QVERIFY(::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK) == 0);
+        QByteArray read;
+        QTRY_VERIFY_WITH_TIMEOUT((read += readFromFd(pipeEnds[0])).endsWith("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"), 10000);
+        ::close(std::exchange(pipeEnds[0], -1));
+    }
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 4);
-    QCOMPARE(program.readAllStandardError(), "velmorit-capture: cannot write " + QFile::encodeName(output) + ": " + reason + '\n');
-    if (where != "/dev/full") {
+    const QByteArray name = output == "-" ? QByteArray("standard output") : QFile::encodeName(output);
+    QCOMPARE(program.readAllStandardError(), "velmorit-capture: cannot write " + name + ": " + reason + '\n');
+    if (where != "/dev/full" && where != "pipe") {
         const QByteArray log = readFileBytes(output);
         QVERIFY2(log.endsWith("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"), log.right(200).constData());
     }
