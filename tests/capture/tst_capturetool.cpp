@@ -696,8 +696,10 @@ void TestCaptureTool::failedStartKeepsTheLog_data()
     QTest::newRow("the line never falls quiet, no earlier log") << "never quiet" << false << 2;
     QTest::newRow("SIGHUP while the line is read dry") << "signal" << true << 129;
     QTest::newRow("the only query got no reply") << "no reply" << true << 3;
-    // Once the first reply is in, the run's log takes the earlier one's place.
+    // Once the first reply is in, or the run has done all it was asked, the
+    // run's log takes the earlier one's place.
     QTest::newRow("the first reply came") << "reply" << true << 0;
+    QTest::newRow("a command that sets, with no reply to wait for") << "sets" << true << 0;
 }
 
 void TestCaptureTool::failedStartKeepsTheLog()
@@ -718,7 +720,8 @@ void TestCaptureTool::failedStartKeepsTheLog()
     const QString timeout = fault == "signal" ? "60" : "0.5";
     const QString port = fault == "missing" ? "/dev/pts/no-such-line" : line.devicePath();
     QProcess program;
-    startCapture(program, env, {"-p", port, "--timeout", timeout, "-o", "last-night.csv", "*idn?"});
+    const QString command = fault == "sets" ? ":acquire:average 4" : "*idn?";
+    startCapture(program, env, {"-p", port, "--timeout", timeout, "-o", "last-night.csv", command});
     if (fault == "signal") {
         // The log is open, and the chatter holds the run before its first
         // command.
@@ -734,7 +737,8 @@ void TestCaptureTool::failedStartKeepsTheLog()
     QCOMPARE(program.exitCode(), status);
     if (status == 0) {
         const QByteArray after = readFileBytes(log);
-        QVERIFY2(after.startsWith("============================\r\n") && after.endsWith("*idn?\r\nOK,1\r\n"),
+        QVERIFY2(after.startsWith("============================\r\n")
+                     && (fault == "sets" ? after.count("\r\n") == 3 : after.endsWith("*idn?\r\nOK,1\r\n")),
                  after.constData());
     } else if (earlier) {
         QCOMPARE(readFileBytes(log), before);
