@@ -21,7 +21,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -53,6 +56,15 @@ int fail(const QString& message)
 {
     note(message);
     return 1;
+}
+
+// The summary on standard output is output too: a reader that went away
+// is a failed write.
+int summaryWritten(std::FILE* summary)
+{
+    if (summary == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        return fail(QStringLiteral("cannot write standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return 0;
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -183,6 +195,9 @@ bool wantsLiveView(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // A reader that goes away (`| head -1`) shows as a failed write, said
+    // and ended with status 1, as every other failure to write.
+    std::signal(SIGPIPE, SIG_IGN);
     const bool live = wantsLiveView(argc, argv);
     if (live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -408,7 +423,7 @@ int main(int argc, char* argv[])
         if (!error.isEmpty())
             return fail(error);
         std::fprintf(summary, "%s: %s in a table\n", qPrintable(outputName), qPrintable(what));
-        return 0;
+        return summaryWritten(summary);
     }
     if (saved.paths.size() == 1) {
         std::fprintf(summary, "%s: %s\n", qPrintable(outputName), qPrintable(what));
@@ -416,5 +431,5 @@ int main(int argc, char* argv[])
         std::fprintf(summary, "%s ... %s: %s on %d pages of up to %d\n", qPrintable(saved.paths.first()),
                     qPrintable(saved.paths.last()), qPrintable(what), int(saved.paths.size()), request.perPage);
     }
-    return 0;
+    return summaryWritten(summary);
 }
