@@ -1120,6 +1120,7 @@ void TestLiveView::commandLineWithoutADisplay_data()
     QTest::newRow("help names --show") << QStringList{"--show", "--help"} << "" << false << 0 << "--show";
     QTest::newRow("--show with -o") << QStringList{"--show", "-o", "w.png"} << "" << false << 1 << "--show draws on the screen; --output is for files";
     QTest::newRow("--show with --blocks") << QStringList{"--show", "--blocks", "1"} << "" << false << 1 << "--blocks is for files";
+    QTest::newRow("--show with --spectrum") << QStringList{"--show", "--spectrum"} << "" << false << 1 << "--spectrum is for files";
     QTest::newRow("--show with no display") << QStringList{"--show"} << "" << false << 1 << "--show needs a display";
     QTest::newRow("--show with an unknown option") << QStringList{"--show", "--bogus"} << "" << false << 1
                                                    << "Unknown option 'bogus'";
