@@ -97,7 +97,6 @@ void LiveScreen::renderFrame()
         scope.paintBackground(painter, m_layout, m_axes);
         m_backgroundLayout = m_layout;
         m_backgroundAxes = m_axes;
-        ++m_backgroundsDrawn;
     }
     m_frameValid = true;
 }

@@ -40,8 +40,6 @@ public:
     double viewStart() const { return m_viewStart; }
     double viewEnd() const { return m_viewEnd; }
     QString hoverText() const { return m_hoverText; }
-    // How often the grid and its labels were drawn anew.
-    int backgroundsDrawn() const { return m_backgroundsDrawn; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,5 +78,4 @@ private:
     bool m_frameValid = false;  // the layout and axes below are the present ones
     ScopeScreen::Layout m_layout;
     ScopeScreen::Axes m_axes;
-    int m_backgroundsDrawn = 0;
 };
