@@ -539,14 +539,13 @@ void BM_LiveViewIdleStream(benchmark::State& state)
 {
     TestEnv env;
     PipeView view;
-    if (!view.exposed || !writeAll(view.writeEnd, replyText(0) + replyText(1))
-        || !waitUntil([&] { return view.window->model().blocksRead() == 2; }))
-        state.SkipWithError("no block");
-    // The frame that shows them, before the idle time starts.
     FrameWatch watch(view.window->screen());
     watch.clock.start();
-    if (!waitUntil([&] { return watch.frames > 0; }))
-        state.SkipWithError("no frame");
+    // The frame that shows both blocks, before the idle time starts.
+    if (!view.exposed || !writeAll(view.writeEnd, replyText(0) + replyText(1))
+        || !waitUntil([&] { return view.window->model().blocksRead() == 2 && watch.frames > 0; }))
+        state.SkipWithError("no block, or no frame");
+    waitUntil([] { return false; }, 100);
     double percent = 0;
     for (auto _ : state) {
         percent = cpuPercentOver(10000);

@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,9 +57,47 @@ qint64 readAt(int fd, char* data, qint64 size, qint64 offset)
 
 } // namespace
 
+FolderMoves::FolderMoves(std::function<void()> moved)
+    : m_moved(std::move(moved))
+{
+#ifdef __linux__
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+        alignas(inotify_event) char events[4096];
+        while (::read(m_fd, events, sizeof events) > 0) {
+        }
+        m_moved();
+    });
+#endif
+}
+
+FolderMoves::~FolderMoves()
+{
+    m_notifier.reset();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FolderMoves::watch(const QString& folder)
+{
+#ifdef __linux__
+    if (m_fd < 0)
+        return;
+    if (m_watch >= 0)
+        ::inotify_rm_watch(m_fd, m_watch);
+    m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
 FileFollower::FileFollower(const QString& path, QObject* parent)
     : LogFollower(parent)
     , m_path(path)
+    , m_folderMoves([this] { check(); })
 {
     // The folder too: a file renamed into place, or one that comes back,
     // shows only there.
@@ -99,10 +139,11 @@ void FileFollower::say(const QString& state)
     emit stateChanged(said);
 }
 
-// The folder of the file, or the nearest one above it that exists, and the
-// one above that: a watch on a folder that is not there fails, one on a
-// folder that goes away ends with it, and a folder renamed shows only in
-// the one above it. What cannot be watched is said with the next state.
+// The folder of the file, or the nearest one above it that exists: a watch
+// on a folder that is not there fails, and one on a folder that goes away
+// ends with it. A folder renamed keeps its watch under the old name, so
+// the watch follows the folder's inode. What cannot be watched is said with
+// the next state.
 void FileFollower::watchFolder()
 {
     QString folder = QFileInfo(m_path).path();
@@ -112,30 +153,25 @@ void FileFollower::watchFolder()
             break;
         folder = up;
     }
-    QStringList wanted{folder};
-    if (const QString up = QFileInfo(folder).path(); up != folder)
-        wanted << up;
-    // Qt forgets a watch whose folder went away.
+    struct stat now {};
+    ::stat(QFile::encodeName(folder).constData(), &now);
     const QStringList watched = m_watcher.directories();
-    if (wanted == m_wantedFolders && std::all_of(m_addedFolders.begin(), m_addedFolders.end(), [&](const QString& path) {
-            return watched.contains(path);
-        }))
+    // Qt forgets a watch whose folder went away.
+    if (folder == m_folder && now.st_dev == m_folderDevice && now.st_ino == m_folderInode
+        && (watched.contains(folder) || !m_watchProblem.isEmpty()))
         return;
     if (!watched.isEmpty())
         m_watcher.removePaths(watched);
     m_folder = folder;
-    m_wantedFolders = wanted;
-    m_addedFolders.clear();
+    m_folderDevice = now.st_dev;
+    m_folderInode = now.st_ino;
     m_watchProblem.clear();
-    for (const QString& path : wanted) {
-        errno = 0;
-        if (m_watcher.addPath(path)) {
-            m_addedFolders << path;
-        } else if (m_watchProblem.isEmpty()) {
-            const int error = errno;
-            m_watchProblem = QStringLiteral("cannot watch %1: %2; changes will not show").arg(path, systemError(error ? error : ENOSPC));
-        }
+    errno = 0;
+    if (!m_watcher.addPath(folder)) {
+        const int error = errno;
+        m_watchProblem = QStringLiteral("cannot watch %1: %2; changes will not show").arg(folder, systemError(error ? error : ENOSPC));
     }
+    m_folderMoves.watch(folder);
 }
 
 // A watch stays with the inode it was put on: a new file under the name

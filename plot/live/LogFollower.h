@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include <sys/types.h>
@@ -45,6 +46,25 @@ signals:
     void ended();
     // What the view should say of its source ("... is gone"); empty when all is well.
     void stateChanged(const QString& state);
+};
+
+// Tells when a folder itself is renamed or removed, which a
+// QFileSystemWatcher on it does not (inotify's IN_MOVE_SELF), so that
+// its folder need not be watched for that, with every change in it.
+class FolderMoves {
+public:
+    explicit FolderMoves(std::function<void()> moved);
+    ~FolderMoves();
+    FolderMoves(const FolderMoves&) = delete;
+    FolderMoves& operator=(const FolderMoves&) = delete;
+
+    void watch(const QString& folder);
+
+private:
+    std::function<void()> m_moved;
+    int m_fd = -1;
+    int m_watch = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 // Follows a file by its name: reads what is new when it grows; starts over
@@ -89,8 +109,9 @@ private:
     QByteArray m_tail;
     bool m_seen = false;  // the file was there once: a new one is a replacement
     QString m_folder;
-    QStringList m_wantedFolders;
-    QStringList m_addedFolders;
+    dev_t m_folderDevice = 0;
+    ino_t m_folderInode = 0;
+    FolderMoves m_folderMoves;
     QString m_state;
     QString m_watchProblem;
     QString m_said;
