@@ -3,7 +3,7 @@
 #pragma once
 
 #include "OutputFile.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QImage>
 #include <QRect>

@@ -5,7 +5,7 @@
 
 #include "BlockList.h"
 #include "LiveWindow.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 

@@ -5,7 +5,7 @@
 #include "IIndicator.h"
 #include "ILog.h"
 #include "IStatusTexts.h"
-#include "LogForms.h"
+#include "format/LogForms.h"
 #include "PollViews.h"
 #include "ReplyShape.h"
 #include "TimeStamper.h"

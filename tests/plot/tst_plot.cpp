@@ -3,7 +3,7 @@
 #include "BlockList.h"
 #include "PollRig.h"
 #include "TestEnv.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 

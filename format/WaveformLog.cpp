@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
