@@ -2,8 +2,9 @@
 // Copyright the Velmorit authors
 #include "format/WaveformLog.h"
 
+#include "format/LogForms.h"
+
 #include <QIODevice>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -15,38 +16,8 @@
 
 namespace {
 
-constexpr QByteArrayView kLongBanner = "===================================================";
-constexpr QByteArrayView kStampStart = "Polled At:";
 constexpr int kLookBack = 6;
 constexpr int kQuotedLength = 60;
-
-// "# 48008 dt: <23 characters> ch: 1 8015 -24 301": the block's header line.
-const QRegularExpression& headerPattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^# ([^\\x00]{0,5}) dt: (.{23}) ch: (\\d{1,3}) (-?\\d+) (-?\\d+) (-?\\d+)$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    return pattern;
-}
-
-bool looksLikeHeader(QByteArrayView line)
-{
-    return line.startsWith('#') && line.contains("dt:");
-}
-
-std::optional<double> intervalOf(const QByteArray& text)
-{
-    const QByteArray trimmed = text.trimmed();
-    if (trimmed == "+Inf")
-        return std::numeric_limits<double>::infinity();
-    if (trimmed == "-Inf")
-        return -std::numeric_limits<double>::infinity();
-    if (trimmed == "Nan")
-        return std::numeric_limits<double>::quiet_NaN();
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
 
 // A line as a warning quotes it: control characters shown as "?", and a
 // long line cut, so that a damaged binary line cannot garble the terminal.
@@ -100,12 +71,6 @@ SampleLine parseSample(QByteArrayView line)
 bool LoggedWaveform::hasTimeAxis() const
 {
     return std::isfinite(interval) && interval > 0;
-}
-
-int samplesInCapture(qint64 capturedBytes)
-{
-    constexpr qint64 kHeaderAndEnd = 15;
-    return int(std::clamp<qint64>((capturedBytes - kHeaderAndEnd) / 2, 0, kFullBlockSamples));
 }
 
 class WaveformLogParser::Reader {
@@ -164,7 +129,7 @@ private:
             finishBlock();
         }
         remember();
-        if (looksLikeHeader(m_line))
+        if (looksLikeBlockHeader(m_line))
             startBlock();
     }
 
@@ -209,8 +174,8 @@ private:
             warn(QStringLiteral("block header cut short") + skipped, number);
             return;
         }
-        const auto header = headerPattern().match(QString::fromLatin1(m_line));
-        if (!header.hasMatch()) {
+        const auto header = readBlockHeaderLine(m_line);
+        if (!header) {
             warn(QStringLiteral("unreadable block header %1").arg(quoted(m_line)) + skipped, number);
             return;
         }
@@ -218,18 +183,18 @@ private:
         waveform.number = number;
         waveform.headerLine = m_number;
         waveform.offset = m_lineStart;
-        waveform.channel = header.captured(3).toInt();
-        waveform.intervalText = header.captured(2).toLatin1();
-        const auto interval = intervalOf(waveform.intervalText);
+        waveform.channel = header->channel;
+        waveform.intervalText = header->interval;
+        const auto interval = intervalValue(waveform.intervalText);
         if (!interval) {
             warn(QStringLiteral("unreadable sample interval %1").arg(quoted(waveform.intervalText)) + skipped, number);
             return;
         }
         waveform.interval = *interval;
         bool countOk = false;
-        waveform.capturedBytes = header.captured(4).toLongLong(&countOk);
+        waveform.capturedBytes = header->capturedBytes.toLongLong(&countOk);
         if (!countOk) {
-            warn(QStringLiteral("unreadable byte count %1").arg(header.captured(4)) + skipped, number);
+            warn(QStringLiteral("unreadable byte count %1").arg(QString::fromLatin1(header->capturedBytes)) + skipped, number);
             return;
         }
         lookBack(waveform);
@@ -246,7 +211,7 @@ private:
     {
         for (int up = m_number - 1; up >= 2 && up >= m_number - kLookBack; --up) {
             const RecentLine* banner = recentLine(up);
-            if (!banner || banner->text != kLongBanner)
+            if (!banner || !isLongBanner(banner->text))
                 continue;
             if (const RecentLine* command = recentLine(up - 1)) {
                 waveform.command = command->text;
@@ -254,7 +219,7 @@ private:
             }
             for (int stamp = up - 2; stamp >= 1 && stamp >= up - 2 - kLookBack; --stamp) {
                 const RecentLine* line = recentLine(stamp);
-                if (line && line->text.startsWith(kStampStart)) {
+                if (line && isTimeStampLine(line->text)) {
                     waveform.stamp = line->text.trimmed();
                     waveform.offset = line->offset;
                     break;
@@ -296,7 +261,7 @@ private:
             m_block->indices.push_back(std::uint16_t(sample.index));
         }
         // The block's last line: it is complete, whatever follows.
-        if (sample.index >= kFullBlockSamples - 1)
+        if (sample.index >= WaveformBlock::kSampleCount - 1)
             finishBlock();
         return true;
     }

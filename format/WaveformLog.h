@@ -2,6 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "format/WaveformBlock.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,8 +12,6 @@
 #include <vector>
 
 class QIODevice;
-
-inline constexpr int kFullBlockSamples = 4000;
 
 // A waveform block as a saved log holds it.
 struct LoggedWaveform {
@@ -35,10 +35,6 @@ struct LoggedWaveform {
 
     bool hasTimeAxis() const;
 };
-
-// How many samples a reply of `capturedBytes` bytes holds: a full block is
-// 14 header bytes, 4000 two-byte samples and a line feed.
-int samplesInCapture(qint64 capturedBytes);
 
 struct LogWarning {
     int line = 0;    // 1-based

@@ -75,8 +75,8 @@ QString panelTitle(const LoggedWaveform& w)
         + QStringLiteral("   channel %1").arg(w.channel);
     if (!w.stamp.isEmpty())
         title += QStringLiteral("   ") + QString::fromLatin1(w.stamp);
-    if (w.samples.size() != std::size_t(kFullBlockSamples))
-        title += QStringLiteral("   %1 of %2 samples").arg(w.samples.size()).arg(kFullBlockSamples);
+    if (w.samples.size() != std::size_t(WaveformBlock::kSampleCount))
+        title += QStringLiteral("   %1 of %2 samples").arg(w.samples.size()).arg(WaveformBlock::kSampleCount);
     return title;
 }
 
@@ -146,7 +146,7 @@ void WaveformPlot::paintPanel(QPainter& painter, int index) const
     const double yMax = high + pad;
     const double xScale = w.hasTimeAxis() ? w.interval : 1.0;
     const double xMin = 0;
-    const double xMax = (kFullBlockSamples - 1) * xScale;
+    const double xMax = (WaveformBlock::kSampleCount - 1) * xScale;
 
     auto toX = [&](double x) { return area.left() + (x - xMin) / (xMax - xMin) * area.width(); };
     auto toY = [&](double y) { return area.bottom() - (y - yMin) / (yMax - yMin) * area.height(); };

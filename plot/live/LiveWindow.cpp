@@ -82,7 +82,7 @@ QString LiveWindow::statusText() const
         parts << QStringLiteral("block %1").arg(block.number);
         if (!block.stamp.isEmpty())
             parts << QString::fromLatin1(block.stamp);
-        parts << QStringLiteral("%1 of %2 samples").arg(block.samples.size()).arg(kFullBlockSamples);
+        parts << QStringLiteral("%1 of %2 samples").arg(block.samples.size()).arg(WaveformBlock::kSampleCount);
     }
     parts << plural(m_model->blocksRead(), "block") + QStringLiteral(" read");
     if (!shown.empty())

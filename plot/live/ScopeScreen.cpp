@@ -65,7 +65,7 @@ double ScopeScreen::scaleOf(const LoggedWaveform& block) const
 ScopeScreen::Range ScopeScreen::fullX() const
 {
     const double scale = blocks.empty() ? 1 : scaleOf(*blocks.front());
-    return {0, (kFullBlockSamples - 1) * scale};
+    return {0, (WaveformBlock::kSampleCount - 1) * scale};
 }
 
 ScopeScreen::Range ScopeScreen::visibleX() const
