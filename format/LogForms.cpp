@@ -201,3 +201,19 @@ char* writeSampleLine(char* at, int index, int value)
     *at++ = ',';
     return std::to_chars(at, end, value).ptr;
 }
+
+std::optional<LoggedSample> readSampleLine(QByteArrayView line)
+{
+    if (line.size() < 4 || line[0] != ' ' || line[1] < '0' || line[1] > '9')
+        return std::nullopt;
+    const char* const end = line.data() + line.size();
+    LoggedSample sample;
+    const auto [comma, indexError] = std::from_chars(line.data() + 1, end, sample.index);
+    if (indexError != std::errc() || comma == end || *comma != ',')
+        return std::nullopt;
+    const auto [valueEnd, valueError] = std::from_chars(comma + 1, end, sample.value);
+    if (valueError != std::errc() || valueEnd != end || sample.value < std::numeric_limits<std::int16_t>::min()
+        || sample.value > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return sample;
+}

@@ -52,3 +52,9 @@ std::optional<std::uint32_t> intervalBits(QByteArrayView text);
 // kSampleLineMaxSize characters); returns its end.
 inline constexpr int kSampleLineMaxSize = 16;
 char* writeSampleLine(char* at, int index, int value);
+struct LoggedSample {
+    int index = 0;
+    int value = 0;
+};
+// A line of exactly that form, with a value that fits 16 bits.
+std::optional<LoggedSample> readSampleLine(QByteArrayView line);

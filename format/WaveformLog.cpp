@@ -73,6 +73,11 @@ bool LoggedWaveform::hasTimeAxis() const
     return std::isfinite(interval) && interval > 0;
 }
 
+QString warningText(const QString& inputName, const LogWarning& warning)
+{
+    return QStringLiteral("%1, line %2: %3").arg(inputName).arg(warning.line).arg(warning.text);
+}
+
 class WaveformLogParser::Reader {
 public:
     explicit Reader(WaveformLogSink& sink) : m_sink(sink) {}

@@ -42,6 +42,9 @@ struct LogWarning {
     QString text;
 };
 
+// "scope.csv, line 1234: ...", as a program tells its user of a warning.
+QString warningText(const QString& inputName, const LogWarning& warning);
+
 struct WaveformLogRead {
     std::vector<LoggedWaveform> waveforms;
     // Damaged blocks (skipped) and a cut last line (its block ends before it).

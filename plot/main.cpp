@@ -92,7 +92,7 @@ public:
     void warning(LogWarning&& warning) override
     {
         if (selected(warning.block))
-            note(QStringLiteral("%1, line %2: %3").arg(m_inputName).arg(warning.line).arg(warning.text));
+            note(warningText(m_inputName, warning));
     }
 
     int count() const { return m_count; }
