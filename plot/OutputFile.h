@@ -8,10 +8,10 @@
 
 #include <memory>
 
-enum class OutputFormat { Png, Svg, Csv };
+enum class OutputFormat { Png, Svg, Csv, Sr };
 
 // The format a name asks for by its ending: .csv a table, .svg an SVG
-// picture, anything else a PNG picture.
+// picture, .sr a sigrok session, anything else a PNG picture.
 OutputFormat formatOfName(const QString& path);
 
 // Where velmorit-plot writes a picture or a table. A regular file, or a name

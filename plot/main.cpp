@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 // velmorit-plot: the waveform blocks of a saved log as pictures (PNG or
-// SVG, a panel a block, in pages when there are many) or as one table (CSV).
+// SVG, a panel a block, in pages when there are many), as one table (CSV)
+// or as one sigrok session.
 
 #include "BlockList.h"
 #include "LiveWindow.h"
+#include "SigrokSession.h"
 #include "format/WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
@@ -64,14 +66,14 @@ QString plural(qsizetype count, const char* word)
 }
 
 // Takes the blocks as they are read: a picture's page is drawn as soon as it
-// is full, a table keeps what it needs of each block.
+// is full, a table or a session keeps what it needs of each block.
 class PlotOutput : public WaveformLogSink {
 public:
     PlotOutput(const QString& inputName, const std::optional<BlockList>& selection, const QString& output,
                OutputFormat format, int perPage)
         : m_inputName(inputName)
         , m_selection(selection)
-        , m_table(format == OutputFormat::Csv)
+        , m_format(format)
         , m_pictures(output, format, perPage)
     {
     }
@@ -83,8 +85,10 @@ public:
         if (!selected(waveform.number))
             return;
         ++m_count;
-        if (m_table)
+        if (m_format == OutputFormat::Csv)
             m_tableColumns.add(waveform);
+        else if (m_format == OutputFormat::Sr)
+            m_session.add(waveform);
         else
             m_pictures.add(std::move(waveform));
     }
@@ -97,13 +101,15 @@ public:
 
     int count() const { return m_count; }
     const WaveformTable& table() const { return m_tableColumns; }
+    const SigrokSession& session() const { return m_session; }
     PagedPictures& pictures() { return m_pictures; }
 
 private:
     QString m_inputName;
     const std::optional<BlockList>& m_selection;
-    bool m_table;
+    OutputFormat m_format;
     WaveformTable m_tableColumns;
+    SigrokSession m_session;
     PagedPictures m_pictures;
     int m_count = 0;
 };
@@ -157,18 +163,18 @@ int main(int argc, char* argv[])
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write to <file>: one comma-separated table for a name ending in .csv, an SVG picture for "
-                       ".svg, a PNG picture otherwise (or as --format says). A regular file is replaced whole or "
+                       ".svg, a sigrok session for .sr, a PNG picture otherwise (or as --format says). A regular file is replaced whole or "
                        "not at all; a device or FIFO is written through. - writes to standard output, a table "
                        "unless --format says otherwise, and the summary goes to standard error. Default: the "
                        "log's name with .png, in the current folder (waveforms.png for standard input)."),
         QStringLiteral("file"));
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
-        QStringLiteral("Write <format>, csv, svg or png, whatever the output's name."), QStringLiteral("format"));
+        QStringLiteral("Write <format>, csv, svg, png or sr, whatever the output's name."), QStringLiteral("format"));
     const QCommandLineOption blocksOption(
         QStringLiteral("blocks"),
         QStringLiteral("Only the blocks in <list>, numbered from 1 in the order of the log, such as 2,4-6; for "
-                       "pictures and tables alike."),
+                       "pictures, tables and sessions alike."),
         QStringLiteral("list"));
     const QCommandLineOption perPageOption(
         QStringLiteral("per-page"),
@@ -218,8 +224,10 @@ int main(int argc, char* argv[])
             format = OutputFormat::Svg;
         else if (name == QLatin1String("png"))
             format = OutputFormat::Png;
+        else if (name == QLatin1String("sr"))
+            format = OutputFormat::Sr;
         else
-            return fail(QStringLiteral("--format \"%1\": expected csv, svg or png").arg(parser.value(formatOption)));
+            return fail(QStringLiteral("--format \"%1\": expected csv, svg, png or sr").arg(parser.value(formatOption)));
     }
     // The summary is no part of the output: beside standard output's data
     // it goes to standard error.
@@ -244,14 +252,15 @@ int main(int argc, char* argv[])
     if (!opened)
         return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
     const bool table = format == OutputFormat::Csv;
-    if (!table) {
+    const bool session = format == OutputFormat::Sr;
+    if (!table && !session) {
         app.reset();
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     PlotOutput out(inputName, selection, output, format, perPage);
     WaveformLogParser logParser(out);
     const QString readError = feedWaveformLog(file, logParser);
-    const SavedPictures saved = table ? SavedPictures() : out.pictures().finish();
+    const SavedPictures saved = table || session ? SavedPictures() : out.pictures().finish();
     if (!saved.error.isEmpty())
         return fail(saved.error);
     if (!readError.isEmpty())
@@ -281,6 +290,16 @@ int main(int argc, char* argv[])
         if (!error.isEmpty())
             return fail(error);
         std::fprintf(summary, "%s: %s in a table\n", qPrintable(outputName), qPrintable(plural(out.count(), "waveform")));
+        return 0;
+    }
+    if (session) {
+        if (!out.session().error().isEmpty())
+            return fail(out.session().error());
+        const QString error = out.session().save(output);
+        if (!error.isEmpty())
+            return fail(error);
+        std::fprintf(summary, "%s: %s in a sigrok session at %llu Hz\n", qPrintable(outputName),
+                     qPrintable(plural(out.count(), "waveform")), static_cast<unsigned long long>(out.session().sampleRate()));
         return 0;
     }
     if (saved.paths.size() == 1) {
