@@ -17,7 +17,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -49,6 +52,15 @@ int fail(const QString& message)
 {
     note(message);
     return 1;
+}
+
+// The summary on standard output is output too: a reader that went away
+// is a failed write.
+int summaryWritten(std::FILE* summary)
+{
+    if (summary == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        return fail(QStringLiteral("cannot write standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return 0;
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -141,6 +153,9 @@ bool wantsLiveView(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // A reader that goes away (`| head -1`) shows as a failed write, said
+    // and ended with status 1, as every other failure to write.
+    std::signal(SIGPIPE, SIG_IGN);
     const bool live = wantsLiveView(argc, argv);
     if (live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -290,7 +305,7 @@ int main(int argc, char* argv[])
         if (!error.isEmpty())
             return fail(error);
         std::fprintf(summary, "%s: %s in a table\n", qPrintable(outputName), qPrintable(plural(out.count(), "waveform")));
-        return 0;
+        return summaryWritten(summary);
     }
     if (session) {
         if (!out.session().error().isEmpty())
@@ -309,5 +324,5 @@ int main(int argc, char* argv[])
                     qPrintable(saved.paths.last()), qPrintable(plural(out.count(), "waveform")),
                     int(saved.paths.size()), perPage);
     }
-    return 0;
+    return summaryWritten(summary);
 }

@@ -191,6 +191,9 @@ struct PlotSetting {
     bool runtimeFolder = true;  // XDG_RUNTIME_DIR set
     rlim_t fileSizeLimit = RLIM_INFINITY;
     int drain = -1;             // a descriptor read while the program runs (a FIFO's reading end)
+    // Standard output into a pipe whose reader takes this many lines and
+    // goes away, as `| head -N` does; -1: read whole.
+    int readerLines = -1;
 };
 
 PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArray& input = {},
@@ -208,18 +211,37 @@ PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArr
     environment.insert("LC_ALL", "C");
     plot.setProcessEnvironment(environment);
     plot.setWorkingDirectory(env.workDir());
-    if (setting.fileSizeLimit != RLIM_INFINITY) {
-        const rlim_t limit = setting.fileSizeLimit;
-        plot.setChildProcessModifier([limit] {
+    int reader[2] = {-1, -1};
+    if (setting.readerLines >= 0 && ::pipe2(reader, O_CLOEXEC) != 0)
+        return {};
+    const rlim_t limit = setting.fileSizeLimit;
+    const int pipeEnd = reader[1];
+    plot.setChildProcessModifier([limit, pipeEnd] {
+        if (limit != RLIM_INFINITY) {
             // A write past the limit then fails with EFBIG instead of a signal.
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit fileSize{limit, limit};
             ::setrlimit(RLIMIT_FSIZE, &fileSize);
-        });
-    }
+        }
+        if (pipeEnd >= 0)
+            ::dup2(pipeEnd, STDOUT_FILENO);
+    });
     plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
     PlotRun run;
-    if (!plot.waitForStarted(10000))
+    const bool started = plot.waitForStarted(10000);
+    if (reader[1] >= 0) {
+        ::close(reader[1]);
+        QByteArray taken;
+        QElapsedTimer reading;
+        reading.start();
+        char byte = 0;
+        while (started && taken.count('\n') < setting.readerLines && reading.elapsed() < 60000
+               && ::read(reader[0], &byte, 1) == 1)
+            taken += byte;
+        ::close(reader[0]);
+        run.outBytes = taken;
+    }
+    if (!started)
         return run;
     plot.write(input);
     plot.closeWriteChannel();
@@ -237,7 +259,7 @@ PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArr
     }
     drain();
     run.exitCode = plot.exitStatus() == QProcess::NormalExit ? plot.exitCode() : -1;
-    run.outBytes = plot.readAllStandardOutput();
+    run.outBytes += plot.readAllStandardOutput();
     run.out = QString::fromLocal8Bit(run.outBytes);
     run.err = QString::fromLocal8Bit(plot.readAllStandardError());
     return run;
@@ -1067,19 +1089,37 @@ void TestPlot::toStandardOutput_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("format");  // what standard output holds; empty: nothing, the run fails
-    QTest::newRow("a table unless told") << QStringList{"-o", "-"} << "csv";
-    QTest::newRow("svg") << QStringList{"-o", "-", "--format", "svg"} << "svg";
-    QTest::newRow("png") << QStringList{"--output=-", "--format", "png"} << "png";
-    QTest::newRow("pages do not fit") << QStringList{"-o", "-", "--format", "png", "--per-page", "1"} << "";
+    QTest::addColumn<int>("readerLines"); // see PlotSetting
+    QTest::newRow("a table unless told") << QStringList{"-o", "-"} << "csv" << -1;
+    QTest::newRow("svg") << QStringList{"-o", "-", "--format", "svg"} << "svg" << -1;
+    QTest::newRow("png") << QStringList{"--output=-", "--format", "png"} << "png" << -1;
+    QTest::newRow("pages do not fit") << QStringList{"-o", "-", "--format", "png", "--per-page", "1"} << "" << -1;
+    // The table is longer than a pipe holds: the program is still writing
+    // when the reader goes.
+    QTest::newRow("a reader that takes one line, as head -1") << QStringList{"-o", "-"} << "csv" << 1;
+    QTest::newRow("the summary to a reader that has gone") << QStringList{"-o", "t.csv"} << "" << 0;
 }
 
 void TestPlot::toStandardOutput()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, format);
+    QFETCH(int, readerLines);
     TestEnv env;
     QVERIFY(writeFileBytes("scope.csv", twoBlockLog()));
-    const PlotRun run = runPlot(env, arguments);
+    PlotSetting setting;
+    setting.readerLines = readerLines;
+    const PlotRun run = runPlot(env, arguments, {}, setting);
+    if (readerLines >= 0) {
+        // A failed write like any other, not a death by SIGPIPE.
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "velmorit-plot: cannot write standard output: Broken pipe\n");
+        QCOMPARE(run.outBytes.count('\n'), readerLines);
+        // The file asked for is written all the same.
+        if (arguments.contains("t.csv"))
+            QCOMPARE(parseCsv(readFileBytes("t.csv")).size(), 4001);
+        return;
+    }
     QCOMPARE(QDir().entryList(QDir::Files), QStringList{"scope.csv"});
     if (format.isEmpty()) {
         QCOMPARE(run.exitCode, 1);
