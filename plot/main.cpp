@@ -315,7 +315,7 @@ int main(int argc, char* argv[])
             return fail(error);
         std::fprintf(summary, "%s: %s in a sigrok session at %llu Hz\n", qPrintable(outputName),
                      qPrintable(plural(out.count(), "waveform")), static_cast<unsigned long long>(out.session().sampleRate()));
-        return 0;
+        return summaryWritten(summary);
     }
     if (saved.paths.size() == 1) {
         std::fprintf(summary, "%s: %s\n", qPrintable(outputName), qPrintable(plural(out.count(), "waveform")));

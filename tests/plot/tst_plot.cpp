@@ -1098,6 +1098,7 @@ void TestPlot::toStandardOutput_data()
     // when the reader goes.
     QTest::newRow("a reader that takes one line, as head -1") << QStringList{"-o", "-"} << "csv" << 1;
     QTest::newRow("the summary to a reader that has gone") << QStringList{"-o", "t.csv"} << "" << 0;
+    QTest::newRow("a session's summary to a reader that has gone") << QStringList{"-o", "t.sr"} << "" << 0;
 }
 
 void TestPlot::toStandardOutput()
