@@ -66,6 +66,36 @@ SampleLine parseSample(QByteArrayView line)
     return sample;
 }
 
+// ":CHANnel1:SCALe 1.000E+00;", one of the settings of a "*lrn?" reply
+// (the reply's last setting has no ";"). Nothing when the line is no such
+// setting; a channel with no scale when its value is no positive number.
+struct ScaleSetting {
+    std::size_t channel = 0;  // 0 or 1
+    std::optional<double> voltsPerDivision;
+};
+
+std::optional<ScaleSetting> scaleSetting(QByteArrayView line)
+{
+    constexpr QByteArrayView kChannel = ":channel";
+    constexpr QByteArrayView kScale = ":scale ";
+    constexpr qsizetype kNameSize = kChannel.size() + 1 + kScale.size();
+    if (line.size() <= kNameSize || line[0] != ':')
+        return std::nullopt;
+    const QByteArray name = line.first(kNameSize).toByteArray().toLower();
+    const char channel = name[kChannel.size()];
+    if (!name.startsWith(kChannel) || (channel != '1' && channel != '2') || !name.endsWith(kScale))
+        return std::nullopt;
+    QByteArrayView value = line.sliced(kNameSize);
+    if (value.endsWith(';'))
+        value.chop(1);
+    bool ok = false;
+    const double volts = value.toByteArray().toDouble(&ok);
+    ScaleSetting setting{std::size_t(channel - '1'), std::nullopt};
+    if (ok && std::isfinite(volts) && volts > 0)
+        setting.voltsPerDivision = volts;
+    return setting;
+}
+
 } // namespace
 
 bool LoggedWaveform::hasTimeAxis() const
@@ -134,6 +164,8 @@ private:
             finishBlock();
         }
         remember();
+        if (const auto setting = scaleSetting(m_line))
+            m_scales[setting->channel] = setting->voltsPerDivision;
         if (looksLikeBlockHeader(m_line))
             startBlock();
     }
@@ -189,6 +221,8 @@ private:
         waveform.headerLine = m_number;
         waveform.offset = m_lineStart;
         waveform.channel = header->channel;
+        if (waveform.channel == 1 || waveform.channel == 2)
+            waveform.voltsPerDivision = m_scales[std::size_t(waveform.channel - 1)];
         waveform.intervalText = header->interval;
         const auto interval = intervalValue(waveform.intervalText);
         if (!interval) {
@@ -291,6 +325,7 @@ private:
     // header, the time stamp up to kLookBack lines above the command.
     std::array<RecentLine, 16> m_recent;
     std::optional<LoggedWaveform> m_block;
+    std::array<std::optional<double>, 2> m_scales;  // channels 1 and 2
     int m_dataSamples = 0;
     long long m_lastIndex = -1;
 };

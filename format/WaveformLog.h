@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -22,6 +23,11 @@ struct LoggedWaveform {
     QByteArray intervalText;
     double interval = 0;  // seconds; not finite for "+Inf", "-Inf", "Nan"
     qint64 capturedBytes = 0;
+    // The channel's volts per division: the latest ":CHANnel1:SCALe" (or
+    // ":CHANnel2:SCALe") setting line logged before the block, as a "*lrn?"
+    // reply writes them. None when there was no such line, or when the
+    // latest one holds no positive number.
+    std::optional<double> voltsPerDivision;
     // The samples that arrived, in line order. The log always has 4000
     // sample lines, but past what the capture held they are zeros or an
     // older reply's bytes, so those are not kept.

@@ -58,7 +58,7 @@ QString SigrokSession::differs(const LoggedWaveform& waveform) const
              describe(m_first->number, m_first->intervalText, m_first->samples));
 }
 
-bool SigrokSession::add(const LoggedWaveform& waveform)
+bool SigrokSession::add(const LoggedWaveform& waveform, SampleUnit unit)
 {
     if (!m_error.isEmpty())
         return false;
@@ -81,10 +81,12 @@ bool SigrokSession::add(const LoggedWaveform& waveform)
     }
     Channel channel;
     channel.name = QStringLiteral("B%1 CH%2").arg(waveform.number).arg(waveform.channel).toUtf8();
-    channel.samples.resize(qsizetype(waveform.samples.size() * sizeof(float)));
+    const std::vector<double> values = sampleValues(waveform, unit);
+    channel.samples.resize(qsizetype(values.size() * sizeof(float)));
     char* at = channel.samples.data();
-    for (const std::int16_t sample : waveform.samples) {
-        const auto bits = std::bit_cast<std::uint32_t>(float(sample));
+    for (const double value : values) {
+        // Counts are exact in a float; volts are rounded to the nearest.
+        const auto bits = std::bit_cast<std::uint32_t>(float(value));
         for (int byte = 0; byte < 4; ++byte)
             *at++ = char(bits >> (8 * byte));
     }

@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QByteArray>
@@ -14,15 +15,16 @@
 // The blocks as one sigrok session (srzip, version 2), which PulseView and
 // sigrok-cli open: a zip holding "version", "metadata" and one member of
 // little-endian 32-bit floats for each block, an analog channel named after
-// the block and its channel ("B3 CH1"), in counts. The channels of a
-// session share one sample rate and one length, so every block must have
-// the first one's interval and sample count.
+// the block and its channel ("B3 CH1"), in counts or in volts. The
+// channels of a session share one sample rate and one length, so every
+// block must have the first one's interval and sample count.
 class SigrokSession {
 public:
-    // Takes the block's samples; false, with error() saying why, when it
-    // cannot join the blocks before it (or is the first and has no sample
-    // rate). The first such block is the one named; later ones are left out.
-    bool add(const LoggedWaveform& waveform);
+    // Takes the block's samples in `unit` (which it must have: see
+    // hasUnit); false, with error() saying why, when it cannot join the
+    // blocks before it (or is the first and has no sample rate). The first
+    // such block is the one named; later ones are left out.
+    bool add(const LoggedWaveform& waveform, SampleUnit unit = SampleUnit::Counts);
     std::size_t size() const { return m_channels.size(); }
     // Why a block could not join; empty while all could.
     QString error() const { return m_error; }

@@ -97,6 +97,8 @@ if [[ " ${programs[*]} " == *" velmorit-plot "* ]]; then
     check velmorit-plot "night.csv" -o ni
     check velmorit-plot "--per-page" --per
     check velmorit-plot "" --blocks ""
+    check velmorit-plot "flattop hann rect" --spectrum --window ""
+    check velmorit-plot "flattop" --window f
 fi
 if [[ " ${programs[*]} " == *" velmorit-sim "* ]]; then
     check velmorit-sim "--replay --reply-gap" --re

@@ -594,6 +594,7 @@ void TestLiveView::commandLineWithoutADisplay_data()
     QTest::newRow("help names --show") << QStringList{"--show", "--help"} << 0 << "--show";
     QTest::newRow("--show with -o") << QStringList{"--show", "-o", "w.png"} << 1 << "--show draws on the screen; --output is for files";
     QTest::newRow("--show with --blocks") << QStringList{"--show", "--blocks", "1"} << 1 << "--blocks is for files";
+    QTest::newRow("--show with --spectrum") << QStringList{"--show", "--spectrum"} << 1 << "--spectrum is for files";
     QTest::newRow("--show with no display") << QStringList{"--show"} << 1 << "--show needs a display";
 }
 
