@@ -11,7 +11,7 @@
 #include "Spectrum.h"
 #include "TestEnv.h"
 #include "Volts.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QCoreApplication>
 #include <QFile>

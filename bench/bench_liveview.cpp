@@ -18,7 +18,7 @@
 #include "LogFollower.h"
 #include "PollRig.h"
 #include "TestEnv.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Volts.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QByteArray>
 #include <QString>

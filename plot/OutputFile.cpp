@@ -18,6 +18,8 @@ OutputFormat formatOfName(const QString& path)
         return OutputFormat::Csv;
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
         return OutputFormat::Svg;
+    if (path.endsWith(QLatin1String(".sr"), Qt::CaseInsensitive))
+        return OutputFormat::Sr;
     return OutputFormat::Png;
 }
 

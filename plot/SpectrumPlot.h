@@ -5,7 +5,7 @@
 #include "OutputFile.h"
 #include "Spectrum.h"
 #include "Volts.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QImage>
 #include <QRect>

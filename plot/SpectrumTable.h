@@ -4,7 +4,7 @@
 
 #include "Spectrum.h"
 #include "Volts.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QString>
 

@@ -34,8 +34,8 @@ QString panelTitle(const LoggedWaveform& w)
         + QStringLiteral("   channel %1").arg(w.channel);
     if (!w.stamp.isEmpty())
         title += QStringLiteral("   ") + QString::fromLatin1(w.stamp);
-    if (w.samples.size() != std::size_t(kFullBlockSamples))
-        title += QStringLiteral("   %1 of %2 samples").arg(w.samples.size()).arg(kFullBlockSamples);
+    if (w.samples.size() != std::size_t(WaveformBlock::kSampleCount))
+        title += QStringLiteral("   %1 of %2 samples").arg(w.samples.size()).arg(WaveformBlock::kSampleCount);
     return title;
 }
 
@@ -95,7 +95,7 @@ void WaveformPlot::paintPanel(QPainter& painter, int index) const
     const double xScale = w.hasTimeAxis() ? w.interval : 1.0;
     PanelAxes axes;
     axes.xMin = 0;
-    axes.xMax = kFullBlockSamples * xScale;
+    axes.xMax = WaveformBlock::kSampleCount * xScale;
     axes.yMin = low - pad;
     axes.yMax = high + pad;
     const double xMax = axes.xMax;

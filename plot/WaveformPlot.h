@@ -7,7 +7,7 @@
 #include "PanelFrame.h"
 #include "Spectrum.h"
 #include "Volts.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QImage>
 #include <QRect>

@@ -92,7 +92,7 @@ bool WaveformTable::write(QIODevice& device) const
     // Each block's next sample; its indices rise, so one pass down the rows
     // meets them in order.
     std::vector<std::size_t> next(m_columns.size(), 0);
-    for (int row = 0; row < kFullBlockSamples; ++row) {
+    for (int row = 0; row < WaveformBlock::kSampleCount; ++row) {
         appendNumber(text, row);
         for (std::size_t b = 0; b < m_columns.size(); ++b) {
             const Column& column = m_columns[b];

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 // velmorit-plot: the waveform blocks of a saved log as pictures (PNG or
-// SVG, a panel a block, in pages when there are many) or as one table (CSV);
-// their measurements as a table; their spectra as pictures or a table; in
-// counts or in volts.
+// SVG, a panel a block, in pages when there are many), as one table (CSV)
+// or as one sigrok session; their measurements as a table; their spectra as
+// pictures or a table; in counts or in volts.
 
 #include "BlockList.h"
 #include "LiveWindow.h"
 #include "MeasurementTable.h"
+#include "SigrokSession.h"
 #include "Spectrum.h"
 #include "SpectrumTable.h"
 #include "Volts.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 
@@ -89,12 +90,13 @@ struct PlotRequest {
     SampleUnit unit = SampleUnit::Counts;
 
     bool table() const { return format == OutputFormat::Csv; }
+    bool session() const { return format == OutputFormat::Sr; }
 };
 
 // Takes the blocks as they are read: a picture's page is drawn as soon as it
-// is full, a table keeps what it needs of each block. Whatever the output,
-// a block in volts reaches it only with its scale: the first one without
-// ends the run, and no block after it is taken.
+// is full, a table or a session keeps what it needs of each block. Whatever
+// the output, a block in volts reaches it only with its scale: the first one
+// without ends the run, and no block after it is taken.
 class PlotOutput : public WaveformLogSink {
 public:
     PlotOutput(const QString& inputName, const std::optional<BlockList>& selection, const PlotRequest& request)
@@ -121,6 +123,8 @@ public:
         ++m_count;
         if (m_request.product == Product::Measurements)
             m_measurements.add(waveform);
+        else if (m_request.session())
+            m_session.add(waveform, m_request.unit);
         else if (!m_request.table())
             m_pictures.add(std::move(waveform));
         else if (m_request.product == Product::Spectra)
@@ -133,12 +137,13 @@ public:
     {
         // A warning of no block (a line too long outside them) is always said.
         if ((warning.block == 0 || selected(warning.block)) && m_failure.isEmpty())
-            note(QStringLiteral("%1, line %2: %3").arg(m_inputName).arg(warning.line).arg(warning.text));
+            note(warningText(m_inputName, warning));
     }
 
     int count() const { return m_count; }
     // Why the run cannot go on (a block without its scale), once known.
     const QString& failure() const { return m_failure; }
+    const SigrokSession& session() const { return m_session; }
     PagedPictures& pictures() { return m_pictures; }
 
     // Writes a table's output. Empty on success, otherwise what went wrong.
@@ -158,6 +163,7 @@ private:
     WaveformTable m_waveformTable;
     MeasurementTable m_measurements;
     SpectrumTable m_spectra;
+    SigrokSession m_session;
     PagedPictures m_pictures;
     int m_count = 0;
     QString m_failure;
@@ -214,24 +220,24 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Draw the waveform blocks of a saved Velmorit log or their spectra as pictures, or write "
-                       "them, their spectra or their measurements as a table."));
+                       "them, their spectra or their measurements as a table, or the blocks as a sigrok session."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write to <file>: one comma-separated table for a name ending in .csv, an SVG picture for "
-                       ".svg, a PNG picture otherwise (or as --format says). A regular file is replaced whole or "
-                       "not at all; a device or FIFO is written through. - writes to standard output, a table "
+                       ".svg, a sigrok session for .sr, a PNG picture otherwise (or as --format says). A regular "
+                       "file is replaced whole or not at all; a device or FIFO is written through. - writes to standard output, a table "
                        "unless --format says otherwise, and the summary goes to standard error. Default: the "
                        "log's name with .png, in the current folder (waveforms.png for standard input)."),
         QStringLiteral("file"));
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
-        QStringLiteral("Write <format>, csv, svg or png, whatever the output's name."), QStringLiteral("format"));
+        QStringLiteral("Write <format>, csv, svg, png or sr, whatever the output's name."), QStringLiteral("format"));
     const QCommandLineOption blocksOption(
         QStringLiteral("blocks"),
         QStringLiteral("Only the blocks in <list>, numbered from 1 in the order of the log, such as 2,4-6; for "
-                       "pictures and tables alike."),
+                       "pictures, tables and sessions alike."),
         QStringLiteral("list"));
     const QCommandLineOption perPageOption(
         QStringLiteral("per-page"),
@@ -266,10 +272,10 @@ int main(int argc, char* argv[])
         QStringLiteral("window"));
     const QCommandLineOption voltsOption(
         QStringLiteral("volts"),
-        QStringLiteral("Give samples and figures in volts, for pictures, tables, --measure and --spectrum: counts "
-                       "/ 25 * the channel's volts per division, the latest :CHANnel1:SCALe or :CHANnel2:SCALe "
-                       "setting of a \"*lrn?\" reply logged before the block. The vertical position (OFFSet) is "
-                       "not applied. A block with no scale before it fails the run (status 1)."));
+        QStringLiteral("Give samples and figures in volts, for pictures, tables, sessions, --measure and "
+                       "--spectrum: counts / 25 * the channel's volts per division, the latest :CHANnel1:SCALe or "
+                       ":CHANnel2:SCALe setting of a \"*lrn?\" reply logged before the block. The vertical position "
+                       "(OFFSet) is not applied. A block with no scale before it fails the run (status 1)."));
     parser.addOptions({outputOption, formatOption, blocksOption, perPageOption, measureOption, spectrumOption,
                        windowOption, voltsOption, showOption});
     parser.addPositionalArgument(QStringLiteral("log"),
@@ -341,9 +347,15 @@ int main(int argc, char* argv[])
             format = OutputFormat::Svg;
         else if (name == QLatin1String("png"))
             format = OutputFormat::Png;
+        else if (name == QLatin1String("sr"))
+            format = OutputFormat::Sr;
         else
-            return fail(QStringLiteral("--format \"%1\": expected csv, svg or png").arg(parser.value(formatOption)));
+            return fail(QStringLiteral("--format \"%1\": expected csv, svg, png or sr").arg(parser.value(formatOption)));
     }
+    // A session holds the waveforms, neither figures nor spectra.
+    if (request.session() && request.product != Product::Waveforms)
+        return fail(QStringLiteral("--%1 makes no sigrok session; a session holds the waveforms (see --help)")
+                        .arg(request.product == Product::Measurements ? "measure" : "spectrum"));
     if (request.product == Product::Measurements && !request.table()) {
         if (parser.isSet(formatOption))
             return fail(QStringLiteral("--measure writes a table; --format %1 is for pictures").arg(parser.value(formatOption)));
@@ -377,7 +389,8 @@ int main(int argc, char* argv[])
     if (!opened)
         return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
     const bool table = request.table();
-    if (!table) {
+    const bool session = request.session();
+    if (!table && !session) {
         app.reset();
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
@@ -392,7 +405,7 @@ int main(int argc, char* argv[])
             return fail(out.failure());
         return fail(out.failure() + QStringLiteral(" (written before it: %1)").arg(written.join(QStringLiteral(", "))));
     }
-    const SavedPictures saved = table ? SavedPictures() : out.pictures().finish();
+    const SavedPictures saved = table || session ? SavedPictures() : out.pictures().finish();
     if (!saved.error.isEmpty())
         return fail(saved.error);
     if (!readError.isEmpty())
@@ -427,6 +440,16 @@ int main(int argc, char* argv[])
         if (!error.isEmpty())
             return fail(error);
         std::fprintf(summary, "%s: %s in a table\n", qPrintable(outputName), qPrintable(what));
+        return summaryWritten(summary);
+    }
+    if (session) {
+        if (!out.session().error().isEmpty())
+            return fail(out.session().error());
+        const QString error = out.session().save(output);
+        if (!error.isEmpty())
+            return fail(error);
+        std::fprintf(summary, "%s: %s in a sigrok session at %llu Hz\n", qPrintable(outputName), qPrintable(what),
+                     static_cast<unsigned long long>(out.session().sampleRate()));
         return summaryWritten(summary);
     }
     if (saved.paths.size() == 1) {

@@ -71,7 +71,7 @@ void LiveFeed::waveform(LoggedWaveform&& waveform)
 
 void LiveFeed::warning(LogWarning&& warning)
 {
-    emit warned(QStringLiteral("%1, line %2: %3").arg(m_follower.inputName()).arg(warning.line).arg(warning.text));
+    emit warned(warningText(m_follower.inputName(), warning));
 }
 
 void LiveFeed::readOlder(int index, qint64 offset)

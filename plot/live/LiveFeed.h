@@ -3,7 +3,7 @@
 #pragma once
 
 #include "BackgroundWork.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QObject>
 #include <QString>

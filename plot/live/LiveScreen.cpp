@@ -17,7 +17,7 @@ namespace {
 // A wheel notch shows this share of the width it showed before.
 constexpr double kZoomPerNotch = 0.8;
 // The narrowest view: some ten samples across.
-constexpr double kNarrowest = 10.0 / kFullBlockSamples;
+constexpr double kNarrowest = 10.0 / WaveformBlock::kSampleCount;
 constexpr int kMarkRadius = 4;
 
 } // namespace

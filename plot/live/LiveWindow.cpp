@@ -90,7 +90,7 @@ QStringList LiveWindow::statusLines() const
         block << QStringLiteral("block %1").arg(first.number);
         if (!first.stamp.isEmpty())
             block << QString::fromLatin1(first.stamp);
-        block << QStringLiteral("%1 of %2 samples").arg(first.samples.size()).arg(kFullBlockSamples);
+        block << QStringLiteral("%1 of %2 samples").arg(first.samples.size()).arg(WaveformBlock::kSampleCount);
     }
     block << plural(m_model->blocksRead(), "block") + QStringLiteral(" read");
     if (m_model->standing() != LiveModel::Standing::Nothing)

@@ -136,7 +136,7 @@ ScopeScreen::Axis ScopeScreen::timeAcross(const Layout& layout) const
     Axis across;
     const bool seconds = !blocks.empty() && blocks.front()->hasTimeAxis();
     // A block is 4000 sample intervals wide: 10 ms at 2.5 µs a sample.
-    const double full = kFullBlockSamples * (blocks.empty() ? 1 : scaleOf(*blocks.front()));
+    const double full = WaveformBlock::kSampleCount * (blocks.empty() ? 1 : scaleOf(*blocks.front()));
     across.low = viewStart * full;
     across.high = viewEnd * full;
     const double span = across.high - across.low;
@@ -389,7 +389,7 @@ QString ScopeScreen::describe(const Sample& sample) const
     const LoggedWaveform& block = *sample.block;
     const int index = block.indices[sample.index];
     const QString at = blocks.front()->hasTimeAxis()
-        ? engineeringSeconds(index * scaleOf(block), kFullBlockSamples * scaleOf(*blocks.front()))
+        ? engineeringSeconds(index * scaleOf(block), WaveformBlock::kSampleCount * scaleOf(*blocks.front()))
             + QStringLiteral(" (sample %1)").arg(index)
         : QStringLiteral("sample %1").arg(index);
     return QStringLiteral("channel %1   %2   %3").arg(block.channel).arg(at).arg(block.samples[sample.index]);

@@ -5,23 +5,14 @@
 #include "IIndicator.h"
 #include "ILog.h"
 #include "IStatusTexts.h"
-#include "LogForms.h"
+#include "format/LogForms.h"
 #include "PollViews.h"
 #include "ReplyShape.h"
 #include "TimeStamper.h"
 
-#include <charconv>
-
 namespace {
 
 using namespace WaveformBlock;
-
-// Appends the decimal form of `value` to a fixed line buffer.
-template <typename Int>
-char* appendNumber(char* at, char* end, Int value)
-{
-    return std::to_chars(at, end, value).ptr;
-}
 
 // Strips every character with a code of 32 or less from both ends.
 QByteArrayView stripControls(QByteArrayView text)
@@ -89,25 +80,22 @@ void ReplyRenderer::renderWaveform()
 
     // The first and last samples here are read low byte first, unlike the
     // data lines below.
-    QByteArray header(1, c.rxBuffer[0]);
-    header.append(' ').append(c.headerText()).append(" dt: ").append(interval);
-    header.append(" ch: ").append(QByteArray::number(c.byte(kChannelOffset)));
-    header.append(' ').append(QByteArray::number(c.rxCount));
-    header.append(' ').append(QByteArray::number(signed16(kSamplesOffset + 1, kSamplesOffset)));
-    header.append(' ').append(QByteArray::number(signed16(kLastSampleOffset + 1, kLastSampleOffset)));
-    log.appendLine(header);
+    BlockHeaderLine header;
+    header.lead = c.rxBuffer[0];
+    header.headerText = c.headerText().toByteArray();
+    header.interval = interval;
+    header.channel = c.byte(kChannelOffset);
+    header.capturedBytes = QByteArray::number(c.rxCount);
+    header.firstSample = QByteArray::number(signed16(kSamplesOffset + 1, kSamplesOffset));
+    header.lastSample = QByteArray::number(signed16(kLastSampleOffset + 1, kLastSampleOffset));
+    log.appendLine(blockHeaderLine(header));
 
     log.beginBulkAppend();
-    char line[32];
-    char* const end = line + sizeof line;
+    char line[kSampleLineMaxSize];
     for (int i = 0; i < kSampleCount; ++i) {
         const int offset = kSamplesOffset + 2 * i;
-        char* at = line;
-        *at++ = ' ';
-        at = appendNumber(at, end, i);
-        *at++ = ',';
-        at = appendNumber(at, end, signed16(offset, offset + 1));
-        log.appendLine(QByteArrayView(line, at - line));
+        const char* const end = writeSampleLine(line, i, signed16(offset, offset + 1));
+        log.appendLine(QByteArrayView(line, end - line));
     }
     log.endBulkAppend();
     log.appendLine(QByteArrayView());

@@ -7,7 +7,7 @@
 #include "PollRig.h"
 #include "Spectrum.h"
 #include "Volts.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QTest>
 

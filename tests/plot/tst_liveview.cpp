@@ -9,7 +9,7 @@
 #include "LogFollower.h"
 #include "PollRig.h"
 #include "TestEnv.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QDir>
 #include <QFile>

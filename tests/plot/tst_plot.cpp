@@ -4,7 +4,7 @@
 #include "PanelFrame.h"
 #include "PollRig.h"
 #include "TestEnv.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 
@@ -16,10 +16,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <complex>
@@ -266,6 +268,58 @@ PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArr
     return run;
 }
 
+// What sigrok-cli, the reference reader of sigrok sessions, finds in one:
+// the sample rate, the channels' names, their length and every value.
+struct SigrokRead {
+    QString error;
+    qulonglong rate = 0;
+    QStringList channels;
+    int samples = -1;
+    QList<QList<double>> values;  // a list a channel
+};
+
+SigrokRead readWithSigrok(const QString& path)
+{
+    SigrokRead read;
+    const QString cli = QStandardPaths::findExecutable(QStringLiteral("sigrok-cli"));
+    if (cli.isEmpty()) {
+        read.error = QStringLiteral("sigrok-cli is not installed (scripts/test installs it)");
+        return read;
+    }
+    auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        process.start(cli, arguments);
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            read.error = QStringLiteral("sigrok-cli %1: %2").arg(arguments.join(' '), QString::fromLocal8Bit(process.readAllStandardError()));
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    };
+    const QString shown = run({"-i", path, "--show"});
+    for (const QString& line : shown.split('\n')) {
+        if (line.startsWith("Samplerate: "))
+            read.rate = line.mid(12).toULongLong();
+        else if (line.startsWith("- ") && line.endsWith(": analog"))
+            read.channels << line.mid(2).chopped(8);
+        else if (line.startsWith("Analog sample count: "))
+            read.samples = line.mid(21).toInt();
+    }
+    // The CSV output's rows of numbers, a column a channel; its comments,
+    // units and the value lines its analog part prints are passed over.
+    read.values.resize(read.channels.size());
+    for (const QString& line : run({"-i", path, "-O", "csv"}).split('\n')) {
+        const QStringList fields = line.split(',');
+        if (line.isEmpty() || fields.size() != read.channels.size() || std::isnan(parseDouble(fields.front())))
+            continue;
+        for (qsizetype c = 0; c < fields.size(); ++c)
+            read.values[c] << parseDouble(fields[c]);
+    }
+    return read;
+}
+
+QList<double> asValues(const std::vector<std::int16_t>& samples)
+{
+    return QList<double>(samples.begin(), samples.end());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
@@ -322,6 +376,8 @@ private slots:
     void voltsNeedTheScale_data();
     void voltsNeedTheScale();
     void numpyReadsTheTables();
+    void sessionReadBySigrok_data();
+    void sessionReadBySigrok();
 };
 
 void TestPlot::reader_data()
@@ -985,7 +1041,41 @@ void TestPlot::commandLine_data()
     QTest::newRow("spectrum, no block") << QByteArray("just text\r\n") << none << QStringList{"--spectrum", "-o", "s.csv"}
                                         << 1 << "velmorit-plot: scope.csv: no waveform block found\n" << QStringList{};
     QTest::newRow("format not known") << two << none << QStringList{"--format", "jpg"} << 1
-                                      << "velmorit-plot: --format \"jpg\": expected csv, svg or png\n" << QStringList{};
+                                      << "velmorit-plot: --format \"jpg\": expected csv, svg, png or sr\n" << QStringList{};
+    QTest::newRow("session") << two << none << QStringList{"-o", "s.sr"} << 0 << "" << QStringList{"s.sr"};
+    QTest::newRow("session by --format") << two << none << QStringList{"-o", "s.zip", "--format", "sr"} << 0 << ""
+                                         << QStringList{"s.zip"};
+    // A session's channels share one sample rate and one length.
+    const std::uint32_t k1ms = 0x3A83126F;
+    QTest::newRow("session of blocks with other intervals")
+        << logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                  {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())},
+                  {":acq2:mem", waveformBlock(k1ms, 2, {0, 0, 0}, rampWave())}})
+        << none << QStringList{"-o", "s.sr"} << 1
+        << "velmorit-plot: block 3 (interval 1.00000004749745E-0003 s, 4000 samples) cannot share a session with "
+           "block 1 (interval 2.49999993684469E-0006 s, 4000 samples): its channels have one sample rate and one "
+           "length; choose blocks that do with --blocks\n"
+        << QStringList{};
+    QTest::newRow("session of a block cut short") << shortCapture(4001, waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave()))
+                                                  << none << QStringList{"-o", "s.sr"} << 1
+                                                  << "velmorit-plot: block 2 (interval 2.49999993684469E-0006 s, 1993 "
+                                                     "samples) cannot share a session with block 1"
+                                                  << QStringList{};
+    QTest::newRow("session of the blocks that agree")
+        << shortCapture(4001, waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())) << none
+        << QStringList{"-o", "s.sr", "--blocks", "1"} << 0 << "" << QStringList{"s.sr"};
+    QTest::newRow("measurements in a session") << two << none << QStringList{"--measure", "-o", "m.sr"} << 1
+                                               << "velmorit-plot: --measure makes no sigrok session; a session holds "
+                                                  "the waveforms (see --help)\n"
+                                               << QStringList{};
+    QTest::newRow("spectra in a session") << two << none << QStringList{"--spectrum", "--format", "sr"} << 1
+                                          << "velmorit-plot: --spectrum makes no sigrok session" << QStringList{};
+    QTest::newRow("session without a sample rate")
+        << logOf({{":acq1:mem", waveformBlock(kInfinity, 1, {0, 0, 0}, squareWave())}}) << none
+        << QStringList{"-o", "s.sr"} << 1
+        << "velmorit-plot: block 1 has no sample rate for a session (interval \"+Inf\"); choose other blocks with "
+           "--blocks\n"
+        << QStringList{};
     QTest::newRow("format over the name") << two << none << QStringList{"--format", "CSV", "-o", "t.png"} << 0 << ""
                                           << QStringList{"t.png"};
     QByteArray crOnly = two;
@@ -1120,6 +1210,7 @@ void TestPlot::toStandardOutput_data()
     // when the reader goes.
     QTest::newRow("a reader that takes one line, as head -1") << QStringList{"-o", "-"} << "csv" << 1;
     QTest::newRow("the summary to a reader that has gone") << QStringList{"-o", "t.csv"} << "" << 0;
+    QTest::newRow("a session's summary to a reader that has gone") << QStringList{"-o", "t.sr"} << "" << 0;
 }
 
 void TestPlot::toStandardOutput()
@@ -1180,6 +1271,8 @@ void TestPlot::targetsWrittenThrough_data()
                                         << "velmorit-plot: cannot write out.svg: No space left on device\n";
     QTest::newRow("a full device, table") << "full" << "out.csv" << 1
                                           << "velmorit-plot: cannot write out.csv: No space left on device\n";
+    QTest::newRow("a full device, session") << "full" << "out.sr" << 1
+                                            << "velmorit-plot: cannot write out.sr: No space left on device\n";
     QTest::newRow("a link to the null device") << "link" << "out.svg" << 0 << "";
     QTest::newRow("a FIFO with a reader") << "fifo" << "out.csv" << 0 << "";
 }
@@ -1235,7 +1328,7 @@ void TestPlot::failedWritesKeepTheOldFile_data()
     // part of the new one is left, and the reason is the system's.
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("fullDisk");  // a tiny tmpfs; otherwise a file size limit
-    for (const char* output : {"out.png", "out.svg", "out.csv"}) {
+    for (const char* output : {"out.png", "out.svg", "out.csv", "out.sr"}) {
         QTest::addRow("%s, file size limit", output) << output << false;
         QTest::addRow("%s, full disk", output) << output << true;
     }
@@ -1246,7 +1339,16 @@ void TestPlot::failedWritesKeepTheOldFile()
     QFETCH(QString, output);
     QFETCH(bool, fullDisk);
     TestEnv env;
-    QVERIFY(writeFileBytes("scope.csv", twoBlockLog()));
+    // A session is compressed: blocks of noise make it larger than the disk.
+    QList<QPair<QByteArray, QByteArray>> noise;
+    for (int channel = 1; channel <= 2; ++channel) {
+        std::vector<std::int16_t> samples(4000);
+        std::uint32_t state = 12345u * std::uint32_t(channel);
+        for (std::int16_t& sample : samples)
+            sample = std::int16_t((state = state * 1664525u + 1013904223u) >> 16);
+        noise.append({":acq1:mem", waveformBlock(k2_5us, std::uint8_t(channel), {0, 0, 0}, samples)});
+    }
+    QVERIFY(writeFileBytes("scope.csv", output.endsWith(".sr") ? logOf(noise) : twoBlockLog()));
     PlotSetting setting;
     QString folder = QStringLiteral(".");
     struct Unmount {
@@ -1719,6 +1821,7 @@ void TestPlot::voltsNeedTheScale_data()
     QTest::newRow("measure to a file") << volts + QStringList{"--measure", "-o", "m.csv"} << "" << QStringList{};
     QTest::newRow("spectrum") << volts + QStringList{"--spectrum"} << "" << QStringList{};
     QTest::newRow("spectrum table") << volts + QStringList{"--spectrum", "-o", "s.csv"} << "" << QStringList{};
+    QTest::newRow("session") << volts + QStringList{"-o", "s.sr"} << "" << QStringList{};
     // A page finished before the block went out already, and is named.
     QTest::newRow("pages") << volts + QStringList{"--per-page", "1", "-o", "p.png"} << "" << QStringList{"p-1.png"};
     // Only the blocks selected count, and in counts no scale is needed.
@@ -1803,6 +1906,90 @@ void TestPlot::numpyReadsTheTables()
         QSKIP(qPrintable(said.trimmed()));
     QVERIFY2(numpy.exitStatus() == QProcess::NormalExit && numpy.exitCode() == 0, qPrintable(said));
     QVERIFY2(said.contains("4 blocks agree"), qPrintable(said));
+}
+
+void TestPlot::sessionReadBySigrok_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<QList<QList<double>>>("values");
+    // sigrok-cli prints six significant digits: counts come back exact,
+    // volts within that.
+    QTest::addColumn<double>("tolerance");
+    std::vector<std::int16_t> extremes = rampWave();
+    extremes[0] = -32768;
+    extremes[1] = 32767;
+    extremes[2] = 0;
+    extremes[3999] = -1;
+    QTest::newRow("two blocks") << twoBlockLog() << QStringList{"-o", "s.sr"} << QStringList{"B1 CH1", "B2 CH2"}
+                                << QList<QList<double>>{asValues(squareWave()), asValues(rampWave())} << 0.0;
+    const std::uint32_t k1_5us = std::bit_cast<std::uint32_t>(1.5e-6f);
+    QTest::newRow("blocks selected, rate rounded")
+        << logOf({{":acq2:mem", waveformBlock(k1_5us, 2, {0, 0, 0}, extremes)},
+                  {":acq1:mem", waveformBlock(k1_5us, 1, {0, 0, 0}, squareWave())},
+                  {":acq1:mem", waveformBlock(k1_5us, 1, {0, 0, 0}, rampWave())}})
+        << QStringList{"-o", "s.sr", "--blocks", "1,3"} << QStringList{"B1 CH2", "B3 CH1"}
+        << QList<QList<double>>{asValues(extremes), asValues(rampWave())} << 0.0;
+    QTest::newRow("to standard output") << oneBlock() << QStringList{"-o", "-", "--format", "sr"} << QStringList{"B1 CH1"}
+                                        << QList<QList<double>>{asValues(squareWave())} << 0.0;
+    // Volts are counts / 25 × the channel's volts per division, the latest
+    // :CHANnelN:SCALe before the block.
+    QList<double> ch1Volts;
+    QList<double> ch2Volts;
+    for (const std::int16_t counts : extremes)
+        ch1Volts << counts / 25.0 * 0.2;
+    for (const std::int16_t counts : rampWave())
+        ch2Volts << counts / 25.0 * 5.0;
+    QTest::newRow("in volts") << logOf({{"*lrn?", settingsReply("2.000E-01", "5.000E+00")},
+                                       {":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, extremes)},
+                                       {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())}})
+                              << QStringList{"-o", "v.sr", "--volts"} << QStringList{"B1 CH1", "B2 CH2"}
+                              << QList<QList<double>>{ch1Volts, ch2Volts} << 5e-6;
+}
+
+void TestPlot::sessionReadBySigrok()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, channels);
+    QFETCH(QList<QList<double>>, values);
+    QFETCH(double, tolerance);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", log));
+    const PlotRun run = runPlot(env, arguments);
+    QCOMPARE(run.exitCode, 0);
+    // The rate is 1 / interval, the interval as the log gives it, rounded
+    // to a whole number of Hz.
+    const qsizetype dt = log.indexOf(" dt: ");
+    const qulonglong rate = qulonglong(std::llround(1.0 / std::strtod(log.mid(dt + 5, 23).constData(), nullptr)));
+    const bool toStdout = arguments[1] == "-";
+    const QString summary = QStringLiteral("%1: %2 waveform%3%4 in a sigrok session at %5 Hz\n")
+                                .arg(toStdout ? "standard output" : arguments[1])
+                                .arg(channels.size())
+                                .arg(channels.size() == 1 ? "" : "s")
+                                .arg(arguments.contains("--volts") ? " in volts" : "")
+                                .arg(rate);
+    QCOMPARE(toStdout ? run.err : run.out, summary);
+    const QString session = toStdout ? QStringLiteral("out.sr") : arguments[1];
+    if (toStdout)
+        QVERIFY(writeFileBytes(session, run.outBytes));
+
+    const SigrokRead read = readWithSigrok(session);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.rate, rate);
+    QCOMPARE(read.channels, channels);
+    QCOMPARE(read.samples, WaveformBlock::kSampleCount);
+    QCOMPARE(read.values.size(), values.size());
+    for (qsizetype c = 0; c < values.size(); ++c) {
+        QCOMPARE(read.values[c].size(), values[c].size());
+        for (qsizetype i = 0; i < values[c].size(); ++i) {
+            const double expected = values[c][i];
+            if (std::fabs(read.values[c][i] - expected) > tolerance * std::max(1.0, std::fabs(expected)))
+                QFAIL(qPrintable(QStringLiteral("channel %1, sample %2: %3, expected %4")
+                                     .arg(channels[c]).arg(i).arg(read.values[c][i], 0, 'g', 9).arg(expected, 0, 'g', 9)));
+        }
+    }
 }
 
 QTEST_MAIN(TestPlot)

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
+
+#include "format/LogForms.h"
 
 #include <QIODevice>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -15,38 +16,8 @@
 
 namespace {
 
-constexpr QByteArrayView kLongBanner = "===================================================";
-constexpr QByteArrayView kStampStart = "Polled At:";
 constexpr int kLookBack = 6;
 constexpr int kQuotedLength = 60;
-
-// "# 48008 dt: <23 characters> ch: 1 8015 -24 301": the block's header line.
-const QRegularExpression& headerPattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^# ([^\\x00]{0,5}) dt: (.{23}) ch: (\\d{1,3}) (-?\\d+) (-?\\d+) (-?\\d+)$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    return pattern;
-}
-
-bool looksLikeHeader(QByteArrayView line)
-{
-    return line.startsWith('#') && line.contains("dt:");
-}
-
-std::optional<double> intervalOf(const QByteArray& text)
-{
-    const QByteArray trimmed = text.trimmed();
-    if (trimmed == "+Inf")
-        return std::numeric_limits<double>::infinity();
-    if (trimmed == "-Inf")
-        return -std::numeric_limits<double>::infinity();
-    if (trimmed == "Nan")
-        return std::numeric_limits<double>::quiet_NaN();
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
 
 // A line as a warning quotes it: control characters shown as "?", and a
 // long line cut, so that a damaged binary line cannot garble the terminal.
@@ -132,10 +103,9 @@ bool LoggedWaveform::hasTimeAxis() const
     return std::isfinite(interval) && interval > 0;
 }
 
-int samplesInCapture(qint64 capturedBytes)
+QString warningText(const QString& inputName, const LogWarning& warning)
 {
-    constexpr qint64 kHeaderAndEnd = 15;
-    return int(std::clamp<qint64>((capturedBytes - kHeaderAndEnd) / 2, 0, kFullBlockSamples));
+    return QStringLiteral("%1, line %2: %3").arg(inputName).arg(warning.line).arg(warning.text);
 }
 
 class WaveformLogParser::Reader {
@@ -234,7 +204,7 @@ private:
         remember();
         if (const auto setting = scaleSetting(m_line))
             m_scales[setting->channel] = setting->voltsPerDivision;
-        if (looksLikeHeader(m_line))
+        if (looksLikeBlockHeader(m_line))
             startBlock();
     }
 
@@ -279,8 +249,8 @@ private:
             warn(QStringLiteral("block header cut short") + skipped, number);
             return;
         }
-        const auto header = headerPattern().match(QString::fromLatin1(m_line));
-        if (!header.hasMatch()) {
+        const auto header = readBlockHeaderLine(m_line);
+        if (!header) {
             warn(QStringLiteral("unreadable block header %1").arg(quoted(m_line)) + skipped, number);
             return;
         }
@@ -288,20 +258,20 @@ private:
         waveform.number = number;
         waveform.headerLine = m_number;
         waveform.offset = m_lineStart;
-        waveform.channel = header.captured(3).toInt();
+        waveform.channel = header->channel;
         if (waveform.channel == 1 || waveform.channel == 2)
             waveform.voltsPerDivision = m_scales[std::size_t(waveform.channel - 1)];
-        waveform.intervalText = header.captured(2).toLatin1();
-        const auto interval = intervalOf(waveform.intervalText);
+        waveform.intervalText = header->interval;
+        const auto interval = intervalValue(waveform.intervalText);
         if (!interval) {
             warn(QStringLiteral("unreadable sample interval %1").arg(quoted(waveform.intervalText)) + skipped, number);
             return;
         }
         waveform.interval = *interval;
         bool countOk = false;
-        waveform.capturedBytes = header.captured(4).toLongLong(&countOk);
+        waveform.capturedBytes = header->capturedBytes.toLongLong(&countOk);
         if (!countOk) {
-            warn(QStringLiteral("unreadable byte count %1").arg(header.captured(4)) + skipped, number);
+            warn(QStringLiteral("unreadable byte count %1").arg(QString::fromLatin1(header->capturedBytes)) + skipped, number);
             return;
         }
         lookBack(waveform);
@@ -318,7 +288,7 @@ private:
     {
         for (int up = m_number - 1; up >= 2 && up >= m_number - kLookBack; --up) {
             const RecentLine* banner = recentLine(up);
-            if (!banner || banner->text != kLongBanner)
+            if (!banner || !isLongBanner(banner->text))
                 continue;
             if (const RecentLine* command = recentLine(up - 1)) {
                 waveform.command = command->text;
@@ -326,7 +296,7 @@ private:
             }
             for (int stamp = up - 2; stamp >= 1 && stamp >= up - 2 - kLookBack; --stamp) {
                 const RecentLine* line = recentLine(stamp);
-                if (line && line->text.startsWith(kStampStart)) {
+                if (line && isTimeStampLine(line->text)) {
                     waveform.stamp = line->text.trimmed();
                     waveform.offset = line->offset;
                     break;
@@ -368,7 +338,7 @@ private:
             m_block->indices.push_back(std::uint16_t(sample.index));
         }
         // The block's last line: it is complete, whatever follows.
-        if (sample.index >= kFullBlockSamples - 1)
+        if (sample.index >= WaveformBlock::kSampleCount - 1)
             finishBlock();
         return true;
     }

@@ -2,6 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "format/WaveformBlock.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,8 +13,6 @@
 #include <vector>
 
 class QIODevice;
-
-inline constexpr int kFullBlockSamples = 4000;
 
 // A waveform block as a saved log holds it.
 struct LoggedWaveform {
@@ -42,15 +42,14 @@ struct LoggedWaveform {
     bool hasTimeAxis() const;
 };
 
-// How many samples a reply of `capturedBytes` bytes holds: a full block is
-// 14 header bytes, 4000 two-byte samples and a line feed.
-int samplesInCapture(qint64 capturedBytes);
-
 struct LogWarning {
     int line = 0;    // 1-based
     int block = 0;   // the block it concerns, as LoggedWaveform::number
     QString text;
 };
+
+// "scope.csv, line 1234: ...", as a program tells its user of a warning.
+QString warningText(const QString& inputName, const LogWarning& warning);
 
 struct WaveformLogRead {
     std::vector<LoggedWaveform> waveforms;
