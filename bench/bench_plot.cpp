@@ -7,7 +7,7 @@
 #include "Instrument.h"
 #include "PollRig.h"
 #include "TestEnv.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 #include "WaveformPlot.h"
 
 #include <QGuiApplication>

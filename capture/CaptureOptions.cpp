@@ -66,7 +66,9 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                       QStringLiteral("file"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the log to <file>, created or replaced; each reply is "
-                                                   "written as soon as it is complete. Default (or -): standard "
+                                                   "written as soon as it is complete. An earlier file is replaced "
+                                                   "only once the first reply is in (or the run succeeds): a run "
+                                                   "that ends before leaves it as it was. Default (or -): standard "
                                                    "output."),
                                     QStringLiteral("file"));
     const QCommandLineOption repeat(QStringLiteral("repeat"),

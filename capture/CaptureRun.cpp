@@ -293,6 +293,8 @@ void CaptureRun::replyEnded(const ReplyEnd& reply)
     // part that came is still logged by the completion that follows.
     if (reply.ending == ReplyEnd::Ending::LineLost)
         return;
+    // The first reply is in: an earlier log gives way to this run's.
+    m_out.replaceEarlier();
     // Acted on at the end of the tick, once the log is written out.
     m_ended = reply;
 }
@@ -344,6 +346,9 @@ void CaptureRun::finish(int status)
     m_tick.stop();
     m_wait.stop();
     m_driver.ClosePort();
+    // A run that did all it was asked leaves its log, replies or none.
+    if (status == kSuccess)
+        m_out.replaceEarlier();
     // Some file systems report a failed write only at the close.
     if (!m_out.close() && status == kSuccess) {
         sayOnStandardError(QStringLiteral("cannot write %1: %2").arg(m_out.name(), m_out.error()));

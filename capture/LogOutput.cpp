@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -41,9 +42,12 @@ LogOutput::Opening LogOutput::open(const QString& path)
     }
     m_name = path;
     const QByteArray encoded = QFile::encodeName(path);
+    struct stat before {};
+    const bool existed = ::stat(encoded.constData(), &before) == 0;
     // Without O_NONBLOCK, opening a FIFO waits for its reader inside open(),
     // where no signal can end the program: the event loop waits instead.
-    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    // No O_TRUNC: an earlier log stays whole until it is replaced.
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
         const int error = errno;
         struct stat info {};
@@ -57,6 +61,8 @@ LogOutput::Opening LogOutput::open(const QString& path)
     // Written blocking from here on, as a reader expects of a writer.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     takeFd(fd, true);
+    m_holding = m_truncate = m_regular;
+    m_created = m_regular && !existed;
     return Opening::Done;
 }
 
@@ -81,6 +87,28 @@ void LogOutput::cutBackToWholeEnd()
 
 bool LogOutput::write(QByteArrayView bytes)
 {
+    if (m_holding) {
+        m_held += bytes;
+        return true;
+    }
+    if (!m_held.isEmpty()) {
+        const QByteArray held = std::exchange(m_held, {});
+        if (!writeThrough(held))
+            return false;
+    }
+    return writeThrough(bytes);
+}
+
+bool LogOutput::writeThrough(QByteArrayView bytes)
+{
+    if (m_truncate && !bytes.isEmpty()) {
+        m_truncate = false;
+        if (::ftruncate(m_fd, 0) != 0) {
+            m_error = systemReason(errno);
+            return false;
+        }
+        m_wholeEnd = 0;
+    }
     while (!bytes.isEmpty()) {
         // A reader that does not read blocks the write; a signal ends the
         // wait (the handler is installed without SA_RESTART), with EINTR or
@@ -116,11 +144,15 @@ bool LogOutput::close()
 {
     if (!m_ownFd || m_fd < 0)
         return true;
+    const bool written = m_holding || write({});
+    // Never replaced: a file this run made goes again.
+    if (m_holding && m_created)
+        ::unlink(QFile::encodeName(m_name).constData());
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR) {
         m_error = systemReason(errno);
         return false;
     }
-    return true;
+    return written;
 }

@@ -24,8 +24,14 @@ public:
 
     // `path` empty: standard output. A FIFO with no reader yet is not
     // waited for here: call `open` again, from the event loop, until it is
-    // Done or Failed.
+    // Done or Failed. A regular file is opened as it is, and replaced only
+    // once `replaceEarlier` has been called: what is written before is held
+    // back, so that a run that ends first leaves the earlier log as it was
+    // (and leaves no file where there was none).
     Opening open(const QString& path);
+    // The run has what the log is for: the next write, or the close,
+    // replaces an earlier regular file with what was held back and more.
+    void replaceEarlier() { m_holding = false; }
     // "standard output" or the file's name, for messages.
     QString name() const { return m_name; }
 
@@ -46,11 +52,17 @@ public:
 private:
     void takeFd(int fd, bool own);
     void cutBackToWholeEnd();
+    bool writeThrough(QByteArrayView bytes);
 
     const volatile std::sig_atomic_t* m_stop;
     int m_fd = -1;
     bool m_ownFd = false;
     bool m_regular = false;
+    // A regular file not replaced yet, and what is held back for it.
+    bool m_holding = false;
+    bool m_truncate = false;
+    bool m_created = false;
+    QByteArray m_held;
     // Where the file ended after the last whole write.
     qint64 m_wholeEnd = 0;
     bool m_cutBack = false;

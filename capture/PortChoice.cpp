@@ -71,7 +71,7 @@ QStringList portListing(const PortWarning& warn, SerialDeviceLister lister)
         if (!stable.isEmpty() && stable != device)
             line += QStringLiteral(" (") + stable + QLatin1Char(')');
         line += pinned ? QStringLiteral(", pinned") : QStringLiteral(", not pinned");
-        const PortOpenFailure hindrance = openHindrance(device);
+        const PortOpenFailure hindrance = lookup.hindrance(index);
         line += hindrance.reason == PortOpenFailure::Reason::None
             ? QStringLiteral(", can be opened")
             : QStringLiteral(", cannot be opened: ") + lookup.reason(index, hindrance);

@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #include "CommDrv.h"
 
+#include "LineLocks.h"
 #include "NativeLine.h"
 
 #include <QDeadlineTimer>
@@ -11,9 +12,6 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,27 +88,12 @@ bool mayOpen(const QString& device)
 }
 
 #ifdef Q_OS_UNIX
-// The program whose lock file holds `device`, as QSerialPort and the uucp
-// tools write it: LCK.. and the path below /dev, its first line the
-// holder's process number.
+// The running program whose lock file holds `device`, where there is one.
 void findHolder(const QString& device, PortOpenFailure& failure)
 {
-    QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    for (const char* folder : {"/var/lock", "/run/lock", "/var/lock/lockdev", "/var/spool/locks", "/var/spool/uucp",
-                               "/etc/locks", "/tmp", "/var/tmp"}) {
-        QFile lock(QLatin1String(folder) + QStringLiteral("/LCK..") + name);
-        if (!lock.open(QIODevice::ReadOnly))
-            continue;
-        bool ok = false;
-        const qint64 pid = lock.readLine(64).trimmed().toLongLong(&ok);
-        if (!ok || pid <= 0)
-            return;
-        failure.holderPid = pid;
-        QFile command(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (command.open(QIODevice::ReadOnly))
-            failure.holderName = QString::fromLocal8Bit(command.readAll().trimmed());
-        return;
+    if (const std::optional<LineHolder> holder = lineHolder(device)) {
+        failure.holderPid = holder->pid;
+        failure.holderName = holder->name;
     }
 }
 
@@ -146,8 +129,6 @@ PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
     }
     default:
 #ifdef Q_OS_UNIX
-        if (const PortOpenFailure found = openHindrance(device); found.reason == Reason::NotSerial)
-            return found;
         if (!isTerminal(device))
             return failureOf(Reason::NotSerial, device);
 #endif
@@ -172,14 +153,16 @@ PortOpenFailure openHindrance(const QString& device)
     struct stat info {};
     if (::stat(QFile::encodeName(device).constData(), &info) != 0)
         return failureOf(Reason::NotFound, device);
-    if (!S_ISCHR(info.st_mode))
+    // A character device that is no terminal (/dev/null) would open, and
+    // then take no line settings.
+    if (!S_ISCHR(info.st_mode) || !isTerminalDevice(info.st_rdev).value_or(true))
         return failureOf(Reason::NotSerial, device);
     if (!mayOpen(device))
         return failureOf(Reason::Permission, device);
     PortOpenFailure held = failureOf(Reason::InUse, device);
     findHolder(device, held);
     // A lock left by a program that has ended holds nothing.
-    if (held.holderPid > 0 && (::kill(pid_t(held.holderPid), 0) == 0 || errno == EPERM))
+    if (held.holderPid > 0)
         return held;
     return {};
 #else
@@ -309,6 +292,16 @@ bool TCommPortDriver::OpenPort()
         m_openFailure.reason = PortOpenFailure::Reason::NoDevice;
         return false;
     }
+
+#ifdef Q_OS_UNIX
+    // QSerialPort's own lock check reads only QLockFile's form, and would
+    // remove a live program's classic lock and open its line; the line is
+    // judged first, in the same words the listing uses.
+    if (PortOpenFailure hindrance = openHindrance(device); hindrance.reason != PortOpenFailure::Reason::None) {
+        m_openFailure = std::move(hindrance);
+        return false;
+    }
+#endif
 
     // Parented too, so that one closed inside its own signal and left to
     // deleteLater() cannot outlive the driver.

@@ -40,7 +40,8 @@ struct PortOpenFailure {
 
 // What stands in the way of opening `device`, found without opening it: a
 // device missing, not a serial device, not this user's to open, or locked
-// by a running program. None when nothing is known to.
+// by a running program. None when nothing is known to. OpenPort asks it
+// before it opens anything.
 PortOpenFailure openHindrance(const QString& device);
 
 // Called once for every non-empty chunk a poll reads; `DataPtr` is valid only

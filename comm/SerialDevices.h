@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The device the driver's port index leads to; an empty string when it
 // leads to none. What an index means is the program's to decide.
@@ -18,6 +19,14 @@ using SerialDeviceLister = std::function<QStringList()>;
 
 // The serial devices the system reports, as short names, in no set order.
 QStringList systemSerialDevices();
+
+// The same, from the sysfs mounted at `sysfsRoot` (Linux only): a test
+// describes a machine there.
+QStringList serialDevicesIn(const QString& sysfsRoot);
+
+// Whether the character device numbered `device` (a stat's st_rdev) is a
+// terminal, told without opening it; nothing when the system does not say.
+std::optional<bool> isTerminalDevice(std::uint64_t device);
 
 // The device's name under /dev/serial/by-id, which stays the same whatever
 // else is plugged in; empty when it has none.

@@ -5,7 +5,7 @@
 // through a device (a file, standard input) or in pieces gives what reading
 // the bytes does.
 
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QBuffer>
 

@@ -54,9 +54,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "comma-separated text.\n"
     "\n"
     "velmorit-capture does the same capture from a script, for test rigs and\n"
-    "long runs; velmorit-plot turns the waveforms of a saved log into pictures\n"
-    "or a table; velmorit-sim is a simulated scope on a pseudo-terminal, for\n"
-    "trying the programs without an instrument.")
+    "long runs; velmorit-plot turns the waveforms of a saved log into pictures,\n"
+    "a table or a sigrok session for PulseView; velmorit-sim is a simulated\n"
+    "scope on a pseudo-terminal, for trying the programs without an instrument,\n"
+    "or the replay of what a saved log recorded.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,18 @@ OutputFormat formatOfName(const QString& path)
         return OutputFormat::Csv;
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
         return OutputFormat::Svg;
+    if (path.endsWith(QLatin1String(".sr"), Qt::CaseInsensitive))
+        return OutputFormat::Sr;
     return OutputFormat::Png;
+}
+
+bool isSameFile(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    if (::stat(QFile::encodeName(a).constData(), &first) == 0 && ::stat(QFile::encodeName(b).constData(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
 OutputFile::OutputFile(const QString& path)

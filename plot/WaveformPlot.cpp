@@ -2,6 +2,8 @@
 // Copyright the Velmorit authors
 #include "WaveformPlot.h"
 
+#include "SpectrumPlot.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -16,44 +18,7 @@
 
 namespace {
 
-constexpr int kLeftMargin = 70;
-constexpr int kRightMargin = 20;
-constexpr int kTopMargin = 34;
-constexpr int kBottomMargin = 36;
-constexpr int kTitleGap = 24;
-
 const QColor kCurve(0x00, 0x60, 0xC0);
-const QColor kGrid(0xD8, 0xD8, 0xD8);
-
-struct Prefix {
-    double factor;
-    const char* symbol;
-};
-
-// The step between ticks: 1, 2 or 5 times a power of ten, for about
-// `count` ticks over `span`.
-double niceStep(double span, int count)
-{
-    if (!(span > 0))
-        return 1;
-    const double raw = span / count;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (raw <= m * power)
-            return m * power;
-    }
-    return 10 * power;
-}
-
-Prefix prefixFor(double scale)
-{
-    static const Prefix prefixes[] = {{1.0, "s"}, {1e-3, "ms"}, {1e-6, "\u00b5s"}, {1e-9, "ns"}};
-    for (const Prefix& prefix : prefixes) {
-        if (scale >= prefix.factor)
-            return prefix;
-    }
-    return prefixes[3];
-}
 
 QString number(double value)
 {
@@ -62,12 +27,6 @@ QString number(double value)
 
 } // namespace
 
-QString engineeringSeconds(double seconds, double scale)
-{
-    const Prefix prefix = prefixFor(std::abs(scale));
-    return number(seconds / prefix.factor) + QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
-}
-
 QString panelTitle(const LoggedWaveform& w)
 {
     QString title = QStringLiteral("block %1   ").arg(w.number)
@@ -75,22 +34,26 @@ QString panelTitle(const LoggedWaveform& w)
         + QStringLiteral("   channel %1").arg(w.channel);
     if (!w.stamp.isEmpty())
         title += QStringLiteral("   ") + QString::fromLatin1(w.stamp);
-    if (w.samples.size() != std::size_t(kFullBlockSamples))
-        title += QStringLiteral("   %1 of %2 samples").arg(w.samples.size()).arg(kFullBlockSamples);
+    if (w.samples.size() != std::size_t(WaveformBlock::kSampleCount))
+        title += QStringLiteral("   %1 of %2 samples").arg(w.samples.size()).arg(WaveformBlock::kSampleCount);
     return title;
 }
 
-QString panelStatistics(const LoggedWaveform& w)
+QString panelStatistics(const LoggedWaveform& w, SampleUnit unit)
 {
     if (w.samples.empty())
         return {};
-    const auto [low, high] = std::minmax_element(w.samples.begin(), w.samples.end());
-    const double mean = std::accumulate(w.samples.begin(), w.samples.end(), 0.0) / double(w.samples.size());
+    const std::vector<double> values = sampleValues(w, unit);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+    if (unit == SampleUnit::Volts)
+        return QStringLiteral("min %1 V   max %2 V   mean %3 V").arg(number(*low), number(*high), number(mean));
     return QStringLiteral("min %1   max %2   mean %3").arg(*low).arg(*high).arg(mean, 0, 'f', 1);
 }
 
-WaveformPlot::WaveformPlot(std::span<const LoggedWaveform> waveforms)
+WaveformPlot::WaveformPlot(std::span<const LoggedWaveform> waveforms, SampleUnit unit)
     : m_waveforms(waveforms)
+    , m_unit(unit)
 {
 }
 
@@ -101,8 +64,7 @@ QSize WaveformPlot::size() const
 
 QRect WaveformPlot::plotArea(int index) const
 {
-    return QRect(kLeftMargin, index * kPanelHeight + kTopMargin, kWidth - kLeftMargin - kRightMargin,
-                 kPanelHeight - kTopMargin - kBottomMargin);
+    return panelPlotArea(index);
 }
 
 void WaveformPlot::paint(QPainter& painter) const
@@ -115,72 +77,41 @@ void WaveformPlot::paint(QPainter& painter) const
 void WaveformPlot::paintPanel(QPainter& painter, int index) const
 {
     const LoggedWaveform& w = m_waveforms[std::size_t(index)];
-    const QRect area = plotArea(index);
-    QFont font = painter.font();
-    font.setPixelSize(12);
-    painter.setFont(font);
-
-    // The title row, above the plot area so that it hides none of the
-    // curve: the statistics on the right, the title cut to the room left.
-    const QRect titleRow(kLeftMargin, index * kPanelHeight + 6, area.width(), kTopMargin - 8);
-    const QString statistics = panelStatistics(w);
-    const QFontMetrics metrics(font);
-    const int titleRoom = area.width() - (statistics.isEmpty() ? 0 : metrics.horizontalAdvance(statistics) + kTitleGap);
-    painter.setPen(Qt::black);
-    painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(panelTitle(w), Qt::ElideRight, titleRoom));
-    painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, statistics);
-
     if (w.samples.empty()) {
-        painter.drawRect(area);
+        PanelFrame::paintEmpty(painter, index, panelTitle(w), {});
         return;
     }
 
-    // Ranges: x over the whole block (times the interval), so that a capture
-    // cut short visibly ends early; y from the samples with a little room
-    // above and below.
-    const auto [lowIt, highIt] = std::minmax_element(w.samples.begin(), w.samples.end());
+    // Ranges: x over the whole block, 4000 sample intervals (times the
+    // interval), so that a capture cut short visibly ends early; y from the
+    // samples with a little room above and below.
+    const std::vector<double> values = sampleValues(w, m_unit);
+    const auto [lowIt, highIt] = std::minmax_element(values.begin(), values.end());
     const double low = *lowIt;
     const double high = *highIt;
-    const double pad = high > low ? (high - low) * 0.05 : 1.0;
-    const double yMin = low - pad;
-    const double yMax = high + pad;
+    // A flat block gets a count's room either way.
+    const double oneCount = m_unit == SampleUnit::Volts ? countsToVolts(1, *w.voltsPerDivision) : 1.0;
+    const double pad = high > low ? (high - low) * 0.05 : oneCount;
     const double xScale = w.hasTimeAxis() ? w.interval : 1.0;
-    const double xMin = 0;
-    const double xMax = (kFullBlockSamples - 1) * xScale;
-
-    auto toX = [&](double x) { return area.left() + (x - xMin) / (xMax - xMin) * area.width(); };
-    auto toY = [&](double y) { return area.bottom() - (y - yMin) / (yMax - yMin) * area.height(); };
-
-    // Grid and tick labels.
-    const double xStep = niceStep(xMax - xMin, 10);
-    const double yStep = niceStep(yMax - yMin, 6);
-    for (double x = std::ceil(xMin / xStep) * xStep; x <= xMax + xStep * 1e-9; x += xStep) {
-        const double px = toX(x);
-        painter.setPen(kGrid);
-        painter.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
-        painter.setPen(Qt::black);
-        const QString label = w.hasTimeAxis() ? engineeringSeconds(x, xMax - xMin) : number(x);
-        painter.drawText(QRectF(px - 40, area.bottom() + 4, 80, 16), Qt::AlignHCenter | Qt::AlignTop, label);
-    }
-    for (double y = std::ceil(yMin / yStep) * yStep; y <= yMax; y += yStep) {
-        const double py = toY(y);
-        painter.setPen(kGrid);
-        painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(0, py - 8, kLeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter, number(y));
-    }
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(area);
-    const QString axis = w.hasTimeAxis()
+    PanelAxes axes;
+    axes.xMin = 0;
+    axes.xMax = WaveformBlock::kSampleCount * xScale;
+    axes.yMin = low - pad;
+    axes.yMax = high + pad;
+    const double xMax = axes.xMax;
+    const bool timeAxis = w.hasTimeAxis();
+    axes.xLabel = [timeAxis, xMax](double x, double step) { return tickLabel(x, step, timeAxis, xMax); };
+    axes.yLabel = [](double y, double step) { return tickLabel(y, step, false); };
+    axes.xName = w.hasTimeAxis()
         ? QStringLiteral("time")
         : QStringLiteral("sample index (interval \"%1\")").arg(QString::fromLatin1(w.intervalText.trimmed()));
-    painter.drawText(QRect(kLeftMargin, area.bottom() + 18, area.width(), 16), Qt::AlignRight | Qt::AlignTop, axis);
+    axes.yName = QStringLiteral("value (%1)").arg(unitSymbol(m_unit));
+    const PanelFrame frame(index, axes);
+    frame.paint(painter, panelTitle(w), panelStatistics(w, m_unit));
 
-    // The curve.
     QPainterPath curve;
-    for (std::size_t i = 0; i < w.samples.size(); ++i) {
-        const QPointF point(toX(w.indices[i] * xScale), toY(w.samples[i]));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QPointF point = frame.toPixel(w.indices[i] * xScale, values[i]);
         if (i == 0)
             curve.moveTo(point);
         else
@@ -190,7 +121,7 @@ void WaveformPlot::paintPanel(QPainter& painter, int index) const
     // times faster than stroking a wider pen over 4000 points.
     QPen pen(kCurve, 1);
     pen.setCosmetic(true);
-    painter.setClipRect(area);
+    painter.setClipRect(frame.area());
     painter.setPen(pen);
     painter.drawPath(curve);
     painter.setClipping(false);
@@ -249,9 +180,10 @@ QString pagePath(const QString& path, int page)
     return info.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? name : info.path() + QLatin1Char('/') + name;
 }
 
-PagedPictures::PagedPictures(const QString& path, OutputFormat format, int perPage)
+PagedPictures::PagedPictures(const QString& path, OutputFormat format, int perPage, const PanelContent& content)
     : m_path(path)
     , m_format(format)
+    , m_content(content)
     , m_perPage(std::size_t(std::clamp(perPage, 1, kMaxPanelsPerPage)))
 {
     m_page.reserve(m_perPage);
@@ -287,10 +219,13 @@ SavedPictures PagedPictures::finish()
 
 bool PagedPictures::writePage(const QString& file)
 {
-    const WaveformPlot plot(m_page);
+    const QSize size(kPanelWidth, kPanelHeight * int(m_page.size()));
     if (m_format == OutputFormat::Png && m_page.size() == m_perPage && m_canvas.isNull())
-        m_canvas = QImage(plot.size(), QImage::Format_RGB32);
-    m_saved.error = plot.save(file, m_format, &m_canvas);
+        m_canvas = QImage(size, QImage::Format_RGB32);
+    if (m_content.spectrum)
+        m_saved.error = SpectrumPlot(m_page, m_content.window, m_content.unit).save(file, m_format, &m_canvas);
+    else
+        m_saved.error = WaveformPlot(m_page, m_content.unit).save(file, m_format, &m_canvas);
     m_page.clear();
     if (!m_saved.error.isEmpty())
         return false;

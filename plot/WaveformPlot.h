@@ -2,8 +2,12 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "AxisSteps.h"
 #include "OutputFile.h"
-#include "WaveformLog.h"
+#include "PanelFrame.h"
+#include "Spectrum.h"
+#include "Volts.h"
+#include "format/WaveformLog.h"
 
 #include <QImage>
 #include <QRect>
@@ -17,16 +21,17 @@
 
 class QPainter;
 
-// Draws waveform blocks as panels one under another: a title row with the
-// block, command, channel and time stamp on the left and the minimum,
-// maximum and mean on the right, then a grid, tick labels (seconds with an
-// engineering prefix across, raw counts up) and the curve.
+// Draws waveform blocks as panels one under another (see PanelFrame): a
+// title row with the block, command, channel and time stamp on the left and
+// the minimum, maximum and mean on the right, then a grid, tick labels
+// (seconds with an engineering prefix across, raw counts or volts up) and
+// the curve. In volts every block must have its scale (see Volts.h).
 class WaveformPlot {
 public:
-    static constexpr int kWidth = 1000;
-    static constexpr int kPanelHeight = 260;
+    static constexpr int kWidth = kPanelWidth;
+    static constexpr int kPanelHeight = ::kPanelHeight;
 
-    explicit WaveformPlot(std::span<const LoggedWaveform> waveforms);
+    explicit WaveformPlot(std::span<const LoggedWaveform> waveforms, SampleUnit unit = SampleUnit::Counts);
 
     QSize size() const;
     // Where panel `index` draws its curve; its text stays outside.
@@ -47,15 +52,14 @@ private:
     void paintPanel(QPainter& painter, int index) const;
 
     std::span<const LoggedWaveform> m_waveforms;
+    SampleUnit m_unit;
 };
 
 // "block 2   :acq1:mem   channel 1   Polled At: ...   1234 of 4000 samples".
 QString panelTitle(const LoggedWaveform& waveform);
-// "min -6039   max 6038   mean -0.7", or empty with no samples.
-QString panelStatistics(const LoggedWaveform& waveform);
-
-// "2.5 ms", "400 µs", "0 s": seconds with the prefix that suits `scale`.
-QString engineeringSeconds(double seconds, double scale);
+// "min -6039   max 6038   mean -0.7", in volts "min -2.416 V   max 2.415 V
+// mean -0.0003 V", or empty with no samples.
+QString panelStatistics(const LoggedWaveform& waveform, SampleUnit unit = SampleUnit::Counts);
 
 // Writes what `paint` draws on a canvas of `size` as a picture in `format`
 // (PNG or SVG) to `path`, as WaveformPlot::save does. The batch pictures and
@@ -78,25 +82,36 @@ struct SavedPictures {
     QString error;  // what went wrong; the pages before it were written
 };
 
+// What the panels of a picture show: the waveforms, or their spectra
+// (see SpectrumPlot), in counts or volts.
+struct PanelContent {
+    bool spectrum = false;
+    SpectrumWindow window = SpectrumWindow::Hann;
+    SampleUnit unit = SampleUnit::Counts;
+};
+
 // Draws waveforms as they are read, `perPage` panels to a picture: into
 // `path` when they all fit one, otherwise into numbered pages. A page is
 // drawn and written once it is full and known not to be the only one, then
 // dropped, so memory does not grow with the blocks.
 class PagedPictures {
 public:
-    PagedPictures(const QString& path, OutputFormat format, int perPage);
+    PagedPictures(const QString& path, OutputFormat format, int perPage, const PanelContent& content = {});
 
     // False once a page could not be written; what follows is dropped.
     bool add(LoggedWaveform&& waveform);
     // Writes what is left.
     SavedPictures finish();
     int waveforms() const { return m_count; }
+    // The pages written so far.
+    const QStringList& written() const { return m_saved.paths; }
 
 private:
     bool writePage(const QString& file);
 
     QString m_path;
     OutputFormat m_format;
+    PanelContent m_content;
     QImage m_canvas;
     std::size_t m_perPage;
     std::vector<LoggedWaveform> m_page;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr QByteArrayView kLineEnd = "\r\n";
 constexpr QByteArrayView kStampStart = "Polled At:";
 constexpr qsizetype kFlushSize = 1 << 16;
 
@@ -25,6 +24,16 @@ void appendNumber(QByteArray& row, auto value)
 
 } // namespace
 
+void appendCsvNumber(QByteArray& row, double value)
+{
+    appendNumber(row, value);
+}
+
+void appendCsvNumber(QByteArray& row, long long value)
+{
+    appendNumber(row, value);
+}
+
 QString csvField(const QString& text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
@@ -35,24 +44,32 @@ QString csvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString polledAt(const LoggedWaveform& w)
+{
+    QByteArrayView stamp = w.stamp;
+    if (stamp.startsWith(kStampStart))
+        stamp = stamp.sliced(kStampStart.size()).trimmed();
+    return QString::fromLatin1(stamp);
+}
+
 QString tableColumnName(const LoggedWaveform& w, const QString& quantity)
 {
     QString name = QStringLiteral("block %1 ").arg(w.number)
         + QString::fromLatin1(w.command.isEmpty() ? QByteArray("waveform") : w.command)
         + QStringLiteral(" channel %1").arg(w.channel);
-    QByteArrayView stamp = w.stamp;
-    if (stamp.startsWith(kStampStart))
-        stamp = stamp.sliced(kStampStart.size()).trimmed();
+    const QString stamp = polledAt(w);
     if (!stamp.isEmpty())
-        name += QLatin1Char(' ') + QString::fromLatin1(stamp);
+        name += QLatin1Char(' ') + stamp;
     return name + QLatin1Char(' ') + quantity;
 }
 
-void WaveformTable::add(const LoggedWaveform& w)
+void WaveformTable::add(const LoggedWaveform& w, SampleUnit unit)
 {
     Column column;
-    for (const char* quantity : {"time (s)", "value (counts)"})
-        column.names += ',' + csvField(tableColumnName(w, QLatin1String(quantity))).toUtf8();
+    for (const QString& quantity : {QStringLiteral("time (s)"), QStringLiteral("value (%1)").arg(unitSymbol(unit))})
+        column.names += ',' + csvField(tableColumnName(w, quantity)).toUtf8();
+    if (unit == SampleUnit::Volts)
+        column.voltsPerDivision = w.voltsPerDivision.value();
     column.interval = w.interval;
     column.timeAxis = w.hasTimeAxis();
     column.samples = w.samples;
@@ -70,12 +87,12 @@ bool WaveformTable::write(QIODevice& device) const
     QByteArray text = "index";
     for (const Column& column : m_columns)
         text += column.names;
-    text += kLineEnd;
+    text += kCsvLineEnd;
 
     // Each block's next sample; its indices rise, so one pass down the rows
     // meets them in order.
     std::vector<std::size_t> next(m_columns.size(), 0);
-    for (int row = 0; row < kFullBlockSamples; ++row) {
+    for (int row = 0; row < WaveformBlock::kSampleCount; ++row) {
         appendNumber(text, row);
         for (std::size_t b = 0; b < m_columns.size(); ++b) {
             const Column& column = m_columns[b];
@@ -85,13 +102,16 @@ bool WaveformTable::write(QIODevice& device) const
                 if (column.timeAxis)
                     appendNumber(text, row * column.interval);
                 text += ',';
-                appendNumber(text, column.samples[i]);
+                if (column.voltsPerDivision)
+                    appendNumber(text, countsToVolts(column.samples[i], *column.voltsPerDivision));
+                else
+                    appendNumber(text, column.samples[i]);
                 ++next[b];
             } else {
                 text += ',';
             }
         }
-        text += kLineEnd;
+        text += kCsvLineEnd;
         if (text.size() >= kFlushSize) {
             if (device.write(text) != text.size())
                 return false;

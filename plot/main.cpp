@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 // velmorit-plot: the waveform blocks of a saved log as pictures (PNG or
-// SVG, a panel a block, in pages when there are many) or as one table (CSV).
+// SVG, a panel a block, in pages when there are many), as one table (CSV)
+// or as one sigrok session; their measurements as a table; their spectra as
+// pictures or a table; in counts or in volts.
 
 #include "BlockList.h"
 #include "LiveWindow.h"
-#include "WaveformLog.h"
+#include "MeasurementTable.h"
+#include "SigrokSession.h"
+#include "Spectrum.h"
+#include "SpectrumTable.h"
+#include "Volts.h"
+#include "format/WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 
@@ -15,9 +22,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +42,9 @@ QtMessageHandler g_qtMessages = nullptr;
 void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    // The live view says in its own words which path it cannot watch.
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && message.startsWith(QLatin1String("inotify_add_watch(")))
         return;
     if (g_qtMessages)
         g_qtMessages(type, context, message);
@@ -49,13 +63,13 @@ int fail(const QString& message)
     return 1;
 }
 
-bool sameFile(const QString& a, const QString& b)
+// The summary on standard output is output too: a reader that went away
+// is a failed write.
+int summaryWritten(std::FILE* summary)
 {
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (first.exists() && second.exists())
-        return first.canonicalFilePath() == second.canonicalFilePath();
-    return first.absoluteFilePath() == second.absoluteFilePath();
+    if (summary == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        return fail(QStringLiteral("cannot write standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return 0;
 }
 
 QString plural(qsizetype count, const char* word)
@@ -63,16 +77,36 @@ QString plural(qsizetype count, const char* word)
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(word)).arg(count == 1 ? "" : "s");
 }
 
+// What a run makes of the blocks.
+enum class Product { Waveforms, Measurements, Spectra };
+
+// What the user asked for, once the command line is read.
+struct PlotRequest {
+    Product product = Product::Waveforms;
+    OutputFormat format = OutputFormat::Png;
+    QString output;
+    int perPage = kDefaultPanelsPerPage;
+    SpectrumWindow window = SpectrumWindow::Hann;
+    SampleUnit unit = SampleUnit::Counts;
+
+    bool table() const { return format == OutputFormat::Csv; }
+    bool session() const { return format == OutputFormat::Sr; }
+};
+
 // Takes the blocks as they are read: a picture's page is drawn as soon as it
-// is full, a table keeps what it needs of each block.
+// is full, a table or a session keeps what it needs of each block. Whatever
+// the output, a block in volts reaches it only with its scale: the first one
+// without ends the run, and no block after it is taken.
 class PlotOutput : public WaveformLogSink {
 public:
-    PlotOutput(const QString& inputName, const std::optional<BlockList>& selection, const QString& output,
-               OutputFormat format, int perPage)
+    PlotOutput(const QString& inputName, const std::optional<BlockList>& selection, const PlotRequest& request)
         : m_inputName(inputName)
         , m_selection(selection)
-        , m_table(format == OutputFormat::Csv)
-        , m_pictures(output, format, perPage)
+        , m_request(request)
+        , m_measurements(request.unit)
+        , m_spectra(request.window, request.unit)
+        , m_pictures(request.output, request.format, request.perPage,
+                     {request.product == Product::Spectra, request.window, request.unit})
     {
     }
 
@@ -80,32 +114,59 @@ public:
 
     void waveform(LoggedWaveform&& waveform) override
     {
-        if (!selected(waveform.number))
+        if (!selected(waveform.number) || !m_failure.isEmpty())
             return;
+        if (!hasUnit(waveform, m_request.unit)) {
+            m_failure = QStringLiteral("%1, line %2: %3").arg(m_inputName).arg(waveform.headerLine).arg(missingScaleMessage(waveform));
+            return;
+        }
         ++m_count;
-        if (m_table)
-            m_tableColumns.add(waveform);
-        else
+        if (m_request.product == Product::Measurements)
+            m_measurements.add(waveform);
+        else if (m_request.session())
+            m_session.add(waveform, m_request.unit);
+        else if (!m_request.table())
             m_pictures.add(std::move(waveform));
+        else if (m_request.product == Product::Spectra)
+            m_spectra.add(waveform);
+        else
+            m_waveformTable.add(waveform, m_request.unit);
     }
 
     void warning(LogWarning&& warning) override
     {
-        if (selected(warning.block))
-            note(QStringLiteral("%1, line %2: %3").arg(m_inputName).arg(warning.line).arg(warning.text));
+        // A warning of no block (a line too long outside them) is always said.
+        if ((warning.block == 0 || selected(warning.block)) && m_failure.isEmpty())
+            note(warningText(m_inputName, warning));
     }
 
     int count() const { return m_count; }
-    const WaveformTable& table() const { return m_tableColumns; }
+    // Why the run cannot go on (a block without its scale), once known.
+    const QString& failure() const { return m_failure; }
+    const SigrokSession& session() const { return m_session; }
     PagedPictures& pictures() { return m_pictures; }
+
+    // Writes a table's output. Empty on success, otherwise what went wrong.
+    QString saveTable() const
+    {
+        if (m_request.product == Product::Measurements)
+            return m_measurements.save(m_request.output);
+        if (m_request.product == Product::Spectra)
+            return m_spectra.save(m_request.output);
+        return m_waveformTable.save(m_request.output);
+    }
 
 private:
     QString m_inputName;
     const std::optional<BlockList>& m_selection;
-    bool m_table;
-    WaveformTable m_tableColumns;
+    const PlotRequest& m_request;
+    WaveformTable m_waveformTable;
+    MeasurementTable m_measurements;
+    SpectrumTable m_spectra;
+    SigrokSession m_session;
     PagedPictures m_pictures;
     int m_count = 0;
+    QString m_failure;
 };
 
 // The live view needs a screen and Qt Widgets; the batch paths need
@@ -122,7 +183,8 @@ bool wantsLiveView(int argc, char* argv[])
         if (argument == "--help" || argument == "-h" || argument == "--help-all" || argument == "--version"
             || argument == "-v")
             return false;
-        for (const char* batch : {"-o", "--output", "--format", "--blocks", "--per-page"}) {
+        for (const char* batch : {"-o", "--output", "--format", "--blocks", "--per-page", "--measure", "--spectrum",
+                                  "--window", "--volts"}) {
             if (argument.startsWith(batch))
                 return false;
         }
@@ -135,10 +197,16 @@ bool wantsLiveView(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // A reader that goes away (`| head -1`) shows as a failed write, said
+    // and ended with status 1, as every other failure to write.
+    std::signal(SIGPIPE, SIG_IGN);
+    // A descriptor 0 closed at start would go to the next file opened, one
+    // of Qt's own perhaps, and be read as the log: hold it with /dev/null,
+    // and refuse "-".
+    const bool stdinClosed = ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF;
+    if (stdinClosed)
+        ::open("/dev/null", O_RDONLY);
     const bool live = wantsLiveView(argc, argv);
-    if (live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return fail(QStringLiteral("--show needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set"));
     // Drawing needs no screen.
     if (!live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -151,24 +219,25 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Draw the waveform blocks of a saved Velmorit log as pictures, or write them as a table."));
+        QStringLiteral("Draw the waveform blocks of a saved Velmorit log or their spectra as pictures, or write "
+                       "them, their spectra or their measurements as a table, or the blocks as a sigrok session."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write to <file>: one comma-separated table for a name ending in .csv, an SVG picture for "
-                       ".svg, a PNG picture otherwise (or as --format says). A regular file is replaced whole or "
-                       "not at all; a device or FIFO is written through. - writes to standard output, a table "
+                       ".svg, a sigrok session for .sr, a PNG picture otherwise (or as --format says). A regular "
+                       "file is replaced whole or not at all; a device or FIFO is written through. - writes to standard output, a table "
                        "unless --format says otherwise, and the summary goes to standard error. Default: the "
                        "log's name with .png, in the current folder (waveforms.png for standard input)."),
         QStringLiteral("file"));
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
-        QStringLiteral("Write <format>, csv, svg or png, whatever the output's name."), QStringLiteral("format"));
+        QStringLiteral("Write <format>, csv, svg, png or sr, whatever the output's name."), QStringLiteral("format"));
     const QCommandLineOption blocksOption(
         QStringLiteral("blocks"),
         QStringLiteral("Only the blocks in <list>, numbered from 1 in the order of the log, such as 2,4-6; for "
-                       "pictures and tables alike."),
+                       "pictures, tables and sessions alike."),
         QStringLiteral("list"));
     const QCommandLineOption perPageOption(
         QStringLiteral("per-page"),
@@ -179,10 +248,36 @@ int main(int argc, char* argv[])
         QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
     const QCommandLineOption showOption(
         QStringLiteral("show"),
-        QStringLiteral("Show the log in a window and follow it as it grows, is replaced or comes back; - follows "
-                       "standard input as it streams. Keys: Left and Right step through the blocks, End follows "
-                       "the newest, Ctrl+S saves the screen, Ctrl+E the shown blocks as a table, Ctrl+Q quits."));
-    parser.addOptions({outputOption, formatOption, blocksOption, perPageOption, showOption});
+        QStringLiteral("Show the log in a window and follow it as it grows, is replaced or rewritten, or comes "
+                       "back; - follows standard input as it streams, and a FIFO is read as a stream too. Keys: "
+                       "Left and Right step through the blocks, End follows the newest, Ctrl+S saves the screen, "
+                       "Ctrl+E the shown blocks as a table, Ctrl+Q quits."));
+    const QCommandLineOption measureOption(
+        QStringLiteral("measure"),
+        QStringLiteral("Write a table of figures, a row a block, instead of pictures, to standard output unless -o "
+                       "names a file: block, command, channel, polled_at, samples, interval_s, min, max, "
+                       "peak_to_peak, mean, rms, ac_rms (population), frequency_hz, period_s and duty_cycle, over "
+                       "the samples that arrived. The frequency comes from the rising crossings of (min + max) / 2 "
+                       "with a hysteresis of 10 % of peak to peak; the README defines each figure."));
+    const QCommandLineOption spectrumOption(
+        QStringLiteral("spectrum"),
+        QStringLiteral("Draw each block's single-sided amplitude spectrum (|X_k| * 2 / sum(w), DC and N/2 without "
+                       "the 2, X the FFT of the N samples times the window w) in dB against frequency, the "
+                       "largest peak but DC marked; or with a .csv output write it as a table: bin, then each "
+                       "block's frequency (k / (N * dt), Hz) and amplitude. Default output: the log's name with "
+                       "-spectrum.png (spectrum.png for standard input)."));
+    const QCommandLineOption windowOption(
+        QStringLiteral("window"),
+        QStringLiteral("The window of --spectrum, one of hann, rect, flattop. Default: hann (all periodic)."),
+        QStringLiteral("window"));
+    const QCommandLineOption voltsOption(
+        QStringLiteral("volts"),
+        QStringLiteral("Give samples and figures in volts, for pictures, tables, sessions, --measure and "
+                       "--spectrum: counts / 25 * the channel's volts per division, the latest :CHANnel1:SCALe or "
+                       ":CHANnel2:SCALe setting of a \"*lrn?\" reply logged before the block. The vertical position "
+                       "(OFFSet) is not applied. A block with no scale before it fails the run (status 1)."));
+    parser.addOptions({outputOption, formatOption, blocksOption, perPageOption, measureOption, spectrumOption,
+                       windowOption, voltsOption, showOption});
     parser.addPositionalArgument(QStringLiteral("log"),
                                  QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
                                  QStringLiteral("[log]"));
@@ -192,10 +287,15 @@ int main(int argc, char* argv[])
     if (positional.size() > 1)
         return fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(positional[1]));
     if (parser.isSet(showOption)) {
-        for (const QCommandLineOption* batch : {&outputOption, &formatOption, &blocksOption, &perPageOption}) {
+        for (const QCommandLineOption* batch : {&outputOption, &formatOption, &blocksOption, &perPageOption,
+                                                &measureOption, &spectrumOption, &windowOption, &voltsOption}) {
             if (parser.isSet(*batch))
                 return fail(QStringLiteral("--show draws on the screen; --%1 is for files (see --help)").arg(batch->names().last()));
         }
+        if (stdinClosed && positional.value(0) == QLatin1String("-"))
+            return fail(QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(EBADF))));
+        if (const QString problem = displayProblem(); !problem.isEmpty())
+            return fail(problem);
         app.reset();
         app = std::make_unique<QApplication>(argc, argv);
         return runLiveView(positional.value(0));
@@ -203,13 +303,42 @@ int main(int argc, char* argv[])
     const QString input = positional.value(0, QStringLiteral("scope.csv"));
     const bool fromStdin = input == QLatin1String("-");
     const QString inputName = fromStdin ? QStringLiteral("standard input") : input;
-    QString output = parser.value(outputOption);
-    if (output.isEmpty())
-        output = (fromStdin ? QStringLiteral("waveforms") : QFileInfo(input).completeBaseName()) + QStringLiteral(".png");
+
+    PlotRequest request;
+    if (parser.isSet(measureOption) && parser.isSet(spectrumOption))
+        return fail(QStringLiteral("--measure and --spectrum cannot be used together (see --help)"));
+    if (parser.isSet(measureOption))
+        request.product = Product::Measurements;
+    else if (parser.isSet(spectrumOption))
+        request.product = Product::Spectra;
+    if (parser.isSet(windowOption)) {
+        if (request.product != Product::Spectra)
+            return fail(QStringLiteral("--window is for --spectrum (see --help)"));
+        const auto window = spectrumWindowNamed(parser.value(windowOption));
+        if (!window)
+            return fail(QStringLiteral("--window \"%1\": expected one of %2")
+                            .arg(parser.value(windowOption), spectrumWindowNames().join(QStringLiteral(", "))));
+        request.window = *window;
+    }
+    if (parser.isSet(voltsOption))
+        request.unit = SampleUnit::Volts;
+
+    QString& output = request.output;
+    output = parser.value(outputOption);
+    if (output.isEmpty() && request.product == Product::Measurements)
+        output = QStringLiteral("-");
+    if (output.isEmpty()) {
+        const QString base = fromStdin ? QString() : QFileInfo(input).completeBaseName();
+        if (request.product == Product::Spectra)
+            output = (fromStdin ? QStringLiteral("spectrum") : base + QStringLiteral("-spectrum")) + QStringLiteral(".png");
+        else
+            output = (fromStdin ? QStringLiteral("waveforms") : base) + QStringLiteral(".png");
+    }
     const bool toStdout = output == QLatin1String("-");
-    if (!fromStdin && !toStdout && sameFile(input, output))
+    if (!fromStdin && !toStdout && isSameFile(input, output))
         return fail(QStringLiteral("%1 is the log itself; choose another output").arg(output));
-    OutputFormat format = toStdout ? OutputFormat::Csv : formatOfName(output);
+    OutputFormat& format = request.format;
+    format = toStdout ? OutputFormat::Csv : formatOfName(output);
     if (parser.isSet(formatOption)) {
         const QString name = parser.value(formatOption).toLower();
         if (name == QLatin1String("csv"))
@@ -218,8 +347,22 @@ int main(int argc, char* argv[])
             format = OutputFormat::Svg;
         else if (name == QLatin1String("png"))
             format = OutputFormat::Png;
+        else if (name == QLatin1String("sr"))
+            format = OutputFormat::Sr;
         else
-            return fail(QStringLiteral("--format \"%1\": expected csv, svg or png").arg(parser.value(formatOption)));
+            return fail(QStringLiteral("--format \"%1\": expected csv, svg, png or sr").arg(parser.value(formatOption)));
+    }
+    // A session holds the waveforms, neither figures nor spectra.
+    if (request.session() && request.product != Product::Waveforms)
+        return fail(QStringLiteral("--%1 makes no sigrok session; a session holds the waveforms (see --help)")
+                        .arg(request.product == Product::Measurements ? "measure" : "spectrum"));
+    if (request.product == Product::Measurements && !request.table()) {
+        if (parser.isSet(formatOption))
+            return fail(QStringLiteral("--measure writes a table; --format %1 is for pictures").arg(parser.value(formatOption)));
+        // Any other name takes the table, but not one that says it is a picture.
+        if (output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) || output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+            return fail(QStringLiteral("--measure writes a table; %1 is a picture's name").arg(output));
+        format = OutputFormat::Csv;
     }
     // The summary is no part of the output: beside standard output's data
     // it goes to standard error.
@@ -233,25 +376,36 @@ int main(int argc, char* argv[])
                             .arg(parser.value(blocksOption)));
     }
     bool perPageOk = false;
-    const int perPage = parser.value(perPageOption).toInt(&perPageOk);
-    if (!perPageOk || perPage < 1)
+    request.perPage = parser.value(perPageOption).toInt(&perPageOk);
+    if (!perPageOk || request.perPage < 1)
         return fail(QStringLiteral("--per-page \"%1\": expected a number from 1").arg(parser.value(perPageOption)));
-    if (perPage > kMaxPanelsPerPage)
-        return fail(QStringLiteral("--per-page %1: a picture holds at most %2 panels").arg(perPage).arg(kMaxPanelsPerPage));
+    if (request.perPage > kMaxPanelsPerPage)
+        return fail(QStringLiteral("--per-page %1: a picture holds at most %2 panels").arg(request.perPage).arg(kMaxPanelsPerPage));
 
+    if (fromStdin && stdinClosed)
+        return fail(QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(EBADF))));
     QFile file(fromStdin ? QString() : input);
     const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
     if (!opened)
         return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
-    const bool table = format == OutputFormat::Csv;
-    if (!table) {
+    const bool table = request.table();
+    const bool session = request.session();
+    if (!table && !session) {
         app.reset();
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
-    PlotOutput out(inputName, selection, output, format, perPage);
+    PlotOutput out(inputName, selection, request);
     WaveformLogParser logParser(out);
     const QString readError = feedWaveformLog(file, logParser);
-    const SavedPictures saved = table ? SavedPictures() : out.pictures().finish();
+    if (!out.failure().isEmpty()) {
+        // Pages finished before the block went out already, as they do
+        // before a page that cannot be written.
+        const QStringList& written = out.pictures().written();
+        if (written.isEmpty())
+            return fail(out.failure());
+        return fail(out.failure() + QStringLiteral(" (written before it: %1)").arg(written.join(QStringLiteral(", "))));
+    }
+    const SavedPictures saved = table || session ? SavedPictures() : out.pictures().finish();
     if (!saved.error.isEmpty())
         return fail(saved.error);
     if (!readError.isEmpty())
@@ -260,9 +414,7 @@ int main(int argc, char* argv[])
     const int blocks = logParser.blocks();
     if (blocks == 0)
         return fail(inputName + QStringLiteral(": no waveform block found")
-                    + (logParser.sawCarriageReturnInLine()
-                           ? QStringLiteral(" (its lines seem to end in CR alone; lines must end in CR LF or LF)")
-                           : QString()));
+                    + (logParser.sawCarriageReturnInLine() ? QStringLiteral(" (%1)").arg(carriageReturnHint()) : QString()));
     if (selection) {
         if (selection->lowest() > blocks)
             return fail(QStringLiteral("--blocks %1 selects none of the %2 of %3")
@@ -276,19 +428,35 @@ int main(int argc, char* argv[])
                     + (selection ? QStringLiteral(" among those selected") : QString()));
 
     const QString outputName = toStdout ? QStringLiteral("standard output") : output;
+    QString what = plural(out.count(), "waveform");
+    if (request.product == Product::Measurements)
+        what = QStringLiteral("measurements of ") + what;
+    else if (request.product == Product::Spectra)
+        what = QStringLiteral("spectra of ") + what;
+    if (request.unit == SampleUnit::Volts)
+        what += QStringLiteral(" in volts");
     if (table) {
-        const QString error = out.table().save(output);
+        const QString error = out.saveTable();
         if (!error.isEmpty())
             return fail(error);
-        std::fprintf(summary, "%s: %s in a table\n", qPrintable(outputName), qPrintable(plural(out.count(), "waveform")));
-        return 0;
+        std::fprintf(summary, "%s: %s in a table\n", qPrintable(outputName), qPrintable(what));
+        return summaryWritten(summary);
+    }
+    if (session) {
+        if (!out.session().error().isEmpty())
+            return fail(out.session().error());
+        const QString error = out.session().save(output);
+        if (!error.isEmpty())
+            return fail(error);
+        std::fprintf(summary, "%s: %s in a sigrok session at %llu Hz\n", qPrintable(outputName), qPrintable(what),
+                     static_cast<unsigned long long>(out.session().sampleRate()));
+        return summaryWritten(summary);
     }
     if (saved.paths.size() == 1) {
-        std::fprintf(summary, "%s: %s\n", qPrintable(outputName), qPrintable(plural(out.count(), "waveform")));
+        std::fprintf(summary, "%s: %s\n", qPrintable(outputName), qPrintable(what));
     } else {
         std::fprintf(summary, "%s ... %s: %s on %d pages of up to %d\n", qPrintable(saved.paths.first()),
-                    qPrintable(saved.paths.last()), qPrintable(plural(out.count(), "waveform")),
-                    int(saved.paths.size()), perPage);
+                    qPrintable(saved.paths.last()), qPrintable(what), int(saved.paths.size()), request.perPage);
     }
-    return 0;
+    return summaryWritten(summary);
 }

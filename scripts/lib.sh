@@ -7,8 +7,11 @@ VELMORIT_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 
 # What a fresh Debian 12 machine lacks to build and test the program.
-# help2man makes the man pages from the programs' --help.
-VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev help2man)
+# help2man makes the man pages from the programs' --help; FFTW 3 makes
+# velmorit-plot's spectra and libzip its sigrok sessions; libxcb1-dev lets
+# the live view try the X display before Qt does.
+VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev help2man
+    libfftw3-dev libzip-dev libxcb1-dev)
 # What CPack needs beyond the build to make the Debian package: dpkg-shlibdeps
 # for the dependencies, and file, which CPack runs to find the programs;
 # and lintian, which checks the package.
@@ -18,9 +21,12 @@ VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file lintian)
 # window manager, and the tools that read and click its windows; the
 # validators of the desktop entry and the metainfo, groff for the man pages,
 # what makes and checks the package, and bash-completion, whose helpers the
-# shell completion uses.
+# shell completion uses; Debian's numpy, which reads velmorit-plot's tables
+# and computes their figures its own way; sigrok-cli, which reads its
+# sessions back.
 VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
-    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion)
+    desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion python3-numpy
+    sigrok-cli)
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 // velmorit-sim: a stand-in GDS-1062 on a pseudo-terminal (or a serial
-// device given on the command line). Prints the device path first, then
+// device given on the command line), answering with its own replies or
+// with those a saved log recorded. Prints the device path first, then
 // answers command lines until SIGINT or SIGTERM.
 
 #include "Instrument.h"
+#include "RecordedLog.h"
+#include "Replay.h"
 #include "ReplyQueue.h"
 #include "SerialLine.h"
 
@@ -16,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,8 +43,11 @@ void onSignal(int)
     g_stop = 1;
 }
 
+using Answer = std::function<std::optional<std::string>(std::string_view)>;
+
 struct Options {
     std::string device;
+    std::string replay;  // the log to replay; empty for the simulator's own replies
     long baud = 0; // 0: replies unpaced
     long replyGapMs = 0;
     bool log = false;
@@ -58,6 +65,13 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
         "On a DEVICE the line is set raw, 8N1, no handshake, modem lines ignored, at --baud\n"
         "(300 bit/s unless given, like the window), and replies are paced at that speed.\n"
         "On its own pseudo-terminal replies go out unpaced unless --baud is given.\n"
+        "\n"
+        "With --replay, it answers with the replies a saved log (scope.csv, or velmorit-capture's log;\n"
+        "- reads standard input) recorded: each command gets its recorded replies in turn, the first\n"
+        "again after the last, and a command the log never answered gets none. Waveform blocks go out\n"
+        "byte for byte as the scope sent them. A log that cannot be read or holds no reply ends it with\n"
+        "status 1; damaged blocks are named on standard error and skipped.\n"
+        "\n"
         "When a DEVICE hangs up (an adapter unplugged, the other end of a pseudo-terminal closed),\n"
         "it says so on standard error and ends with status 1; it stops with status 0 on SIGINT or\n"
         "SIGTERM.\n"
@@ -79,7 +93,10 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
                                  QStringLiteral("Send each reply as two bursts MS milliseconds apart."),
                                  QStringLiteral("MS"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print a line for each command (see above)."));
-    parser.addOptions({help, version, baud, gap, log});
+    const QCommandLineOption replay(QStringLiteral("replay"),
+                                    QStringLiteral("Answer with the replies the saved log <file> recorded (see above)."),
+                                    QStringLiteral("file"));
+    parser.addOptions({help, version, baud, gap, log, replay});
 
     auto fail = [](const QString& message) {
         std::fprintf(stderr, "velmorit-sim: %s (see --help)\n", qPrintable(message));
@@ -115,14 +132,20 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
             return fail(QStringLiteral("--reply-gap takes milliseconds, 0 or more"));
     }
     options.log = parser.isSet(log);
+    if (parser.isSet(replay)) {
+        options.replay = parser.value(replay).toStdString();
+        if (options.replay.empty())
+            return fail(QStringLiteral("--replay takes a saved log"));
+    }
     return std::nullopt;
 }
 
 class Line {
 public:
-    Line(int fd, const Options& options)
+    Line(int fd, const Options& options, Answer answer)
         : m_fd(fd)
         , m_log(options.log)
+        , m_answer(std::move(answer))
         , m_queue(options.baud, std::chrono::milliseconds(options.replyGapMs))
     {
     }
@@ -168,7 +191,7 @@ private:
             return true;
         }
         for (std::string& command : m_splitter.feed(std::string_view(buffer, std::size_t(n)))) {
-            auto reply = sim::replyTo(command);
+            auto reply = m_answer(command);
             log(reply ? "answer" : "silent", reply ? reply->size() : 0, command);
             if (reply)
                 m_queue.add(std::move(command), std::move(*reply), Clock::now());
@@ -205,10 +228,68 @@ private:
 
     int m_fd;
     bool m_log;
+    Answer m_answer;
     sim::CommandSplitter m_splitter;
     sim::ReplyQueue m_queue;
     Clock::time_point m_started = Clock::now();
 };
+
+// Reads all of `path` ("-": standard input) into `bytes`. Empty when it
+// was read or a signal stopped the reading, else the system's reason. The
+// signal handlers do not restart calls, so that a FIFO no one writes to
+// cannot hold the program in open() or read().
+std::string readWhole(const std::string& path, QByteArray& bytes)
+{
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR && !g_stop);
+        if (fd < 0)
+            return g_stop ? std::string() : std::strerror(errno);
+    }
+    std::string error;
+    char buffer[1 << 16];
+    while (!g_stop) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n > 0) {
+            bytes.append(buffer, n);
+        } else if (errno != EINTR) {
+            error = std::strerror(errno);
+            break;
+        }
+    }
+    if (fd != STDIN_FILENO)
+        ::close(fd);
+    return error;
+}
+
+// The replay of the log `options.replay`, or nothing, with the status to
+// end with, when it cannot be had.
+std::optional<int> loadReplay(const Options& options, std::optional<replay::Replay>& replayed)
+{
+    const std::string name = options.replay == "-" ? "standard input" : options.replay;
+    QByteArray bytes;
+    const std::string error = readWhole(options.replay, bytes);
+    if (g_stop)
+        return 0;
+    if (!error.empty()) {
+        std::fprintf(stderr, "velmorit-sim: cannot read %s: %s\n", name.c_str(), error.c_str());
+        return 1;
+    }
+    const replay::RecordedLog recorded = replay::readRecordedLog(bytes);
+    const QString inputName = QString::fromStdString(name);
+    for (const LogWarning& warning : recorded.warnings)
+        std::fprintf(stderr, "velmorit-sim: %s\n", qPrintable(warningText(inputName, warning)));
+    if (recorded.replies.empty()) {
+        std::fprintf(stderr, "velmorit-sim: %s: no reply in it to replay\n", name.c_str());
+        return 1;
+    }
+    replayed.emplace(recorded.replies);
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -218,6 +299,21 @@ int main(int argc, char** argv)
     Options options;
     if (const std::optional<int> exitCode = parseOptions(app.arguments(), options))
         return *exitCode;
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::optional<replay::Replay> replayed;
+    if (!options.replay.empty()) {
+        if (const std::optional<int> exitCode = loadReplay(options, replayed))
+            return *exitCode;
+    }
+    Answer answer = [&replayed](std::string_view command) {
+        return replayed ? replayed->replyTo(command) : sim::replyTo(command);
+    };
 
     int fd = -1;
     int keptOpen = -1;
@@ -251,16 +347,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
 
-    Line line(fd, options);
+    Line line(fd, options, std::move(answer));
     const std::string ended = line.run();
     if (!ended.empty())
         std::fprintf(stderr, "velmorit-sim: %s: %s\n", path.c_str(), ended.c_str());

@@ -5,7 +5,12 @@
 #include "LiveModel.h"
 #include "LogFollower.h"
 
-#include <QFile>
+#include <QTimer>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,19 +37,28 @@ LiveFeed::LiveFeed(LogFollower& follower, LiveModel& model, QObject* parent)
     , m_model(model)
     , m_parser(std::make_unique<WaveformLogParser>(static_cast<WaveformLogSink&>(*this)))
 {
-    connect(&m_follower, &LogFollower::arrived, this, [this](const QByteArray& bytes) { m_parser->feed(bytes); });
+    connect(&m_follower, &LogFollower::arrived, this, &LiveFeed::take);
     connect(&m_follower, &LogFollower::restarted, this, &LiveFeed::restart);
     connect(&m_follower, &LogFollower::ended, this, [this] { m_parser->finish(); });
-    if (const auto* file = qobject_cast<FileFollower*>(&m_follower)) {
-        const QString path = file->path();
-        m_model.setOlderReader([path](qint64 offset) { return readBlockAt(path, offset); });
-    }
+    if (qobject_cast<FileFollower*>(&m_follower))
+        m_model.setOlderReader([this](int index, qint64 offset) { readOlder(index, offset); });
 }
 
 LiveFeed::~LiveFeed() = default;
 
+void LiveFeed::take(const QByteArray& bytes)
+{
+    m_parser->feed(bytes);
+    if (!m_toldCarriageReturns && m_model.blocksRead() == 0 && m_parser->sawCarriageReturnInLine()) {
+        m_toldCarriageReturns = true;
+        emit warned(QStringLiteral("%1: %2").arg(m_follower.inputName(), carriageReturnHint()));
+    }
+}
+
 void LiveFeed::restart()
 {
+    ++m_generation;
+    m_toldCarriageReturns = false;
     m_parser = std::make_unique<WaveformLogParser>(static_cast<WaveformLogSink&>(*this));
     m_model.restart();
 }
@@ -57,24 +71,49 @@ void LiveFeed::waveform(LoggedWaveform&& waveform)
 
 void LiveFeed::warning(LogWarning&& warning)
 {
-    emit warned(QStringLiteral("%1, line %2: %3").arg(m_follower.inputName()).arg(warning.line).arg(warning.text));
+    emit warned(warningText(m_follower.inputName(), warning));
 }
 
-std::optional<LoggedWaveform> LiveFeed::readBlockAt(const QString& path, qint64 offset)
+void LiveFeed::readOlder(int index, qint64 offset)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return std::nullopt;
+    const int generation = m_generation;
+    // A descriptor of its own for the job: the follower may close its one
+    // meanwhile, for a newer file.
+    const int fd = m_follower.descriptor() >= 0 ? ::fcntl(m_follower.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+        // Not from inside the model's own call.
+        QTimer::singleShot(0, this, [this, index, generation] {
+            if (generation == m_generation)
+                m_model.olderRead(index, std::nullopt);
+        });
+        return;
+    }
+    m_work.run([this, fd, offset, index, generation]() -> BackgroundWork::Then {
+        std::optional<LoggedWaveform> block = readBlockAt(fd, offset);
+        ::close(fd);
+        return [this, index, generation, block = std::move(block)]() mutable {
+            if (generation == m_generation)
+                m_model.olderRead(index, std::move(block));
+        };
+    });
+}
+
+std::optional<LoggedWaveform> LiveFeed::readBlockAt(int descriptor, qint64 offset)
+{
     FirstBlock first;
     WaveformLogParser parser(first);
-    QByteArray chunk;
+    QByteArray chunk(kRereadChunk, Qt::Uninitialized);
     while (!first.block) {
-        chunk = file.read(kRereadChunk);
-        if (chunk.isEmpty()) {
+        ssize_t got;
+        do
+            got = ::pread(descriptor, chunk.data(), std::size_t(chunk.size()), off_t(offset));
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) {
             parser.finish();
             break;
         }
-        parser.feed(chunk);
+        offset += got;
+        parser.feed(QByteArrayView(chunk.data(), got));
     }
     return std::move(first.block);
 }

@@ -11,6 +11,20 @@ namespace {
 // other channel's beside it, and a few steps back and forth.
 constexpr std::size_t kRereadKept = 8;
 
+// FNV-1a over the block's channel, indices and samples.
+std::uint64_t fingerprintOf(const LoggedWaveform& block)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    auto mix = [&](std::uint64_t value) {
+        hash ^= value;
+        hash *= 0x100000001b3u;
+    };
+    mix(std::uint64_t(block.channel));
+    for (std::size_t i = 0; i < block.samples.size(); ++i)
+        mix(std::uint64_t(block.indices[i]) << 16 | std::uint16_t(block.samples[i]));
+    return hash;
+}
+
 } // namespace
 
 LiveModel::LiveModel(int kept, QObject* parent)
@@ -28,12 +42,14 @@ void LiveModel::restart()
 {
     m_wantedNumber = 0;
     if (!m_following) {
-        if (const auto standing = block(m_position))
+        if (const Entry* standing = entryAt(m_position))
             m_wantedNumber = standing->number;
     }
     m_entries.clear();
     m_decoded.clear();
     m_reread.clear();
+    m_asked.clear();
+    m_changed.clear();
     m_firstKept = 0;
     m_position = -1;
     emit changed();
@@ -43,7 +59,7 @@ void LiveModel::add(LoggedWaveform waveform, qint64 offset)
 {
     const int index = blocksRead();
     const int number = waveform.number;
-    m_entries.push_back({number, waveform.channel, offset});
+    m_entries.push_back({number, waveform.channel, offset, m_reader ? fingerprintOf(waveform) : 0});
     m_decoded.emplace(index, std::make_shared<const LoggedWaveform>(std::move(waveform)));
     while (int(m_decoded.size()) > m_kept)
         m_decoded.erase(m_decoded.begin());
@@ -100,20 +116,36 @@ const LiveModel::Entry* LiveModel::entryAt(int index) const
     return &m_entries[std::size_t(index - m_firstKept)];
 }
 
-std::shared_ptr<const LoggedWaveform> LiveModel::block(int index)
+std::shared_ptr<const LoggedWaveform> LiveModel::block(int index) const
 {
-    const Entry* entry = entryAt(index);
-    if (!entry)
-        return nullptr;
     if (const auto found = m_decoded.find(index); found != m_decoded.end())
         return found->second;
     if (const auto found = m_reread.find(index); found != m_reread.end())
         return found->second;
-    if (!m_reader)
-        return nullptr;
-    std::optional<LoggedWaveform> waveform = m_reader(entry->offset);
-    if (!waveform)
-        return nullptr;
+    return nullptr;
+}
+
+void LiveModel::ask(int index)
+{
+    const Entry* entry = entryAt(index);
+    if (!entry || !m_reader || m_asked.count(index) || m_changed.count(index) || block(index))
+        return;
+    m_asked.insert(index);
+    m_reader(index, entry->offset);
+}
+
+void LiveModel::olderRead(int index, std::optional<LoggedWaveform> waveform)
+{
+    if (!m_asked.erase(index))
+        return;
+    const Entry* entry = entryAt(index);
+    if (!entry)
+        return;
+    if (!waveform || fingerprintOf(*waveform) != entry->fingerprint) {
+        m_changed.insert(index);
+        emit changed();
+        return;
+    }
     // Read on its own, the block counts itself the first of the log.
     waveform->number = entry->number;
     if (m_reread.size() >= kRereadKept) {
@@ -123,17 +155,38 @@ std::shared_ptr<const LoggedWaveform> LiveModel::block(int index)
         });
         m_reread.erase(farthest);
     }
-    return m_reread.emplace(index, std::make_shared<const LoggedWaveform>(std::move(*waveform))).first->second;
+    m_reread.emplace(index, std::make_shared<const LoggedWaveform>(std::move(*waveform)));
+    emit changed();
+}
+
+LiveModel::Standing LiveModel::standing() const
+{
+    if (!entryAt(m_position))
+        return Standing::Nothing;
+    if (block(m_position))
+        return Standing::Shown;
+    return m_changed.count(m_position) ? Standing::Changed : Standing::Reading;
+}
+
+int LiveModel::standingNumber() const
+{
+    const Entry* entry = entryAt(m_position);
+    return entry ? entry->number : 0;
 }
 
 std::vector<std::shared_ptr<const LoggedWaveform>> LiveModel::shown()
 {
     std::vector<std::shared_ptr<const LoggedWaveform>> blocks;
-    const auto standing = block(m_position);
-    if (!standing)
+    const Entry* standingEntry = entryAt(m_position);
+    if (!standingEntry)
         return blocks;
-    blocks.push_back(standing);
-    std::set<int> channels{standing->channel};
+    std::vector<int> wanted;
+    const auto standing = block(m_position);
+    if (standing)
+        blocks.push_back(standing);
+    else
+        wanted.push_back(m_position);
+    std::set<int> channels{standingEntry->channel};
     // Channels are few; once a stretch of kept blocks has brought no new
     // one, no older block will be shown either.
     int sinceNew = 0;
@@ -142,10 +195,17 @@ std::vector<std::shared_ptr<const LoggedWaveform>> LiveModel::shown()
         if (channels.count(entry->channel))
             continue;
         channels.insert(entry->channel);
-        if (const auto other = block(index)) {
+        sinceNew = 0;
+        if (const auto other = block(index))
             blocks.push_back(other);
-            sinceNew = 0;
-        }
+        else
+            wanted.push_back(index);
     }
+    // Until the block the view stands on is in, it shows nothing rather
+    // than another block's partner alone.
+    if (!standing)
+        blocks.clear();
+    for (const int index : wanted)
+        ask(index);
     return blocks;
 }

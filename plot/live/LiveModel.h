@@ -2,16 +2,18 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 // The blocks a live view has read, and where the view stands among them.
@@ -23,15 +25,18 @@ class LiveModel : public QObject {
 public:
     static constexpr int kDefaultKept = 200;
 
-    // Reads the block that starts at `offset` of the file again; nothing
-    // when it is no longer there.
-    using OlderReader = std::function<std::optional<LoggedWaveform>(qint64 offset)>;
+    // Asks for the block at `index`, whose text begins at `offset` of the
+    // file, to be read again; the answer comes later, through olderRead().
+    using OlderReader = std::function<void(int index, qint64 offset)>;
 
     explicit LiveModel(int kept = kDefaultKept, QObject* parent = nullptr);
 
     // With a reader, blocks past the newest `kept` are reached through it;
     // without one (a stream) they are dropped.
     void setOlderReader(OlderReader reader);
+    // The block at `index` as read again; nothing when it could not be. A
+    // block that is not the one read first (the file changed) is refused.
+    void olderRead(int index, std::optional<LoggedWaveform> block);
 
     // The source starts over (a file replaced): every block is forgotten,
     // but the place of a view that does not follow is taken up again when
@@ -52,11 +57,20 @@ public:
     void follow();
 
     // The block at `position`, then the newest block of each other channel
-    // at or before it; empty with no block.
+    // at or before it; empty with no block, or while the one the view
+    // stands on is being read again. Asks for the older ones it lacks.
     std::vector<std::shared_ptr<const LoggedWaveform>> shown();
 
+    enum class Standing { Nothing, Shown, Reading, Changed };
+    // Whether the block the view stands on can be shown, is being read
+    // again, or is no longer in the file as it was.
+    Standing standing() const;
+    // The log's number of the block the view stands on; 0 with none.
+    int standingNumber() const;
+
 signals:
-    // A block arrived, the source started over, or the view moved.
+    // A block arrived, the source started over, the view moved, or an
+    // older block was read again.
     void changed();
 
 private:
@@ -64,10 +78,12 @@ private:
         int number = 0;
         int channel = 0;
         qint64 offset = 0;
+        std::uint64_t fingerprint = 0;  // of the samples, to know the block when it is read again
     };
 
     const Entry* entryAt(int index) const;
-    std::shared_ptr<const LoggedWaveform> block(int index);
+    std::shared_ptr<const LoggedWaveform> block(int index) const;
+    void ask(int index);
     void setPosition(int index);
 
     int m_kept;
@@ -78,6 +94,8 @@ private:
     // The newest blocks, and a few older ones read again, by position.
     std::map<int, std::shared_ptr<const LoggedWaveform>> m_decoded;
     std::map<int, std::shared_ptr<const LoggedWaveform>> m_reread;
+    std::set<int> m_asked;    // being read again
+    std::set<int> m_changed;  // read again, but no longer as they were
     int m_position = -1;
     bool m_following = true;
     int m_wantedNumber = 0;  // after a restart, the log's number of the block the view stood on

@@ -5,6 +5,7 @@
 #include "LiveModel.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -16,7 +17,8 @@ namespace {
 // A wheel notch shows this share of the width it showed before.
 constexpr double kZoomPerNotch = 0.8;
 // The narrowest view: some ten samples across.
-constexpr double kNarrowest = 10.0 / kFullBlockSamples;
+constexpr double kNarrowest = 10.0 / WaveformBlock::kSampleCount;
+constexpr int kMarkRadius = 4;
 
 } // namespace
 
@@ -37,15 +39,21 @@ void LiveScreen::modelChanged()
     m_shown = m_model.shown();
     m_hover.reset();
     m_hoverText.clear();
+    sceneChanged();
+}
+
+void LiveScreen::sceneChanged()
+{
+    m_frameValid = false;
     update();
 }
 
-void LiveScreen::setStatus(const QString& status)
+void LiveScreen::setStatusLines(const QStringList& lines)
 {
-    if (status == m_status)
+    if (lines == m_statusLines)
         return;
-    m_status = status;
-    update();
+    m_statusLines = lines;
+    sceneChanged();
 }
 
 void LiveScreen::setPlaceholder(const QString& text)
@@ -53,38 +61,83 @@ void LiveScreen::setPlaceholder(const QString& text)
     if (text == m_placeholder)
         return;
     m_placeholder = text;
-    update();
+    if (m_shown.empty())
+        sceneChanged();
 }
 
 ScopeScreen LiveScreen::screen() const
 {
     ScopeScreen screen;
-    for (const auto& block : m_shown)
-        screen.blocks.push_back(block.get());
+    screen.blocks = m_shown;
     screen.viewStart = m_viewStart;
     screen.viewEnd = m_viewEnd;
-    screen.status = m_status;
+    screen.statusLines = m_statusLines;
     screen.placeholder = m_placeholder;
     return screen;
 }
 
-void LiveScreen::paintEvent(QPaintEvent*)
+QRect LiveScreen::plotArea() const
 {
-    QPainter painter(this);
+    return screen().layout(rect()).area;
+}
+
+void LiveScreen::renderFrame()
+{
     const ScopeScreen scope = screen();
-    scope.paint(painter, rect());
+    m_layout = scope.layout(rect());
+    m_axes = scope.axes(m_layout);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_background.size() != pixels || !(m_layout == m_backgroundLayout) || !(m_axes == m_backgroundAxes)) {
+        if (m_background.size() != pixels) {
+            m_background = QImage(pixels, QImage::Format_RGB32);
+            m_background.setDevicePixelRatio(ratio);
+        }
+        QPainter painter(&m_background);
+        scope.paintBackground(painter, m_layout, m_axes);
+        m_backgroundLayout = m_layout;
+        m_backgroundAxes = m_axes;
+    }
+    m_frameValid = true;
+}
+
+QRect LiveScreen::readoutBox() const
+{
+    return QRect(m_layout.area.right() - 330, m_layout.area.top() + 6, 322, 20);
+}
+
+QRect LiveScreen::hoverRect() const
+{
+    if (!m_hover)
+        return {};
+    const int reach = kMarkRadius + 3;
+    const QRect mark(m_hover->point.toPoint() - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
+    return mark | readoutBox();
+}
+
+void LiveScreen::paintEvent(QPaintEvent* event)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_frameValid || m_background.size() != (QSizeF(size()) * ratio).toSize())
+        renderFrame();
+    // The kept grid under what changed, then the traces and text over it,
+    // clipped to the same: a moving pointer costs a few small rectangles.
+    QPainter painter(this);
+    for (const QRect& dirty : event->region()) {
+        const QRectF source(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio);
+        painter.drawImage(QRectF(dirty), m_background, source);
+    }
+    painter.setClipRegion(event->region());
+    screen().paintForeground(painter, m_layout, m_axes);
     if (!m_hover)
         return;
     const QColor colour = ScopeScreen::channelColour(m_hover->block->channel);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(colour, 1.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(m_hover->point, 4, 4);
-    QFont font = painter.font();
-    font.setPixelSize(12);
-    painter.setFont(font);
-    const QRect area = ScopeScreen::plotArea(rect());
-    const QRect box(area.right() - 330, area.top() + 6, 322, 20);
+    painter.drawEllipse(m_hover->point, kMarkRadius, kMarkRadius);
+    painter.setFont(ScopeScreen::font());
+    const QRect box = readoutBox();
     painter.fillRect(box, QColor(0, 0, 0, 180));
     painter.setPen(colour);
     painter.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, m_hoverText);
@@ -97,12 +150,13 @@ void LiveScreen::setView(double start, double end)
     m_viewStart = start;
     m_viewEnd = start + width;
     m_hover.reset();
-    update();
+    m_hoverText.clear();
+    sceneChanged();
 }
 
 void LiveScreen::wheelEvent(QWheelEvent* event)
 {
-    const QRect area = ScopeScreen::plotArea(rect());
+    const QRect area = plotArea();
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0 || area.width() <= 0)
         return;
@@ -128,7 +182,7 @@ void LiveScreen::mousePressEvent(QMouseEvent* event)
 void LiveScreen::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_dragFrom) {
-        const QRect area = ScopeScreen::plotArea(rect());
+        const QRect area = plotArea();
         const double moved = (event->position().x() - m_dragFrom->x()) / std::max(area.width(), 1);
         const double width = m_viewEnd - m_viewStart;
         const double start = m_dragViewStart - moved * width;
@@ -155,15 +209,31 @@ void LiveScreen::mouseDoubleClickEvent(QMouseEvent* event)
 
 void LiveScreen::leaveEvent(QEvent*)
 {
+    clearHover();
+}
+
+void LiveScreen::clearHover()
+{
+    if (!m_hover)
+        return;
+    update(hoverRect());
     m_hover.reset();
     m_hoverText.clear();
-    update();
 }
 
 void LiveScreen::hoverAt(QPointF position)
 {
+    // Found on the screen as last drawn, whose layout and axes are kept.
+    if (!m_frameValid)
+        renderFrame();
     const ScopeScreen scope = screen();
-    m_hover = scope.nearestSample(rect(), position);
-    m_hoverText = m_hover ? scope.describe(*m_hover) : QString();
-    update();
+    const auto found = scope.nearestSample(m_layout, m_axes, position);
+    if (!found) {
+        clearHover();
+        return;
+    }
+    const QRect before = hoverRect();
+    m_hover = found;
+    m_hoverText = scope.describe(*found);
+    update(before | hoverRect());
 }

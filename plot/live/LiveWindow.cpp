@@ -2,10 +2,12 @@
 // Copyright the Velmorit authors
 #include "LiveWindow.h"
 
+#include "BackgroundWork.h"
 #include "LiveFeed.h"
 #include "LiveModel.h"
 #include "LiveScreen.h"
 #include "LogFollower.h"
+#include "OutputFile.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 
@@ -17,7 +19,9 @@
 
 #include <cstdio>
 
-#include <unistd.h>
+#if VELMORIT_HAS_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -37,6 +41,7 @@ LiveWindow::LiveWindow(std::unique_ptr<LogFollower> follower, QWidget* parent)
     : QWidget(parent)
     , m_model(std::make_unique<LiveModel>())
     , m_follower(std::move(follower))
+    , m_exports(std::make_unique<BackgroundWork>())
 {
     m_feed = std::make_unique<LiveFeed>(*m_follower, *m_model);
     m_screen = new LiveScreen(*m_model, this);
@@ -53,14 +58,17 @@ LiveWindow::LiveWindow(std::unique_ptr<LogFollower> follower, QWidget* parent)
             note(state);
         refresh();
     });
-    connect(m_follower.get(), &LogFollower::ended, this, [this] { m_ended = true; });
     m_chooser = [this](const QString& title, const QString& proposed, const QString& filters) {
         return QFileDialog::getSaveFileName(this, title, proposed, filters);
     };
     refresh();
 }
 
-LiveWindow::~LiveWindow() = default;
+LiveWindow::~LiveWindow()
+{
+    // Before the blocks the exports hold go: no result comes back after this.
+    finishExports(400);
+}
 
 void LiveWindow::start()
 {
@@ -73,37 +81,63 @@ void LiveWindow::setSaveChooser(SaveChooser chooser)
     m_chooser = std::move(chooser);
 }
 
-QString LiveWindow::statusText() const
+QStringList LiveWindow::statusLines() const
 {
-    QStringList parts;
+    QStringList block;
     const auto& shown = m_screen->shownBlocks();
     if (!shown.empty()) {
-        const LoggedWaveform& block = *shown.front();
-        parts << QStringLiteral("block %1").arg(block.number);
-        if (!block.stamp.isEmpty())
-            parts << QString::fromLatin1(block.stamp);
-        parts << QStringLiteral("%1 of %2 samples").arg(block.samples.size()).arg(kFullBlockSamples);
+        const LoggedWaveform& first = *shown.front();
+        block << QStringLiteral("block %1").arg(first.number);
+        if (!first.stamp.isEmpty())
+            block << QString::fromLatin1(first.stamp);
+        block << QStringLiteral("%1 of %2 samples").arg(first.samples.size()).arg(WaveformBlock::kSampleCount);
     }
-    parts << plural(m_model->blocksRead(), "block") + QStringLiteral(" read");
-    if (!shown.empty())
-        parts << (m_model->following() ? QStringLiteral("following") : QStringLiteral("stepped back (End follows)"));
+    block << plural(m_model->blocksRead(), "block") + QStringLiteral(" read");
+    if (m_model->standing() != LiveModel::Standing::Nothing)
+        block << (m_model->following() ? QStringLiteral("following") : QStringLiteral("stepped back (End follows)"));
     if (m_model->blocksDropped() > 0)
-        parts << QStringLiteral("older blocks are not kept");
+        block << QStringLiteral("older blocks are not kept");
+    // What the source and the last message say, on a line of their own,
+    // wrapped rather than cut.
+    QStringList said;
     if (!m_sourceState.isEmpty())
-        parts << m_sourceState;
+        said << m_sourceState;
     if (!m_lastMessage.isEmpty())
-        parts << m_lastMessage;
-    return parts.join(QStringLiteral("   "));
+        said << m_lastMessage;
+    QStringList lines{block.join(QStringLiteral("   "))};
+    if (!said.isEmpty())
+        lines << said.join(QStringLiteral("   "));
+    return lines;
+}
+
+QString LiveWindow::statusText() const
+{
+    return statusLines().join(QStringLiteral("   "));
+}
+
+QString LiveWindow::placeholder() const
+{
+    switch (m_model->standing()) {
+    case LiveModel::Standing::Reading:
+        return QStringLiteral("reading block %1 of %2 again").arg(m_model->standingNumber()).arg(m_follower->sourceName());
+    case LiveModel::Standing::Changed:
+        return QStringLiteral("block %1 is no longer in %2 as it was read; End follows the newest")
+            .arg(m_model->standingNumber())
+            .arg(m_follower->sourceName());
+    case LiveModel::Standing::Nothing:
+    case LiveModel::Standing::Shown:
+        break;
+    }
+    return m_sourceState.isEmpty() ? QStringLiteral("waiting for a waveform block from %1").arg(m_follower->sourceName())
+                                   : m_sourceState;
 }
 
 void LiveWindow::refresh()
 {
     setWindowTitle(QStringLiteral("velmorit-plot \u2014 %1 \u2014 %2")
                        .arg(m_follower->sourceName(), plural(m_model->blocksRead(), "block")));
-    m_screen->setPlaceholder(m_sourceState.isEmpty()
-                                 ? QStringLiteral("waiting for a waveform block from %1").arg(m_follower->sourceName())
-                                 : m_sourceState);
-    m_screen->setStatus(statusText());
+    m_screen->setPlaceholder(placeholder());
+    m_screen->setStatusLines(statusLines());
 }
 
 void LiveWindow::report(const QString& message)
@@ -113,24 +147,73 @@ void LiveWindow::report(const QString& message)
     refresh();
 }
 
-QString LiveWindow::savePicture(const QString& path)
+// The log followed is never written over: a capture still writing to it
+// would go on into a file no longer there.
+QString LiveWindow::refusal(const QString& path) const
 {
-    const ScopeScreen screen = m_screen->screen();
-    const QString error = savePaintedPicture(path, formatOfName(path), m_screen->size(), [&](QPainter& painter) {
-        screen.paint(painter, m_screen->rect());
-    });
-    report(error.isEmpty() ? QStringLiteral("saved %1").arg(path) : error);
-    return error;
+    const QString followed = m_follower->filePath();
+    if (!followed.isEmpty() && isSameFile(path, followed))
+        return QStringLiteral("%1 is the log itself; choose another output").arg(path);
+    return {};
 }
 
-QString LiveWindow::saveTable(const QString& path)
+void LiveWindow::exportDone(const QString& path, const QString& error)
 {
-    WaveformTable table;
-    for (const auto& block : m_screen->shownBlocks())
-        table.add(*block);
-    const QString error = table.size() == 0 ? QStringLiteral("no block to write") : table.save(path);
+    m_exporting.removeOne(path);
     report(error.isEmpty() ? QStringLiteral("saved %1").arg(path) : error);
-    return error;
+    emit exported(error);
+}
+
+void LiveWindow::savePicture(const QString& path)
+{
+    if (const QString refused = refusal(path); !refused.isEmpty()) {
+        exportDone(path, refused);
+        return;
+    }
+    // A copy of the screen, whose blocks the job keeps alive.
+    const ScopeScreen screen = m_screen->screen();
+    const QSize size = m_screen->size();
+    m_exporting << path;
+    m_lastMessage = QStringLiteral("saving %1").arg(path);
+    refresh();
+    m_exports->run([this, screen, size, path]() -> BackgroundWork::Then {
+        const QString error = savePaintedPicture(path, formatOfName(path), size, [&](QPainter& painter) {
+            screen.paint(painter, QRect(QPoint(0, 0), size));
+        });
+        return [this, path, error] { exportDone(path, error); };
+    });
+}
+
+void LiveWindow::saveTable(const QString& path)
+{
+    QString refused = refusal(path);
+    if (refused.isEmpty() && m_screen->shownBlocks().empty())
+        refused = QStringLiteral("no block to write");
+    if (!refused.isEmpty()) {
+        exportDone(path, refused);
+        return;
+    }
+    const auto blocks = m_screen->shownBlocks();
+    m_exporting << path;
+    m_lastMessage = QStringLiteral("saving %1").arg(path);
+    refresh();
+    m_exports->run([this, blocks, path]() -> BackgroundWork::Then {
+        WaveformTable table;
+        for (const auto& block : blocks)
+            table.add(*block);
+        const QString error = table.save(path);
+        return [this, path, error] { exportDone(path, error); };
+    });
+}
+
+bool LiveWindow::finishExports(int waitMs)
+{
+    if (m_exports->finish(waitMs) || m_exporting.isEmpty())
+        return true;
+    for (const QString& path : m_exporting)
+        note(QStringLiteral("%1 was not written: the view ended while it waited to write it").arg(path));
+    m_exporting.clear();
+    return false;
 }
 
 void LiveWindow::chooseAndSavePicture()
@@ -168,24 +251,44 @@ void LiveWindow::keyPressEvent(QKeyEvent* event)
     }
 }
 
+QString displayProblem()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platform.isEmpty() && display.isEmpty() && !wayland)
+        return QStringLiteral("--show needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set");
+    // Another platform chosen, or Wayland to try: Qt's own to find out.
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return {};
+    if (platform.isEmpty() && wayland)
+        return {};
+    if (display.isEmpty())
+        return QStringLiteral("--show needs a display, and DISPLAY is not set");
+#if VELMORIT_HAS_XCB
+    // Qt aborts when its X plug-in cannot connect: try first.
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error != 0)
+        return QStringLiteral("--show cannot connect to the display %1 (DISPLAY)").arg(QString::fromLocal8Bit(display));
+#endif
+    return {};
+}
+
 int runLiveView(const QString& log)
 {
     QString path = log.isEmpty() ? QStringLiteral("scope.csv") : log;
-    std::unique_ptr<LogFollower> follower;
-    if (path == QLatin1String("-")) {
-        follower = std::make_unique<StreamFollower>(STDIN_FILENO);
-    } else {
-        // Started from the menu with no log in the folder: ask for one.
-        if (log.isEmpty() && !QFileInfo::exists(path)) {
-            path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open a Velmorit log"), QString(),
-                                                QStringLiteral("Velmorit logs (*.csv);;All files (*)"));
-            if (path.isEmpty())
-                return 0;
-        }
-        follower = std::make_unique<FileFollower>(path);
+    // Started from the menu with no log in the folder: ask for one.
+    if (log.isEmpty() && !QFileInfo::exists(path)) {
+        path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open a Velmorit log"), QString(),
+                                            QStringLiteral("Velmorit logs (*.csv);;All files (*)"));
+        if (path.isEmpty())
+            return 0;
     }
-    LiveWindow window(std::move(follower));
+    LiveWindow window(followerFor(path));
     window.show();
     window.start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return window.finishExports(400) ? status : 1;
 }

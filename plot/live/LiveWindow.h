@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class BackgroundWork;
 class LiveFeed;
 class LiveModel;
 class LiveScreen;
@@ -17,6 +19,7 @@ class LogFollower;
 // they come ("velmorit-plot — scope.csv — 12 blocks"), and the keys: ← and
 // → step through the blocks, End follows the newest again, Ctrl+S saves
 // the screen as a picture, Ctrl+E the shown blocks as a table, Ctrl+Q ends.
+// Exports are drawn and written on a thread of their own.
 class LiveWindow : public QWidget {
     Q_OBJECT
 public:
@@ -33,13 +36,24 @@ public:
 
     LiveModel& model() { return *m_model; }
     LiveScreen& screen() { return *m_screen; }
+    // The status lines as one, their parts apart by three spaces.
     QString statusText() const;
+    QStringList statusLines() const;
+    QString placeholder() const;
 
-    // The screen as shown, as a PNG or (for a name ending in .svg) an SVG
-    // picture; the shown blocks as a table. Empty on success, otherwise
-    // what went wrong, which the status line also says.
-    QString savePicture(const QString& path);
-    QString saveTable(const QString& path);
+    // Starts writing the screen as shown, as a PNG or (for a name ending in
+    // .svg) an SVG picture, or the shown blocks as a table. exported() then
+    // tells how it went, and the status line says so.
+    void savePicture(const QString& path);
+    void saveTable(const QString& path);
+    // Lets the exports under way end, for at most `waitMs`; false, with
+    // what was not written said on standard error, when one is still
+    // running then (a FIFO nobody reads).
+    bool finishExports(int waitMs);
+
+signals:
+    // An export ended: empty on success, otherwise what went wrong.
+    void exported(const QString& error);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -47,6 +61,8 @@ protected:
 private:
     void refresh();
     void report(const QString& message);
+    void exportDone(const QString& path, const QString& error);
+    QString refusal(const QString& path) const;
     void chooseAndSavePicture();
     void chooseAndSaveTable();
 
@@ -57,8 +73,14 @@ private:
     SaveChooser m_chooser;
     QString m_sourceState;
     QString m_lastMessage;
-    bool m_ended = false;
+    QStringList m_exporting;  // the paths being written
+    std::unique_ptr<BackgroundWork> m_exports;
 };
+
+// Empty when --show can expect to reach a display; otherwise what to say
+// (no display named, or an X display that does not answer), so that the
+// program ends with a line and status 1 rather than Qt's abort.
+QString displayProblem();
 
 // velmorit-plot --show: the live view on `log` ("-" for standard input; empty
 // for scope.csv, or a file the user picks when there is none). Returns the

@@ -2,11 +2,12 @@
 // Copyright the Velmorit authors
 #include "ScopeScreen.h"
 
-#include "WaveformPlot.h"
+#include "AxisSteps.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -17,26 +18,43 @@ namespace {
 constexpr int kLeftMargin = 64;
 constexpr int kRightMargin = 16;
 constexpr int kTopMargin = 12;
-constexpr int kBottomMargin = 52;  // tick labels, then the status line
-constexpr int kStatusHeight = 20;
+constexpr int kLabelRows = 36;  // tick labels, then the caption
+constexpr int kStatusGap = 4;
+// The least room between two labels across, beyond their own width.
+constexpr int kLabelGap = 12;
 
 const QColor kBackground(0x10, 0x14, 0x18);
 const QColor kGrid(0x3A, 0x42, 0x4A);
 const QColor kCentreLines(0x5A, 0x64, 0x6E);
 const QColor kText(0xD8, 0xDC, 0xE0);
 
-// 1, 2 or 5 times a power of ten, the smallest at least `raw`.
-double divisionStep(double raw)
-{
-    if (!(raw > 0))
-        return 1;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (raw <= m * power * (1 + 1e-12))
-            return m * power;
+// A status line laid out in `width`: wrapped at spaces, or anywhere in a
+// word longer than the line (a path).
+class WrappedLine {
+public:
+    WrappedLine(const QString& text, const QFont& font, int width)
+        : m_layout(text, font)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        m_layout.endLayout();
+        m_height = std::max(int(std::ceil(y)), QFontMetrics(font).height());
     }
-    return 10 * power;
-}
+    int height() const { return m_height; }
+    void draw(QPainter& painter, QPointF at) const { m_layout.draw(&painter, at); }
+
+private:
+    QTextLayout m_layout;
+    int m_height = 0;
+};
 
 } // namespace
 
@@ -48,9 +66,27 @@ QColor ScopeScreen::channelColour(int channel)
     return colours[std::size_t(std::max(channel - 1, 0)) % std::size(colours)];
 }
 
-QRect ScopeScreen::plotArea(const QRect& rect)
+QFont ScopeScreen::font()
 {
-    return rect.adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(12);
+    return font;
+}
+
+ScopeScreen::Layout ScopeScreen::layout(const QRect& rect) const
+{
+    const QFont font = ScopeScreen::font();
+    const int width = rect.width() - 16;
+    int statusHeight = 0;
+    for (const QString& line : statusLines)
+        statusHeight += WrappedLine(line, font, width).height();
+    statusHeight = std::max(statusHeight, QFontMetrics(font).height());
+    Layout layout;
+    layout.rect = rect;
+    layout.status = QRect(rect.left() + 8, rect.bottom() - kStatusGap - statusHeight + 1, width, statusHeight);
+    layout.area = QRect(QPoint(rect.left() + kLeftMargin, rect.top() + kTopMargin),
+                        QPoint(rect.right() - kRightMargin, layout.status.top() - kStatusGap - kLabelRows));
+    return layout;
 }
 
 double ScopeScreen::scaleOf(const LoggedWaveform& block) const
@@ -62,75 +98,167 @@ double ScopeScreen::scaleOf(const LoggedWaveform& block) const
     return block.hasTimeAxis() ? block.interval : first.interval;
 }
 
-ScopeScreen::Range ScopeScreen::fullX() const
-{
-    const double scale = blocks.empty() ? 1 : scaleOf(*blocks.front());
-    return {0, (kFullBlockSamples - 1) * scale};
-}
-
-ScopeScreen::Range ScopeScreen::visibleX() const
-{
-    const Range full = fullX();
-    const double span = full.high - full.low;
-    return {full.low + viewStart * span, full.low + viewEnd * span};
-}
-
-ScopeScreen::Range ScopeScreen::countsUp() const
+ScopeScreen::Axis ScopeScreen::countsUp() const
 {
     int low = std::numeric_limits<int>::max();
     int high = std::numeric_limits<int>::min();
-    for (const LoggedWaveform* block : blocks) {
+    for (const auto& block : blocks) {
         if (block->samples.empty())
             continue;
         const auto [lowIt, highIt] = std::minmax_element(block->samples.begin(), block->samples.end());
         low = std::min<int>(low, *lowIt);
         high = std::max<int>(high, *highIt);
     }
-    if (low > high)
-        return {-4, 4};
+    Axis up;
+    if (low > high) {
+        low = -4;
+        high = 4;
+    }
     // Eight divisions of a round size that hold every sample, with a little
     // room above and below.
     const double pad = high > low ? (high - low) * 0.05 : 1.0;
-    double step = divisionStep((high - low + 2 * pad) / kDivisionsUp);
-    double bottom = std::floor((low - pad) / step) * step;
-    while (bottom + kDivisionsUp * step < high + pad) {
-        step = divisionStep(step * 1.01);
-        bottom = std::floor((low - pad) / step) * step;
+    up.step = roundStep((high - low + 2 * pad) / kDivisionsUp);
+    up.low = std::floor((low - pad) / up.step) * up.step;
+    while (up.low + kDivisionsUp * up.step < high + pad) {
+        up.step = roundStep(up.step * 1.01);
+        up.low = std::floor((low - pad) / up.step) * up.step;
     }
-    return {bottom, bottom + kDivisionsUp * step};
+    up.high = up.low + kDivisionsUp * up.step;
+    for (int i = 0; i <= kDivisionsUp; ++i) {
+        up.ticks.push_back(up.low + i * up.step);
+        up.labels << tickLabel(up.ticks.back(), up.step, false);
+    }
+    return up;
 }
 
-double ScopeScreen::toScreenX(const QRect& area, double x) const
+ScopeScreen::Axis ScopeScreen::timeAcross(const Layout& layout) const
 {
-    const Range view = visibleX();
-    return area.left() + (x - view.low) / (view.high - view.low) * area.width();
+    Axis across;
+    const bool seconds = !blocks.empty() && blocks.front()->hasTimeAxis();
+    // A block is 4000 sample intervals wide: 10 ms at 2.5 µs a sample.
+    const double full = WaveformBlock::kSampleCount * (blocks.empty() ? 1 : scaleOf(*blocks.front()));
+    across.low = viewStart * full;
+    across.high = viewEnd * full;
+    const double span = across.high - across.low;
+    const QFontMetrics metrics(font());
+    // The finest 1-2-5 step whose labels keep apart: a label at an edge is
+    // aligned to its line, so a neighbour needs its own half and the whole
+    // of the edge one.
+    across.step = roundStep(span / kMostDivisionsAcross);
+    for (int tries = 0; tries < 30; ++tries) {
+        across.ticks = ticksOver(across.low, across.high, across.step);
+        across.labels.clear();
+        int widest = 0;
+        for (const double tick : across.ticks) {
+            across.labels << tickLabel(tick, across.step, seconds, std::max(std::abs(across.low), std::abs(across.high)));
+            widest = std::max(widest, metrics.horizontalAdvance(across.labels.back()));
+        }
+        if (across.step / span * layout.area.width() >= 1.5 * widest + kLabelGap)
+            break;
+        across.step = roundStep(across.step * 1.01);
+    }
+    return across;
 }
 
-double ScopeScreen::fromScreenX(const QRect& area, double px) const
+ScopeScreen::Axes ScopeScreen::axes(const Layout& layout) const
 {
-    const Range view = visibleX();
-    return view.low + (px - area.left()) / area.width() * (view.high - view.low);
+    Axes axes;
+    axes.across = timeAcross(layout);
+    axes.up = countsUp();
+    if (blocks.empty())
+        return axes;
+    const LoggedWaveform& first = *blocks.front();
+    axes.caption = first.hasTimeAxis()
+        ? engineeringSeconds(axes.across.step, axes.across.step) + QStringLiteral("/div")
+        : QStringLiteral("sample index (interval \"%1\")").arg(QString::fromLatin1(first.intervalText.trimmed()));
+    return axes;
 }
 
-double ScopeScreen::toScreenY(const QRect& area, double y) const
+double ScopeScreen::Axes::toX(const QRect& area, double x) const
 {
-    const Range up = countsUp();
-    return area.bottom() - (y - up.low) / (up.high - up.low) * area.height();
+    return area.left() + (x - across.low) / (across.high - across.low) * area.width();
 }
 
-void ScopeScreen::paint(QPainter& painter, const QRect& rect) const
+double ScopeScreen::Axes::fromX(const QRect& area, double px) const
 {
-    painter.fillRect(rect, kBackground);
-    const QRect area = plotArea(rect);
-    QFont font = painter.font();
-    font.setPixelSize(12);
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
+    return across.low + (px - area.left()) / area.width() * (across.high - across.low);
+}
 
-    // The grid: dotted divisions, the centre lines stronger.
-    for (int i = 0; i <= kDivisionsAcross; ++i) {
-        const double x = area.left() + double(area.width()) * i / kDivisionsAcross;
-        painter.setPen(QPen(i == kDivisionsAcross / 2 ? kCentreLines : kGrid, 1, i % kDivisionsAcross ? Qt::DotLine : Qt::SolidLine));
+double ScopeScreen::Axes::toY(const QRect& area, double y) const
+{
+    return area.top() + area.height() - (y - up.low) / (up.high - up.low) * area.height();
+}
+
+QPolygonF ScopeScreen::trace(const LoggedWaveform& block, const Layout& layout, const Axes& axes) const
+{
+    QPolygonF points;
+    if (block.samples.empty())
+        return points;
+    const QRect& area = layout.area;
+    const double scale = scaleOf(block);
+    const double perPixel = (axes.across.high - axes.across.low) / area.width();
+    // One sample either side of the view, so that the curve runs to the edges.
+    const auto first = std::lower_bound(block.indices.begin(), block.indices.end(), axes.across.low / scale);
+    const auto last = std::upper_bound(first, block.indices.end(), axes.across.high / scale);
+    const std::size_t begin = std::size_t(std::max<std::ptrdiff_t>(first - block.indices.begin() - 1, 0));
+    const std::size_t end = std::min(std::size_t(last - block.indices.begin()) + 1, block.samples.size());
+    points.reserve(2 * area.width() + 8);
+
+    double columnOf = std::numeric_limits<double>::quiet_NaN();
+    double onlyX = 0;
+    int count = 0;
+    std::int16_t low = 0;
+    std::int16_t high = 0;
+    int lowAt = 0;
+    int highAt = 0;
+    auto flush = [&] {
+        if (count == 0)
+            return;
+        // A column of one sample keeps its own place: zoomed in, the curve
+        // then runs straight from sample to sample.
+        const double x = count == 1 ? onlyX : area.left() + columnOf + 0.5;
+        // The extreme that came first is drawn first.
+        const bool lowFirst = lowAt < highAt;
+        points << QPointF(x, axes.toY(area, lowFirst ? low : high));
+        if (low != high)
+            points << QPointF(x, axes.toY(area, lowFirst ? high : low));
+    };
+    for (std::size_t i = begin; i < end; ++i) {
+        const double px = (block.indices[i] * scale - axes.across.low) / perPixel;
+        const double column = std::floor(px);
+        const std::int16_t value = block.samples[i];
+        if (column != columnOf) {
+            flush();
+            columnOf = column;
+            onlyX = area.left() + px;
+            count = 0;
+            low = high = value;
+            lowAt = highAt = 0;
+        }
+        if (value < low) {
+            low = value;
+            lowAt = count;
+        } else if (value > high) {
+            high = value;
+            highAt = count;
+        }
+        ++count;
+    }
+    flush();
+    return points;
+}
+
+void ScopeScreen::paintBackground(QPainter& painter, const Layout& layout, const Axes& axes) const
+{
+    const QRect& area = layout.area;
+    painter.fillRect(layout.rect, kBackground);
+    painter.setFont(font());
+
+    // The grid: dotted divisions, the frame solid, the centre line across stronger.
+    const Axis& across = axes.across;
+    for (std::size_t i = 0; i < across.ticks.size(); ++i) {
+        const double x = axes.toX(area, across.ticks[i]);
+        painter.setPen(QPen(kGrid, 1, Qt::DotLine));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
     }
     for (int i = 0; i <= kDivisionsUp; ++i) {
@@ -138,68 +266,71 @@ void ScopeScreen::paint(QPainter& painter, const QRect& rect) const
         painter.setPen(QPen(i == kDivisionsUp / 2 ? kCentreLines : kGrid, 1, i % kDivisionsUp ? Qt::DotLine : Qt::SolidLine));
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
     }
+    painter.setPen(kGrid);
+    painter.drawLine(area.topLeft(), area.bottomLeft());
+    painter.drawLine(area.topRight(), area.bottomRight());
+    if (blocks.empty())
+        return;
 
-    const QRect statusRow(rect.left() + 8, rect.bottom() - kStatusHeight, rect.width() - 16, kStatusHeight);
+    // Tick labels: time across (or the sample index), counts up. A label
+    // at an edge is aligned to its line, inside the screen.
     painter.setPen(kText);
-    painter.drawText(statusRow, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(status, Qt::ElideRight, statusRow.width()));
+    for (std::size_t i = 0; i < across.ticks.size(); ++i) {
+        const double px = axes.toX(area, across.ticks[i]);
+        const bool atLeft = px < area.left() + 1;
+        const bool atRight = px > area.right() - 1;
+        const QRectF box = atLeft ? QRectF(px, area.bottom() + 4, 160, 16)
+            : atRight             ? QRectF(px - 160, area.bottom() + 4, 160, 16)
+                                  : QRectF(px - 80, area.bottom() + 4, 160, 16);
+        const Qt::Alignment align = atLeft ? Qt::AlignLeft : atRight ? Qt::AlignRight : Qt::AlignHCenter;
+        painter.drawText(box, align | Qt::AlignTop, across.labels.value(qsizetype(i)));
+    }
+    for (std::size_t i = 0; i < axes.up.ticks.size(); ++i) {
+        const double py = axes.toY(area, axes.up.ticks[i]);
+        painter.drawText(QRectF(layout.rect.left(), py - 8, kLeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         axes.up.labels.value(qsizetype(i)));
+    }
+    painter.drawText(QRect(area.left(), area.bottom() + 20, area.width(), 16), Qt::AlignRight | Qt::AlignTop, axes.caption);
+}
+
+void ScopeScreen::paintForeground(QPainter& painter, const Layout& layout, const Axes& axes) const
+{
+    const QRect& area = layout.area;
+    const QFont font = ScopeScreen::font();
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+
+    painter.setPen(kText);
+    QPointF at = layout.status.topLeft();
+    for (const QString& line : statusLines) {
+        const WrappedLine wrapped(line, font, layout.status.width());
+        wrapped.draw(painter, at);
+        at.ry() += wrapped.height();
+    }
 
     if (blocks.empty()) {
         painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, placeholder);
         return;
     }
 
-    // Tick labels at the divisions: time across (or the sample index), counts up.
-    const LoggedWaveform& first = *blocks.front();
-    const Range view = visibleX();
-    const Range up = countsUp();
-    for (int i = 0; i <= kDivisionsAcross; ++i) {
-        const double px = area.left() + double(area.width()) * i / kDivisionsAcross;
-        const double x = view.low + (view.high - view.low) * i / kDivisionsAcross;
-        const QString label = first.hasTimeAxis() ? engineeringSeconds(x, view.high - view.low)
-                                                  : QString::number(x, 'f', view.high - view.low < 20 ? 1 : 0);
-        // The last label ends at its line, inside the screen.
-        const QRectF box = i == kDivisionsAcross ? QRectF(px - 80, area.bottom() + 4, 80, 16)
-                                                 : QRectF(px - 40, area.bottom() + 4, 80, 16);
-        painter.drawText(box, (i == kDivisionsAcross ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignTop, label);
-    }
-    for (int i = 0; i <= kDivisionsUp; ++i) {
-        const double py = area.bottom() - double(area.height()) * i / kDivisionsUp;
-        const double y = up.low + (up.high - up.low) * i / kDivisionsUp;
-        painter.drawText(QRectF(rect.left(), py - 8, kLeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(y, 'g', 6));
-    }
-    const QString perDivision = first.hasTimeAxis()
-        ? engineeringSeconds((view.high - view.low) / kDivisionsAcross, (view.high - view.low) / kDivisionsAcross)
-            + QStringLiteral("/div")
-        : QStringLiteral("sample index (interval \"%1\")").arg(QString::fromLatin1(first.intervalText.trimmed()));
-    painter.drawText(QRect(area.left(), area.bottom() + 18, area.width(), 16), Qt::AlignRight | Qt::AlignTop, perDivision);
-
-    // The curves, the first block's last so that it lies on top.
+    // The curves, the first block's last so that it lies on top. A
+    // one-pixel cosmetic pen without antialiasing takes Qt's direct line
+    // drawing: the columns are whole pixels.
+    painter.save();
     painter.setClipRect(area);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-        const LoggedWaveform& block = **it;
-        const double scale = scaleOf(block);
-        QPainterPath curve;
-        for (std::size_t i = 0; i < block.samples.size(); ++i) {
-            const QPointF point(toScreenX(area, block.indices[i] * scale), toScreenY(area, block.samples[i]));
-            if (i == 0)
-                curve.moveTo(point);
-            else
-                curve.lineTo(point);
-        }
-        // A one-pixel cosmetic pen takes Qt's direct line drawing, as in the
-        // batch pictures.
-        QPen pen(channelColour(block.channel), 1);
+        QPen pen(channelColour((*it)->channel), 1);
         pen.setCosmetic(true);
         painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(curve);
+        painter.drawPolyline(trace(**it, layout, axes));
     }
-    painter.setClipping(false);
+    painter.restore();
 
     // The legend: a swatch and the command and channel of each block.
     int y = area.top() + 6;
-    for (const LoggedWaveform* block : blocks) {
+    for (const auto& block : blocks) {
         const QString text = QString::fromLatin1(block->command.isEmpty() ? QByteArray("waveform") : block->command)
             + QStringLiteral("   channel %1").arg(block->channel);
         const QRect box(area.left() + 8, y, metrics.horizontalAdvance(text) + 34, metrics.height() + 4);
@@ -211,27 +342,42 @@ void ScopeScreen::paint(QPainter& painter, const QRect& rect) const
     }
 }
 
+void ScopeScreen::paint(QPainter& painter, const QRect& rect) const
+{
+    const Layout layout = this->layout(rect);
+    const Axes axes = this->axes(layout);
+    paintBackground(painter, layout, axes);
+    paintForeground(painter, layout, axes);
+}
+
 std::optional<ScopeScreen::Sample> ScopeScreen::nearestSample(const QRect& rect, QPointF position) const
 {
-    const QRect area = plotArea(rect);
+    const Layout layout = this->layout(rect);
+    return nearestSample(layout, axes(layout), position);
+}
+
+std::optional<ScopeScreen::Sample> ScopeScreen::nearestSample(const Layout& layout, const Axes& axes,
+                                                              QPointF position) const
+{
+    const QRect& area = layout.area;
     if (!QRectF(area).adjusted(-4, -4, 4, 4).contains(position))
         return std::nullopt;
     std::optional<Sample> nearest;
     double best = std::numeric_limits<double>::infinity();
-    for (const LoggedWaveform* block : blocks) {
+    for (const auto& block : blocks) {
         if (block->samples.empty())
             continue;
         const double scale = scaleOf(*block);
-        const double index = fromScreenX(area, position.x()) / scale;
+        const double index = axes.fromX(area, position.x()) / scale;
         // The samples either side of the pointer, by index.
         const auto after = std::lower_bound(block->indices.begin(), block->indices.end(), index);
         const std::size_t at = std::size_t(after - block->indices.begin());
         for (const std::size_t i : {at == 0 ? 0 : at - 1, std::min(at, block->samples.size() - 1)}) {
-            const QPointF point(toScreenX(area, block->indices[i] * scale), toScreenY(area, block->samples[i]));
+            const QPointF point(axes.toX(area, block->indices[i] * scale), axes.toY(area, block->samples[i]));
             const double distance = std::hypot(point.x() - position.x(), point.y() - position.y());
             if (distance < best) {
                 best = distance;
-                nearest = Sample{block, i, point};
+                nearest = Sample{block.get(), i, point};
             }
         }
     }
@@ -243,7 +389,8 @@ QString ScopeScreen::describe(const Sample& sample) const
     const LoggedWaveform& block = *sample.block;
     const int index = block.indices[sample.index];
     const QString at = blocks.front()->hasTimeAxis()
-        ? engineeringSeconds(index * scaleOf(block), fullX().high) + QStringLiteral(" (sample %1)").arg(index)
+        ? engineeringSeconds(index * scaleOf(block), WaveformBlock::kSampleCount * scaleOf(*blocks.front()))
+            + QStringLiteral(" (sample %1)").arg(index)
         : QStringLiteral("sample %1").arg(index);
     return QStringLiteral("channel %1   %2   %3").arg(block.channel).arg(at).arg(block.samples[sample.index]);
 }

@@ -2,40 +2,91 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QPainter;
 
-// The live view's screen, drawn like an oscilloscope's: a grid of 10 x 8
-// divisions, the newest block of each channel overlaid in the channel's
-// colour with a legend, time across and raw counts up, and a status line
-// under it. Drawn the same on the screen and into a saved picture.
+// The live view's screen, drawn like an oscilloscope's: a grid, the newest
+// block of each channel overlaid in the channel's colour with a legend,
+// time across in divisions of 1, 2 or 5 times a power of ten seconds, raw
+// counts up in 8 divisions, and status lines under it. Drawn the same on
+// the screen and into a saved picture.
+//
+// It is drawn in layers, so that the screen can keep what did not change:
+// the background (the grid, its labels, its caption) depends on the layout
+// and the axes alone; the traces, the legend and the status lines go over
+// it. Another overlay on the same grid (a spectrum on axes of its own) is
+// another set of traces with its own Axes; another line of figures is
+// another of the status lines.
 class ScopeScreen {
 public:
-    static constexpr int kDivisionsAcross = 10;
     static constexpr int kDivisionsUp = 8;
+    // At most this many divisions across: fewer when their labels need the room.
+    static constexpr int kMostDivisionsAcross = 10;
 
     // The blocks to overlay; the first is the one the view stands on, whose
     // time axis the others share.
-    std::vector<const LoggedWaveform*> blocks;
+    std::vector<std::shared_ptr<const LoggedWaveform>> blocks;
     // The part of the block's full width that is shown, 0 to 1.
     double viewStart = 0;
     double viewEnd = 1;
-    QString status;
+    // The lines under the grid, top down; a long one is wrapped, never cut.
+    QStringList statusLines;
     QString placeholder;  // shown in the empty screen when there is no block
 
-    void paint(QPainter& painter, const QRect& rect) const;
+    struct Layout {
+        QRect rect;    // the whole screen
+        QRect area;    // where the traces are drawn
+        QRect status;  // where the status lines are
+        bool operator==(const Layout&) const = default;
+    };
+    Layout layout(const QRect& rect) const;
 
-    // Where the curves are drawn in a screen of `rect`.
-    static QRect plotArea(const QRect& rect);
+    // One axis as drawn: the range in view, the step between grid lines,
+    // the lines and their labels.
+    struct Axis {
+        double low = 0;
+        double high = 1;
+        double step = 1;
+        std::vector<double> ticks;
+        QStringList labels;
+        bool operator==(const Axis&) const = default;
+    };
+    struct Axes {
+        Axis across;
+        Axis up;
+        QString caption;  // "1 ms/div", or what the axis across counts
+        bool operator==(const Axes&) const = default;
+
+        double toX(const QRect& area, double x) const;
+        double fromX(const QRect& area, double px) const;
+        double toY(const QRect& area, double y) const;
+    };
+    // Across: seconds, or sample indices when the first block has no time axis.
+    Axes axes(const Layout& layout) const;
+
+    // A block's curve decimated to the area's pixel columns: in each column
+    // its lowest and its highest sample, in the order they came, as scopes
+    // draw many samples on few pixels.
+    QPolygonF trace(const LoggedWaveform& block, const Layout& layout, const Axes& axes) const;
+
+    void paintBackground(QPainter& painter, const Layout& layout, const Axes& axes) const;
+    // The traces, the legend, the status lines, or the placeholder.
+    void paintForeground(QPainter& painter, const Layout& layout, const Axes& axes) const;
+    // Everything, as a saved picture has it.
+    void paint(QPainter& painter, const QRect& rect) const;
 
     struct Sample {
         const LoggedWaveform* block = nullptr;
@@ -43,25 +94,17 @@ public:
         QPointF point;          // on the screen
     };
     // The sample nearest to `position`, among those in view.
+    std::optional<Sample> nearestSample(const Layout& layout, const Axes& axes, QPointF position) const;
     std::optional<Sample> nearestSample(const QRect& rect, QPointF position) const;
-    // "channel 1   1.25 ms   -1000": the time (or the index) and value of a sample.
+    // "channel 1   1.25 ms (sample 500)   -1000": the time (or the index) and value of a sample.
     QString describe(const Sample& sample) const;
 
-    // The screen x of time or index `x` in the axis of the first block, and back.
-    double toScreenX(const QRect& area, double x) const;
-    double fromScreenX(const QRect& area, double px) const;
-
     static QColor channelColour(int channel);
+    static QFont font();
 
 private:
-    struct Range {
-        double low = 0;
-        double high = 1;
-    };
     // Seconds, or sample indices when the first block has no time axis.
     double scaleOf(const LoggedWaveform& block) const;
-    Range fullX() const;
-    Range visibleX() const;
-    Range countsUp() const;
-    double toScreenY(const QRect& area, double y) const;
+    Axis countsUp() const;
+    Axis timeAcross(const Layout& layout) const;
 };

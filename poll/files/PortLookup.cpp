@@ -98,6 +98,17 @@ QString PortLookup::pinsFile() const
     return m_state->pinsFile;
 }
 
+PortOpenFailure PortLookup::hindrance(std::uint8_t index) const
+{
+    const QString path = device(index);
+    if (path.isEmpty()) {
+        PortOpenFailure none;
+        none.reason = PortOpenFailure::Reason::NoDevice;
+        return none;
+    }
+    return openHindrance(path);
+}
+
 QString PortLookup::whyNotOpened(std::uint8_t index, const PortOpenFailure& failure) const
 {
     const QString name = portName(index);

@@ -38,6 +38,11 @@ public:
     qsizetype presentCount() const;
     QString pinsFile() const;
 
+    // What stands in the way of opening `index` now, found without opening
+    // it, as the driver judges the line before it opens one: NoDevice when
+    // the index leads to none, None when nothing is known to.
+    PortOpenFailure hindrance(std::uint8_t index) const;
+
     // Why `index` did not open, in one line for the user: the port, the
     // device it stood for, and the reason.
     QString whyNotOpened(std::uint8_t index, const PortOpenFailure& failure) const;

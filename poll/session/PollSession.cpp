@@ -5,7 +5,7 @@
 #include "CommDrv.h"
 #include "ILog.h"
 #include "IStatusTexts.h"
-#include "LogForms.h"
+#include "format/LogForms.h"
 
 PollSession::PollSession(TCommPortDriver& driver, Clock clock, PollViews views)
     : m_driver(driver)

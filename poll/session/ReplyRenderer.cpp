@@ -5,53 +5,14 @@
 #include "IIndicator.h"
 #include "ILog.h"
 #include "IStatusTexts.h"
-#include "LogForms.h"
+#include "format/LogForms.h"
 #include "PollViews.h"
 #include "ReplyShape.h"
 #include "TimeStamper.h"
 
-
 namespace {
 
 using namespace WaveformBlock;
-
-// Appends the decimal form of `value`, below 100000, to a line buffer with
-// room for it. Written by hand, two digits at a time: std::to_chars's
-// general path took half of a waveform's rendering.
-char* appendDecimal(char* at, unsigned value)
-{
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                     "8081828384858687888990919293949596979899";
-    auto pair = [&at](unsigned twoDigits) {
-        *at++ = kPairs[2 * twoDigits];
-        *at++ = kPairs[2 * twoDigits + 1];
-    };
-    if (value >= 10000) {
-        *at++ = char('0' + value / 10000);
-        value %= 10000;
-        pair(value / 100);
-        pair(value % 100);
-    } else if (value >= 1000) {
-        pair(value / 100);
-        pair(value % 100);
-    } else if (value >= 100) {
-        *at++ = char('0' + value / 100);
-        pair(value % 100);
-    } else if (value >= 10) {
-        pair(value);
-    } else {
-        *at++ = char('0' + value);
-    }
-    return at;
-}
-
-char* appendSample(char* at, std::int16_t sample)
-{
-    if (sample < 0)
-        *at++ = '-';
-    return appendDecimal(at, sample < 0 ? unsigned(-int(sample)) : unsigned(sample));
-}
 
 // Strips every character with a code of 32 or less from both ends.
 QByteArrayView stripControls(QByteArrayView text)
@@ -119,17 +80,18 @@ void ReplyRenderer::renderWaveform()
 
     // The first and last samples here are read low byte first, unlike the
     // data lines below.
-    QByteArray header(1, c.rxBuffer[0]);
-    header.append(' ').append(c.headerText()).append(" dt: ").append(interval);
-    header.append(" ch: ").append(QByteArray::number(c.byte(kChannelOffset)));
-    header.append(' ').append(QByteArray::number(c.rxCount));
-    header.append(' ').append(QByteArray::number(signed16(kSamplesOffset + 1, kSamplesOffset)));
-    header.append(' ').append(QByteArray::number(signed16(kLastSampleOffset + 1, kLastSampleOffset)));
-    log.appendLine(header);
+    BlockHeaderLine header;
+    header.lead = c.rxBuffer[0];
+    header.headerText = c.headerText().toByteArray();
+    header.interval = interval;
+    header.channel = c.byte(kChannelOffset);
+    header.capturedBytes = QByteArray::number(c.rxCount);
+    header.firstSample = QByteArray::number(signed16(kSamplesOffset + 1, kSamplesOffset));
+    header.lastSample = QByteArray::number(signed16(kLastSampleOffset + 1, kLastSampleOffset));
+    log.appendLine(blockHeaderLine(header));
 
-    // " 3999,-32768" and its join at most.
-    constexpr qsizetype kLongestLine = 14;
-    m_sampleLines.resize(kSampleCount * kLongestLine);
+    // Each line and the join after it at most.
+    m_sampleLines.resize(kSampleCount * (kSampleLineMaxSize + 2));
     char* const start = m_sampleLines.data();
     char* at = start;
     for (int i = 0; i < kSampleCount; ++i) {
@@ -138,10 +100,7 @@ void ReplyRenderer::renderWaveform()
             *at++ = '\r';
             *at++ = '\n';
         }
-        *at++ = ' ';
-        at = appendDecimal(at, unsigned(i));
-        *at++ = ',';
-        at = appendSample(at, signed16(offset, offset + 1));
+        at = writeSampleLine(at, i, signed16(offset, offset + 1));
     }
     log.beginBulkAppend();
     log.appendLines(QByteArrayView(start, at - start));

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "LogForms.h"
+#include "format/LogForms.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -6,6 +6,7 @@
 #include "CommandCombo.h"
 #include "FormRig.h"
 #include "Instrument.h"
+#include "LineLockFixture.h"
 #include "LogText.h"
 #include "PortChoice.h"
 #include "PollRig.h"
@@ -22,6 +23,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -179,6 +182,7 @@ private slots:
     void replyPastTheLimit_data();
     void replyPastTheLimit();
     void stalledQuery();
+    void failedStartKeepsTheLog_data();
     void failedStartKeepsTheLog();
     void signalMidBlock_data();
     void signalMidBlock();
@@ -576,7 +580,11 @@ void TestCaptureTool::exitStatuses_data()
                                               << "velmorit-capture: COM5: no such device (pinned to none in ";
     QTest::newRow("device missing") << "missing" << 2 << "velmorit-capture: /dev/pts/no-such-line: no such device";
     QTest::newRow("device in use") << "in use" << 2 << "in use by another program (tst_capturetool, process ";
+    QTest::newRow("device locked by a running program")
+        << "locked" << 2 << "in use by another program (a-serial-terminal-program, process %holder)\n";
     QTest::newRow("not a serial device") << "file" << 2 << "velmorit-capture: ./notes.txt: not a serial device";
+    QTest::newRow("pinned to a device that is no terminal")
+        << "null" << 2 << "velmorit-capture: COM2 (/dev/null): not a serial device\n";
     QTest::newRow("no right to the device") << "forbidden" << 2 << "permission denied (serial ports belong to the dialout group";
     QTest::newRow("a query with no reply") << "no reply" << 3 << "velmorit-capture: \":what?\" got no reply within 0.3 s";
     QTest::newRow("output cannot be written") << "output" << 4 << "velmorit-capture: cannot write /no/such/folder/x.csv";
@@ -591,6 +599,7 @@ void TestCaptureTool::exitStatuses()
     Pty line;
     QStringList arguments{"-p", line.devicePath(), "--timeout", "0.3"};
     TCommPortDriver holder;
+    std::optional<LineLockFixture> lock;
     bool otherUser = false;
     if (fault == "usage") {
         arguments << "-b" << "12";
@@ -609,8 +618,16 @@ void TestCaptureTool::exitStatuses()
     } else if (fault == "file") {
         QVERIFY(writeFileBytes("notes.txt", "not a line"));
         arguments = QStringList{"-p", "./notes.txt"};
+    } else if (fault == "null") {
+        env.pinPorts({{"COM2", "/dev/null"}});
+        arguments = QStringList{"-p", "2"};
     } else if (fault == "in use") {
         QVERIFY(holdLine(holder, line));
+    } else if (fault == "locked") {
+        lock.emplace(line.devicePath(), LineLockFixture::Form::Uucp, LineLockFixture::Holder::Running);
+        if (!lock->error().isEmpty())
+            QSKIP(qPrintable(lock->error()));
+        said.replace("%holder", QString::number(lock->pid()));
     } else if (fault == "forbidden") {
         if (const QString why = whyNoOtherUser(); !why.isEmpty())
             QSKIP(qPrintable(why));
@@ -637,6 +654,11 @@ void TestCaptureTool::exitStatuses()
     // Refused before the port is opened.
     if (status == 1)
         QCOMPARE(line.readAvailable(0), QByteArray());
+    // The other program's line and its lock are left as they were.
+    if (lock) {
+        QCOMPARE(line.readAvailable(0), QByteArray());
+        QCOMPARE(readFileBytes(lock->path()), lock->text());
+    }
 }
 
 void TestCaptureTool::listPorts_data()
@@ -647,6 +669,13 @@ void TestCaptureTool::listPorts_data()
     QTest::newRow("pinned to none") << "" << "COM4: no device, pinned to none\n";
     QTest::newRow("pinned, in use")
         << "in use" << "COM2: %line, pinned, cannot be opened: in use by another program (tst_capturetool, process %pid)\n";
+    QTest::newRow("pinned, locked by a running program")
+        << "locked" << "COM2: %line, pinned, cannot be opened: in use by another program (a-serial-terminal-program, "
+                       "process %holder)\n";
+    QTest::newRow("pinned, locked by a program that has ended") << "stale" << "COM2: %line, pinned, can be opened\n";
+    // The same judgement as the run's: "-p 2" says so too.
+    QTest::newRow("pinned to a device that is no terminal")
+        << "null" << "COM2: /dev/null, pinned, cannot be opened: not a serial device\n";
     QTest::newRow("pinned, no right to it")
         << "forbidden"
         << "COM2: %line, pinned, cannot be opened: permission denied (serial ports belong to the dialout group: "
@@ -664,6 +693,7 @@ void TestCaptureTool::listPorts()
     Pty line;
     Pty unpinned;
     TCommPortDriver holder;
+    std::optional<LineLockFixture> lock;
     QString program = QStringLiteral(VELMORIT_CAPTURE_BINARY);
     QStringList arguments{"--list-ports"};
     if (fault == "unpinned") {
@@ -673,10 +703,15 @@ void TestCaptureTool::listPorts()
         if (!systemSerialDevices().isEmpty())
             QSKIP("this machine has serial devices of its own");
     } else {
-        env.pinPorts({{"COM2", line.devicePath()}, {"COM4", ""}});
+        env.pinPorts({{"COM2", fault == "null" ? QStringLiteral("/dev/null") : line.devicePath()}, {"COM4", ""}});
     }
     if (fault == "in use") {
         QVERIFY(holdLine(holder, line));
+    } else if (fault == "locked" || fault == "stale") {
+        lock.emplace(line.devicePath(), LineLockFixture::Form::Uucp,
+                     fault == "locked" ? LineLockFixture::Holder::Running : LineLockFixture::Holder::Ended);
+        if (!lock->error().isEmpty())
+            QSKIP(qPrintable(lock->error()));
     } else if (fault == "forbidden") {
         if (const QString why = whyNoOtherUser(); !why.isEmpty())
             QSKIP(qPrintable(why));
@@ -696,7 +731,8 @@ void TestCaptureTool::listPorts()
     const QString expected = QString(listed)
                                  .replace("%line", line.devicePath())
                                  .replace("%pins", env.pinsFile())
-                                 .replace("%pid", QString::number(QCoreApplication::applicationPid()));
+                                 .replace("%pid", QString::number(QCoreApplication::applicationPid()))
+                                 .replace("%holder", QString::number(lock ? lock->pid() : 0));
     QVERIFY2(out.contains(expected.toUtf8()), out.constData());
     // Only what was asked: nothing opened, the unpinned line not listed.
     QVERIFY(!out.contains(unpinned.devicePath().toUtf8() + ','));
@@ -793,13 +829,65 @@ void TestCaptureTool::stalledQuery()
     QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith("*idn?\r\nGW,GD\r\n"));
 }
 
+void TestCaptureTool::failedStartKeepsTheLog_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("earlier");  // an earlier log is there
+    QTest::addColumn<int>("status");
+    QTest::newRow("the device is missing") << "missing" << true << 2;
+    QTest::newRow("the line never falls quiet") << "never quiet" << true << 2;
+    QTest::newRow("the line never falls quiet, no earlier log") << "never quiet" << false << 2;
+    QTest::newRow("SIGHUP while the line is read dry") << "signal" << true << 129;
+    QTest::newRow("the only query got no reply") << "no reply" << true << 3;
+    // Once the first reply is in, or the run has done all it was asked, the
+    // run's log takes the earlier one's place.
+    QTest::newRow("the first reply came") << "reply" << true << 0;
+    QTest::newRow("a command that sets, with no reply to wait for") << "sets" << true << 0;
+}
+
 void TestCaptureTool::failedStartKeepsTheLog()
 {
+    QFETCH(QString, fault);
+    QFETCH(bool, earlier);
+    QFETCH(int, status);
     TestEnv env;
-    QVERIFY(writeFileBytes("last-night.csv", "the earlier log\r\n"));
-    const Run run = capture(env, {"-p", "/dev/pts/no-such-line", "-o", "last-night.csv", "*idn?"});
-    QCOMPARE(run.status, 2);
-    QCOMPARE(readFileBytes("last-night.csv"), QByteArray("the earlier log\r\n"));
+    const QString log = env.workDir() + "/last-night.csv";
+    const QByteArray before = "the earlier log\r\n";
+    if (earlier)
+        QVERIFY(writeFileBytes(log, before));
+    Pty line;
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
+    if (fault == "never quiet" || fault == "signal")
+        chatter.start(50);
+    const QString timeout = fault == "signal" ? "60" : "0.5";
+    const QString port = fault == "missing" ? "/dev/pts/no-such-line" : line.devicePath();
+    QProcess program;
+    const QString command = fault == "sets" ? ":acquire:average 4" : "*idn?";
+    startCapture(program, env, {"-p", port, "--timeout", timeout, "-o", "last-night.csv", command});
+    if (fault == "signal") {
+        // The log is open, and the chatter holds the run before its first
+        // command.
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), log), 10000);
+        ::kill(pid_t(program.processId()), SIGHUP);
+    } else if (fault == "reply") {
+        QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+        QVERIFY(line.write("OK,1\n"));
+    }
+    // The event loop runs meanwhile, for the chatter.
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    if (status == 0) {
+        const QByteArray after = readFileBytes(log);
+        QVERIFY2(after.startsWith("============================\r\n")
+                     && (fault == "sets" ? after.count("\r\n") == 3 : after.endsWith("*idn?\r\nOK,1\r\n")),
+                 after.constData());
+    } else if (earlier) {
+        QCOMPARE(readFileBytes(log), before);
+    } else {
+        QVERIFY(!QFile::exists(log));
+    }
 }
 
 void TestCaptureTool::signalMidBlock_data()
@@ -995,6 +1083,9 @@ void TestCaptureTool::logThatCannotBeWritten_data()
     QTest::newRow("a full file system") << "tmpfs" << QByteArray("No space left on device; it ends with the last whole reply");
     QTest::newRow("a file size limit") << "limit" << QByteArray("File too large; it ends with the last whole reply");
     QTest::newRow("a device that is always full") << "/dev/full" << QByteArray("No space left on device");
+    // Standard output into a pipe whose reader goes away after the first
+    // reply, as `| head` would: a failed write, not a death by SIGPIPE.
+    QTest::newRow("a reader that goes away") << "pipe" << QByteArray("Broken pipe");
 }
 
 void TestCaptureTool::logThatCannotBeWritten()
@@ -1014,6 +1105,16 @@ void TestCaptureTool::logThatCannotBeWritten()
         }
     } unmount;
     QProcess program;
+    int pipeEnds[2] = {-1, -1};
+    struct ClosePipe {
+        int (&ends)[2];
+        ~ClosePipe()
+        {
+            for (int& end : ends)
+                if (end >= 0)
+                    ::close(end);
+        }
+    } closePipe{pipeEnds};
     if (where == "tmpfs") {
         const QByteArray options = "size=" + QByteArray::number(kRoom);
         if (::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, options.constData()) != 0)
@@ -1026,16 +1127,32 @@ void TestCaptureTool::logThatCannotBeWritten()
             const rlimit limit{kRoom, kRoom};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
+    } else if (where == "pipe") {
+        QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        const int writeEnd = pipeEnds[1];
+        program.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+        output = "-";
     } else {
         output = where;
     }
-    SimProcess sim;
+    // Paced for the pipe, so that the block comes well after the reader
+    // has gone.
+    SimProcess sim(where == "pipe" ? QStringList{"--baud", "38400"} : QStringList{});
     startCapture(program, env, {"-p", sim.device(), "-o", output, "*idn?", ":acq1:mem"});
+    if (where == "pipe") {
+        QVERIFY(program.waitForStarted());
+        ::close(std::exchange(pipeEnds[1], -1));
+        QVERIFY(::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK) == 0);
+        QByteArray read;
+        QTRY_VERIFY_WITH_TIMEOUT((read += readFromFd(pipeEnds[0])).endsWith("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"), 10000);
+        ::close(std::exchange(pipeEnds[0], -1));
+    }
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 4);
-    QCOMPARE(program.readAllStandardError(), "velmorit-capture: cannot write " + QFile::encodeName(output) + ": " + reason + '\n');
-    if (where != "/dev/full") {
+    const QByteArray name = output == "-" ? QByteArray("standard output") : QFile::encodeName(output);
+    QCOMPARE(program.readAllStandardError(), "velmorit-capture: cannot write " + name + ": " + reason + '\n');
+    if (where != "/dev/full" && where != "pipe") {
         const QByteArray log = readFileBytes(output);
         QVERIFY2(log.endsWith("*idn?\r\nTessaline Instruments,GDS-1062,TS0012345,V2.04\r\n"), log.right(200).constData());
     }

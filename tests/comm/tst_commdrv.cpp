@@ -3,13 +3,16 @@
 #include "CommDrv.h"
 #include "FileAccess.h"
 #include "OnlyCom1.h"
+#include "LineLockFixture.h"
 #include "ProcessCpu.h"
+#include "TestEnv.h"
 #include "Pty.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -77,6 +81,8 @@ private slots:
     void comPortIgnoredWhileOpen();
     void openTwiceKeepsThePort();
     void indexWithoutDevice();
+    void devicesPresent_data();
+    void devicesPresent();
     void openFailures_data();
     void openFailures();
     void sendText_data();
@@ -175,45 +181,96 @@ void TestCommDrv::openTwiceKeepsThePort()
 void TestCommDrv::openFailures_data()
 {
     using Reason = PortOpenFailure::Reason;
+    using Form = LineLockFixture::Form;
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("reason");
-    QTest::newRow("the index leads nowhere") << "nowhere" << int(Reason::NoDevice);
-    QTest::newRow("the device is missing") << "missing" << int(Reason::NotFound);
-    QTest::newRow("another driver holds it") << "held" << int(Reason::InUse);
-    QTest::newRow("no right to open it") << "forbidden" << int(Reason::Permission);
+    // For a lock file left beside the line: its form, and whether its
+    // program still runs.
+    QTest::addColumn<int>("lockForm");
+    QTest::addColumn<bool>("holderRuns");
+    QTest::newRow("the index leads nowhere") << "nowhere" << int(Reason::NoDevice) << -1 << false;
+    QTest::newRow("the device is missing") << "missing" << int(Reason::NotFound) << -1 << false;
+    QTest::newRow("another driver holds it") << "held" << int(Reason::InUse) << -1 << false;
+    QTest::newRow("no right to open it") << "forbidden" << int(Reason::Permission) << -1 << false;
+    QTest::newRow("a device that is no terminal") << "null" << int(Reason::NotSerial) << -1 << false;
+    QTest::newRow("a running program's classic lock") << "locked" << int(Reason::InUse) << int(Form::Uucp) << true;
+    QTest::newRow("a running program's QLockFile lock")
+        << "locked" << int(Reason::InUse) << int(Form::QLockFile) << true;
+    // Other programs lock the device itself, not the link it is pinned by.
+    QTest::newRow("a running program's lock on the device a link leads to")
+        << "link" << int(Reason::InUse) << int(Form::Uucp) << true;
+    QTest::newRow("an ended program's classic lock") << "locked" << int(Reason::None) << int(Form::Uucp) << false;
+    QTest::newRow("an ended program's QLockFile lock")
+        << "locked" << int(Reason::None) << int(Form::QLockFile) << false;
 }
 
 void TestCommDrv::openFailures()
 {
+    using Reason = PortOpenFailure::Reason;
     QFETCH(QString, fault);
     QFETCH(int, reason);
+    QFETCH(int, lockForm);
+    QFETCH(bool, holderRuns);
     Line line;
     QString device = line.pty.devicePath();
-    if (fault == "nowhere")
+    QTemporaryDir links;
+    if (fault == "nowhere") {
         device.clear();
-    else if (fault == "missing")
+    } else if (fault == "missing") {
         device = "/dev/pts/no-such-line";
-    else if (fault == "held")
+    } else if (fault == "held") {
         QVERIFY(line.driver.OpenPort());
+    } else if (fault == "null") {
+        device = "/dev/null";
+    } else if (fault == "link") {
+        device = links.filePath("scope");
+        QVERIFY(QFile::link(line.pty.devicePath(), device));
+    }
+    std::optional<LineLockFixture> lock;
+    if (lockForm >= 0) {
+        lock.emplace(line.pty.devicePath(), LineLockFixture::Form(lockForm),
+                     holderRuns ? LineLockFixture::Holder::Running : LineLockFixture::Holder::Ended);
+        if (!lock->error().isEmpty())
+            QSKIP(qPrintable(lock->error()));
+    }
     TCommPortDriver other;
     other.setPortResolver(onlyCom1(device));
     other.setComPort(pnCOM1);
     const QFile::Permissions rights = QFile::permissions(line.pty.devicePath());
     if (fault == "forbidden")
         QVERIFY(QFile::setPermissions(line.pty.devicePath(), {}));
+    bool opened = false;
     {
         EnforceFilePermissions enforce;
-        QVERIFY(!other.OpenPort());
+        opened = other.OpenPort();
     }
     QFile::setPermissions(line.pty.devicePath(), rights);
-    QCOMPARE(int(other.lastOpenFailure().reason), reason);
-    QCOMPARE(other.lastOpenFailure().device, device);
+    const PortOpenFailure failure = other.lastOpenFailure();
+    QCOMPARE(int(failure.reason), reason);
+    if (reason == int(Reason::None)) {
+        // A lock whose program has ended holds nothing: the line is this
+        // driver's, and its lock now names this process.
+        QVERIFY(opened);
+        QVERIFY(readFileBytes(lock->path()).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        return;
+    }
+    QVERIFY(!opened);
+    QVERIFY(!other.IsOpen());
+    QCOMPARE(failure.device, device);
+    if (lock) {
+        // Refused, named in full, and the other program's lock left alone.
+        QCOMPARE(failure.holderPid, lock->pid());
+        QCOMPARE(failure.holderName, lock->holderName());
+        QCOMPARE(readFileBytes(lock->path()), lock->text());
+        QCOMPARE(line.pty.readAvailable(0), QByteArray());
+        return;
+    }
 
     // An open that works leaves nothing to explain.
     line.driver.ClosePort();
     other.setPortResolver(onlyCom1(line.pty.devicePath()));
     QVERIFY(other.OpenPort());
-    QCOMPARE(int(other.lastOpenFailure().reason), int(PortOpenFailure::Reason::None));
+    QCOMPARE(int(other.lastOpenFailure().reason), int(Reason::None));
 }
 
 void TestCommDrv::indexWithoutDevice()
@@ -224,6 +281,36 @@ void TestCommDrv::indexWithoutDevice()
     QVERIFY(!line.driver.IsOpen());
     line.driver.setComPort(TComPortNumber(255));
     QVERIFY(!line.driver.OpenPort());
+}
+
+void TestCommDrv::devicesPresent_data()
+{
+    // One entry of /sys/class/tty, described in a fixture folder: the
+    // machine's own ports play no part. No /dev node is behind any of them,
+    // so nothing that opens a device can tell.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("driver");  // device/driver: hardware behind it
+    QTest::addColumn<QString>("type"); // the UART's type; empty: no such file
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("a USB adapter") << "ttyUSB7" << true << "" << true;
+    QTest::newRow("an on-board port with a UART") << "ttyS57" << true << "4\n" << true;
+    QTest::newRow("an on-board port without one") << "ttyS58" << true << "0\n" << false;
+    QTest::newRow("an on-board port that does not say") << "ttyS59" << true << "" << true;
+    QTest::newRow("a virtual console") << "tty7" << false << "" << false;
+}
+
+void TestCommDrv::devicesPresent()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, driver);
+    QFETCH(QString, type);
+    QFETCH(bool, listed);
+    QTemporaryDir sysfs;
+    const QString entry = sysfs.filePath("class/tty/" + name);
+    QVERIFY(QDir().mkpath(driver ? entry + "/device/driver" : entry));
+    if (!type.isEmpty())
+        QVERIFY(writeFileBytes(entry + "/type", type.toLatin1()));
+    QCOMPARE(serialDevicesIn(sysfs.path()), listed ? QStringList{name} : QStringList{});
 }
 
 void TestCommDrv::sendText_data()

@@ -97,9 +97,12 @@ if [[ " ${programs[*]} " == *" velmorit-plot "* ]]; then
     check velmorit-plot "night.csv" -o ni
     check velmorit-plot "--per-page" --per
     check velmorit-plot "" --blocks ""
+    check velmorit-plot "flattop hann rect" --spectrum --window ""
+    check velmorit-plot "flattop" --window f
 fi
 if [[ " ${programs[*]} " == *" velmorit-sim "* ]]; then
-    check velmorit-sim "--reply-gap" --re
+    check velmorit-sim "--replay --reply-gap" --re
+    check velmorit-sim "night.csv" --replay ni
     check velmorit-sim "/dev/null" /dev/nu
     check velmorit-sim "$devices" ""
     check velmorit-sim "" --baud ""

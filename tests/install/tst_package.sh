@@ -3,15 +3,16 @@
 # Copyright the Velmorit authors
 # The Debian package CPack makes from the build tree: its name and version
 # are the project's; it depends on the packages that own the Qt libraries
-# the programs link and the platform plugins they load at run time, on the
-# fonts, and on no -dev package; it holds exactly the install's files under
+# and FFTW's library the programs link and the platform plugins they load
+# at run time, on the fonts, and on no -dev package; it holds exactly the install's files under
 # /usr, with a Debian changelog and a machine-readable copyright file; its
 # homepage and maintainer agree with the metainfo and the changelog;
 # lintian, where installed, finds no error or warning in it; and each of
 # its programs reports the package's version.
 #
 # Usage: tst_package.sh CPACK BUILD_DIR VERSION APP_ID "PROGRAM..." "QT_FILE..."
-# where QT_FILE are the Qt libraries and plugins the programs need.
+# where QT_FILE are the Qt libraries and plugins and the other libraries the
+# programs need.
 set -uo pipefail
 
 cpack="$1"

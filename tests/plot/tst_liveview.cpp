@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
+#include "AxisSteps.h"
+#include "FileAccess.h"
 #include "LiveFeed.h"
 #include "LiveModel.h"
 #include "LiveScreen.h"
@@ -7,18 +9,26 @@
 #include "LogFollower.h"
 #include "PollRig.h"
 #include "TestEnv.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <fcntl.h>
+#include <QFontMetrics>
+#include <QPainter>
 
+#include <csignal>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +73,13 @@ QList<int> shownAmplitudes(LiveModel& model)
     for (const auto& block : model.shown())
         amplitudes << amplitudeOf(*block);
     return amplitudes;
+}
+
+// The log's number of the block the view stands on, 0 while none is shown.
+int shownNumber(LiveModel& model)
+{
+    const auto shown = model.shown();
+    return shown.empty() ? 0 : shown.front()->number;
 }
 
 QByteArray arrivedText(const QSignalSpy& spy)
@@ -140,15 +157,30 @@ private slots:
     void modelStepsAndFollows();
     void modelKeepsItsPlaceOnRestart();
     void fileFollowerGrowsReplacesAndWaits();
+    void fileFollowerAbandonsASupersededRead();
+    void fileFollowerFollowsTheName();
+    void fileFollowerSaysWhatItCannotRead();
+    void streamFollowerReadsAsItComes_data();
     void streamFollowerReadsAsItComes();
     void screenShowsBothChannels();
+    void screenKeepsOnlyWhatStillHolds();
+    void screenDrawsEachColumnsExtremes_data();
+    void screenDrawsEachColumnsExtremes();
+    void screenWrapsStatusLines();
+    void screenTimeAxis_data();
+    void screenTimeAxis();
     void feedSplitAnywhere_data();
     void feedSplitAnywhere();
     void feedReloadsAReplacedFile();
     void windowCountsStepsAndFollows();
     void windowSavesWhatIsShown();
+    void windowKeepsTheLogItFollows();
+    void windowSaysWhatIsWrongWithTheLog_data();
+    void windowSaysWhatIsWrongWithTheLog();
     void commandLineWithoutADisplay_data();
     void commandLineWithoutADisplay();
+    void viewOnAwkwardSources_data();
+    void viewOnAwkwardSources();
 };
 
 void TestLiveView::modelKeepsABoundedNumber_data()
@@ -161,19 +193,23 @@ void TestLiveView::modelKeepsABoundedNumber_data()
 void TestLiveView::modelKeepsABoundedNumber()
 {
     QFETCH(bool, file);
-    const QByteArray log = alternatingLog(30);
+    const QByteArray log = alternatingLog(40);
     std::vector<LoggedWaveform> blocks = blocksOf(log);
-    QCOMPARE(int(blocks.size()), 30);
+    QCOMPARE(int(blocks.size()), 40);
     LiveModel model(8);
-    int reread = 0;
-    if (file) {
-        // The offset stands for the block's place in the file; here its index.
-        model.setOlderReader([&](qint64 offset) -> std::optional<LoggedWaveform> {
-            ++reread;
-            return blocksOf(log)[std::size_t(offset)];
-        });
-    }
-    for (std::size_t i = 0; i < blocks.size(); ++i)
+    // The reader's requests, answered when the test says, as a thread would.
+    QList<QPair<int, qint64>> asked;
+    if (file)
+        model.setOlderReader([&](int index, qint64 offset) { asked.append({index, offset}); });
+    // The offset stands for the block's place in the file; here its index.
+    auto answer = [&](const std::optional<LoggedWaveform>& instead = std::nullopt) {
+        const auto requests = asked;
+        asked.clear();
+        for (const auto& [index, offset] : requests)
+            model.olderRead(index, instead ? instead : std::optional(blocksOf(log)[std::size_t(offset)]));
+        return requests.size();
+    };
+    for (std::size_t i = 0; i < 30; ++i)
         model.add(blocks[i], qint64(i));
 
     QCOMPARE(model.blocksRead(), 30);
@@ -188,13 +224,35 @@ void TestLiveView::modelKeepsABoundedNumber()
     QCOMPARE(model.following(), false);
     if (file) {
         QCOMPARE(model.position(), 9);
+        // Nothing while the block is read again, then it and its partner.
+        QCOMPARE(shownAmplitudes(model), QList<int>{});
+        QCOMPARE(model.standing(), LiveModel::Standing::Reading);
+        QCOMPARE(answer(), 2);
         QCOMPARE(shownAmplitudes(model), (QList<int>{110, 109}));
-        QVERIFY(reread >= 2);
+        QCOMPARE(model.standing(), LiveModel::Standing::Shown);
+
+        // A block that reads back as another one (the file changed under
+        // the view) is not shown as if it were the one read first.
+        model.stepBack();
+        model.stepBack();
+        QCOMPARE(shownAmplitudes(model), QList<int>{});
+        QCOMPARE(answer(blocks[20]), 2);
+        QCOMPARE(shownAmplitudes(model), QList<int>{});
+        QCOMPARE(model.standing(), LiveModel::Standing::Changed);
+        QCOMPARE(model.standingNumber(), 8);
     } else {
         QCOMPARE(model.position(), 22);
         // Block 22's partner of the other channel is gone.
         QCOMPARE(shownAmplitudes(model), (QList<int>{123}));
-        QCOMPARE(reread, 0);
+        QCOMPARE(asked.size(), 0);
+
+        // More blocks than are kept while stepped back: the view moves on
+        // to the oldest one still there, never to one that is gone.
+        for (std::size_t i = 30; i < 40; ++i)
+            model.add(blocks[i], qint64(i));
+        QCOMPARE(model.position(), 32);
+        QCOMPARE(model.following(), false);
+        QCOMPARE(shownAmplitudes(model), (QList<int>{133}));
     }
 }
 
@@ -311,29 +369,162 @@ void TestLiveView::fileFollowerGrowsReplacesAndWaits()
 
     // Cut in place: it starts over too.
     arrived.clear();
+    const int beforeCut = int(restarted.size());
     QVERIFY(writeFileBytes(path, "cut\n"));
     QTRY_COMPARE(arrivedText(arrived), QByteArray("cut\n"));
+    QCOMPARE(int(restarted.size()), beforeCut + 1);
+
+    // Rewritten in place with a longer log, the inode kept: its first
+    // bytes tell it from the log read so far, which it does not go on from.
+    arrived.clear();
+    const int beforeRewrite = int(restarted.size());
+    QVERIFY(writeFileBytes(path, "another, longer log\n"));
+    QTRY_VERIFY(int(restarted.size()) > beforeRewrite);
+    QTRY_COMPARE(arrivedText(arrived).right(20), QByteArray("another, longer log\n"));
+    QCOMPARE(arrivedText(arrived), QByteArray("another, longer log\n"));
+}
+
+void TestLiveView::fileFollowerAbandonsASupersededRead()
+{
+    TestEnv env;
+    const QString path = QDir(env.workDir()).filePath("scope.csv");
+    // Larger than a slice: read over several passes of the event loop.
+    const QByteArray large = QByteArray(60, 'a').append('\n').repeated(100000);
+    QVERIFY(writeFileBytes(path, large));
+    FileFollower follower(path);
+    QSignalSpy restarted(&follower, &LogFollower::restarted);
+    QByteArray fromLarge;
+    QByteArray fromNewer;
+    connect(&follower, &LogFollower::arrived, this, [&](const QByteArray& bytes) {
+        if (restarted.isEmpty()) {
+            // Replaced while the first slice is read.
+            if (fromLarge.isEmpty()) {
+                QVERIFY(writeFileBytes(path + ".new", "the newer log\n"));
+                QVERIFY(QFile::rename(path + ".new", path) || (QFile::remove(path) && QFile::rename(path + ".new", path)));
+            }
+            fromLarge += bytes;
+        } else {
+            fromNewer += bytes;
+        }
+    });
+    follower.start();
+    QTRY_COMPARE(fromNewer, QByteArray("the newer log\n"));
+    QCOMPARE(restarted.size(), 1);
+    QVERIFY2(fromLarge.size() < large.size(), qPrintable(QString::number(fromLarge.size())));
+    QVERIFY(large.startsWith(fromLarge));
+}
+
+void TestLiveView::fileFollowerFollowsTheName()
+{
+    TestEnv env;
+    QDir work(env.workDir());
+    // Its folder not there yet, nor the one above it.
+    const QString path = work.filePath("nd/sub/log.csv");
+    FileFollower follower(path);
+    QSignalSpy arrived(&follower, &LogFollower::arrived);
+    QSignalSpy restarted(&follower, &LogFollower::restarted);
+    QSignalSpy state(&follower, &LogFollower::stateChanged);
+    follower.start();
+    QCOMPARE(follower.watchedFolder(), env.workDir());
+    QVERIFY(state.last().at(0).toString().contains("waiting for"));
+
+    QVERIFY(work.mkpath("nd/sub"));
+    QTRY_COMPARE(follower.watchedFolder(), work.filePath("nd/sub"));
+    QVERIFY(writeFileBytes(path, "one\n"));
+    QTRY_COMPARE(arrivedText(arrived), QByteArray("one\n"));
+
+    // Its folder renamed away: the old file is not taken for the log.
+    QVERIFY(work.rename("nd/sub", "nd/sub.old"));
+    QTRY_VERIFY(state.last().at(0).toString().contains("is gone; waiting for it to come back"));
+    QCOMPARE(follower.watchedFolder(), work.filePath("nd"));
+    // Made again, the name is followed again.
+    arrived.clear();
+    QVERIFY(work.mkpath("nd/sub"));
+    QVERIFY(writeFileBytes(path, "two\n"));
+    QTRY_COMPARE(arrivedText(arrived), QByteArray("two\n"));
+    QCOMPARE(restarted.size(), 1);
+
+    // Removed with its folders, then made again.
+    QVERIFY(QDir(work.filePath("nd")).removeRecursively());
+    QTRY_VERIFY(state.last().at(0).toString().contains("is gone"));
+    arrived.clear();
+    QVERIFY(work.mkpath("nd/sub"));
+    QVERIFY(writeFileBytes(path, "three\n"));
+    QTRY_COMPARE(arrivedText(arrived), QByteArray("three\n"));
+    QCOMPARE(restarted.size(), 2);
+    QCOMPARE(state.last().at(0).toString(), QString());
+}
+
+void TestLiveView::fileFollowerSaysWhatItCannotRead()
+{
+    TestEnv env;
+    const QDir work(env.workDir());
+    QVERIFY(work.mkdir("locked"));
+    const QString path = work.filePath("locked/log.csv");
+    QVERIFY(writeFileBytes(path, alternatingLog(1)));
+    QVERIFY(QFile::setPermissions(path, {}));
+    QVERIFY(QFile::setPermissions(work.filePath("locked"), QFileDevice::ExeOwner));
+    // Root reads any folder: the permission counts only without that.
+    EnforceFilePermissions enforce;
+    // Qt's own words, which velmorit-plot keeps off standard error.
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^inotify_add_watch\\(.*locked\\) failed"));
+    FileFollower follower(path);
+    QSignalSpy state(&follower, &LogFollower::stateChanged);
+    follower.start();
+    QFile::setPermissions(work.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!state.isEmpty());
+    const QString said = state.last().at(0).toString();
+    QCOMPARE(said, QStringLiteral("cannot watch %1: %2; changes will not show; cannot read %3: %2")
+                       .arg(work.filePath("locked"), QString::fromLocal8Bit(std::strerror(EACCES)), path));
+}
+
+void TestLiveView::streamFollowerReadsAsItComes_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("pipe on a descriptor") << false;
+    QTest::newRow("FIFO by its name, no writer yet") << true;
 }
 
 void TestLiveView::streamFollowerReadsAsItComes()
 {
-    int fds[2];
-    QCOMPARE(::pipe(fds), 0);
-    {
-        StreamFollower follower(fds[0]);
-        QCOMPARE(follower.sourceName(), QStringLiteral("standard input"));
-        QSignalSpy arrived(&follower, &LogFollower::arrived);
-        QSignalSpy ended(&follower, &LogFollower::ended);
-        follower.start();
-        QCOMPARE(::write(fds[1], "par", 3), 3);
-        QTRY_COMPARE(arrivedText(arrived), QByteArray("par"));
-        QCOMPARE(::write(fds[1], "tial\n", 5), 5);
-        QTRY_COMPARE(arrivedText(arrived), QByteArray("partial\n"));
-        QCOMPARE(ended.size(), 0);
-        ::close(fds[1]);
-        QTRY_COMPARE(ended.size(), 1);
+    QFETCH(bool, fifo);
+    TestEnv env;
+    const QString fifoPath = QDir(env.workDir()).filePath("capture.fifo");
+    int fds[2] = {-1, -1};
+    std::unique_ptr<LogFollower> follower;
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+        follower = followerFor(fifoPath);
+        QCOMPARE(follower->sourceName(), QStringLiteral("capture.fifo"));
+    } else {
+        QCOMPARE(::pipe(fds), 0);
+        follower = std::make_unique<StreamFollower>(fds[0]);
+        QCOMPARE(follower->sourceName(), QStringLiteral("standard input"));
     }
-    ::close(fds[0]);
+    QSignalSpy arrived(follower.get(), &LogFollower::arrived);
+    QSignalSpy ended(follower.get(), &LogFollower::ended);
+    QSignalSpy state(follower.get(), &LogFollower::stateChanged);
+    // Returns with no writer there: a FIFO is opened without waiting.
+    follower->start();
+    if (fifo) {
+        QTest::qWait(0);
+        QCOMPARE(ended.size(), 0);
+        // The follower's reading end is open, so this does not wait either.
+        fds[1] = ::open(QFile::encodeName(fifoPath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(fds[1] >= 0);
+    }
+    QCOMPARE(::write(fds[1], "par", 3), 3);
+    QTRY_COMPARE(arrivedText(arrived), QByteArray("par"));
+    QCOMPARE(::write(fds[1], "tial\n", 5), 5);
+    QTRY_COMPARE(arrivedText(arrived), QByteArray("partial\n"));
+    QCOMPARE(ended.size(), 0);
+    ::close(fds[1]);
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(state.last().at(0).toString(),
+             fifo ? QStringLiteral("end of %1").arg(fifoPath) : QStringLiteral("end of standard input"));
+    follower.reset();
+    if (fds[0] >= 0)
+        ::close(fds[0]);
 }
 
 void TestLiveView::screenShowsBothChannels()
@@ -342,7 +533,7 @@ void TestLiveView::screenShowsBothChannels()
     const std::vector<LoggedWaveform> blocks = blocksOf(alternatingLog(2));
     LiveScreen screen(model);
     screen.resize(800, 500);
-    const QRect area = ScopeScreen::plotArea(screen.rect()).adjusted(2, 2, -2, -2);
+    const QRect area = screen.plotArea().adjusted(2, 2, -2, -2);
     QImage image = screen.grab().toImage();
     QVERIFY(!hasColour(image, area, ScopeScreen::channelColour(1)));
 
@@ -356,18 +547,235 @@ void TestLiveView::screenShowsBothChannels()
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(2)));
 }
 
+// The screen as the widget shows it, and as drawn afresh from its state.
+QImage shownOn(LiveScreen& screen)
+{
+    return screen.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage drawnAfresh(const LiveScreen& screen)
+{
+    QImage image(screen.size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    screen.screen().paint(painter, image.rect());
+    return image;
+}
+
+void TestLiveView::screenKeepsOnlyWhatStillHolds()
+{
+    LiveModel model;
+    const std::vector<LoggedWaveform> blocks = blocksOf(alternatingLog(3));
+    LiveScreen screen(model);
+    screen.resize(800, 500);
+    model.add(blocks[0], 0);
+    model.add(blocks[1], 1);
+    QCOMPARE(shownOn(screen), drawnAfresh(screen));
+
+    // Each change that its kept layers must not hide.
+    screen.setStatusLines({"block 2", QString(300, 'x') + " cannot write /tmp/a/b/c: Read-only file system"});
+    QCOMPARE(shownOn(screen), drawnAfresh(screen));
+    QWheelEvent wheel(QPointF(400, 200), screen.mapToGlobal(QPointF(400, 200)), {}, QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&screen, &wheel);
+    QVERIFY(screen.viewEnd() - screen.viewStart() < 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&screen, &leave);
+    QCOMPARE(shownOn(screen), drawnAfresh(screen));
+    model.add(blocks[2], 2);  // another range of counts
+    QCOMPARE(shownOn(screen), drawnAfresh(screen));
+    screen.resize(640, 400);
+    QCOMPARE(shownOn(screen), drawnAfresh(screen));
+
+    // The pointer's mark and read-out go when the pointer does.
+    const QPointF onCurve = screen.plotArea().center();
+    QMouseEvent move(QEvent::MouseMove, onCurve, screen.mapToGlobal(onCurve), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&screen, &move);
+    QVERIFY(!screen.hoverText().isEmpty());
+    QVERIFY(shownOn(screen) != drawnAfresh(screen));
+    QCoreApplication::sendEvent(&screen, &leave);
+    QCOMPARE(shownOn(screen), drawnAfresh(screen));
+}
+
+void TestLiveView::screenDrawsEachColumnsExtremes_data()
+{
+    QTest::addColumn<double>("viewStart");
+    QTest::addColumn<double>("viewEnd");
+    QTest::newRow("whole block, several samples a column") << 0.0 << 1.0;
+    QTest::newRow("zoomed, a sample every few columns") << 0.40 << 0.41;
+}
+
+void TestLiveView::screenDrawsEachColumnsExtremes()
+{
+    QFETCH(double, viewStart);
+    QFETCH(double, viewEnd);
+    // A spike of its own in each stretch of samples: a trace that thins the
+    // samples out would miss most of them.
+    std::vector<std::int16_t> samples(4000);
+    for (int i = 0; i < 4000; ++i)
+        samples[std::size_t(i)] = std::int16_t(i % 7 == 3 ? 3000 + i : (i % 11 == 5 ? -3000 - i : (i * 37) % 200));
+    PollRig rig;
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, samples));
+    ScopeScreen screen;
+    screen.blocks.push_back(std::make_shared<const LoggedWaveform>(blocksOf(rig.log.text).at(0)));
+    screen.viewStart = viewStart;
+    screen.viewEnd = viewEnd;
+    const ScopeScreen::Layout layout = screen.layout(QRect(0, 0, 900, 500));
+    const ScopeScreen::Axes axes = screen.axes(layout);
+    const LoggedWaveform& block = *screen.blocks.front();
+    const QPolygonF trace = screen.trace(block, layout, axes);
+    const QRect& area = layout.area;
+
+    // By definition: a sample at time t falls in the column
+    // floor((t - left edge's time) / (seconds a pixel)); in each column the
+    // curve reaches from its lowest sample to its highest, no further.
+    const double perPixel = (axes.across.high - axes.across.low) / area.width();
+    std::map<int, std::pair<int, int>> columns;
+    for (std::size_t i = 0; i < block.samples.size(); ++i) {
+        const double t = block.indices[i] * block.interval;
+        if (t < axes.across.low || t > axes.across.high)
+            continue;
+        const int column = int(std::floor((t - axes.across.low) / perPixel));
+        auto [it, fresh] = columns.try_emplace(column, block.samples[i], block.samples[i]);
+        it->second = {std::min<int>(it->second.first, block.samples[i]), std::max<int>(it->second.second, block.samples[i])};
+    }
+    int checked = 0;
+    for (const auto& [column, range] : columns) {
+        if (column < 0 || column >= area.width())
+            continue;
+        double top = 1e9;
+        double bottom = -1e9;
+        for (const QPointF& point : trace) {
+            if (point.x() >= area.left() + column && point.x() < area.left() + column + 1) {
+                top = std::min(top, point.y());
+                bottom = std::max(bottom, point.y());
+            }
+        }
+        QCOMPARE(top, axes.toY(area, range.second));
+        QCOMPARE(bottom, axes.toY(area, range.first));
+        ++checked;
+    }
+    QVERIFY(checked > 30);
+    // Never more than two points a column, whatever the samples.
+    QVERIFY(trace.size() <= 2 * area.width() + 4);
+}
+
+void TestLiveView::screenWrapsStatusLines()
+{
+    LiveModel model;
+    LiveScreen screen(model);
+    screen.resize(600, 400);
+    screen.setStatusLines({"block 1"});
+    const QRect oneLine = screen.plotArea();
+    // A reason is never cut: the line wraps, and the grid makes room.
+    const QString reason = QStringLiteral("cannot write /a/long/path/to/a/folder/that/is/read/only/shown.png: "
+                                          "Read-only file system");
+    screen.setStatusLines({"block 1", QString(20, 'x') + "   " + reason});
+    const QFontMetrics metrics(ScopeScreen::font());
+    QVERIFY(metrics.horizontalAdvance(screen.screen().statusLines.last()) > 600);
+    QVERIFY2(screen.plotArea().height() <= oneLine.height() - 2 * metrics.height(),
+             qPrintable(QStringLiteral("%1 against %2").arg(screen.plotArea().height()).arg(oneLine.height())));
+}
+
+void TestLiveView::screenTimeAxis_data()
+{
+    QTest::addColumn<std::uint32_t>("interval");  // as the instrument sends it
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("viewStart");
+    QTest::addColumn<double>("viewEnd");
+    QTest::addColumn<QString>("caption");      // when known from the definition alone
+    QTest::addColumn<QStringList>("labels");   // likewise
+    QStringList milliseconds;
+    for (int ms = 0; ms <= 10; ++ms)
+        milliseconds << QStringLiteral("%1 ms").arg(ms);
+    // 4000 samples 2.5 µs apart: 10 ms, 1 ms a division.
+    QTest::newRow("whole block") << k2_5us << 1000 << 0.0 << 1.0 << "1 ms/div" << milliseconds;
+    QTest::newRow("whole block, narrow screen") << k2_5us << 480 << 0.0 << 1.0 << "" << QStringList{};
+    QTest::newRow("zoomed anywhere") << k2_5us << 1000 << 0.3137 << 0.4219 << "" << QStringList{};
+    QTest::newRow("narrowest, at the end") << k2_5us << 1000 << 0.9975 << 1.0 << "" << QStringList{};
+    QTest::newRow("narrowest, narrow screen") << k2_5us << 480 << 0.5 << 0.5025 << "" << QStringList{};
+    QTest::newRow("seconds") << 0x3C4CCCCDu /* 0.0125 s */ << 1000 << 0.0 << 1.0 << "5 s/div" << QStringList{};
+    QStringList indices;
+    for (int index = 0; index <= 4000; index += 500)
+        indices << QString::number(index);
+    // 4000 over at most 10 divisions: the smallest 1-2-5 step from 400 up.
+    QTest::newRow("no time axis") << 0x7F800000u << 1000 << 0.0 << 1.0 << "sample index (interval \"+Inf\")" << indices;
+}
+
+void TestLiveView::screenTimeAxis()
+{
+    QFETCH(std::uint32_t, interval);
+    QFETCH(int, width);
+    QFETCH(double, viewStart);
+    QFETCH(double, viewEnd);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, labels);
+    PollRig rig;
+    rig.exchange(":acq1:mem", waveformBlock(interval, 1, {0, 0, 0}, wave(100, 100)));
+    ScopeScreen screen;
+    screen.blocks.push_back(std::make_shared<const LoggedWaveform>(blocksOf(rig.log.text).at(0)));
+    screen.viewStart = viewStart;
+    screen.viewEnd = viewEnd;
+    screen.statusLines = QStringList{"block 1"};
+    const ScopeScreen::Layout layout = screen.layout(QRect(0, 0, width, 600));
+    const ScopeScreen::Axes axes = screen.axes(layout);
+    const ScopeScreen::Axis& across = axes.across;
+    if (!caption.isEmpty())
+        QCOMPARE(axes.caption, caption);
+    if (!labels.isEmpty())
+        QCOMPARE(across.labels, labels);
+
+    // A step of 1, 2 or 5 times a power of ten, at most 10 divisions in view.
+    const LoggedWaveform& block = *screen.blocks.front();
+    const double scale = block.hasTimeAxis() ? block.interval : 1.0;
+    const double low = viewStart * 4000 * scale;
+    const double high = viewEnd * 4000 * scale;
+    const double mantissa = across.step / std::pow(10.0, std::floor(std::log10(across.step) + 1e-9));
+    QVERIFY2(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6,
+             qPrintable(QString::number(across.step)));
+    QVERIFY((high - low) / across.step <= 10 + 1e-6);
+    QVERIFY(!across.ticks.empty());
+    QVERIFY(across.ticks.front() < low + across.step && across.ticks.back() > high - across.step);
+    const QFontMetrics metrics(ScopeScreen::font());
+    QRectF previous;
+    for (std::size_t i = 0; i < across.ticks.size(); ++i) {
+        const double tick = across.ticks[i];
+        QVERIFY(std::abs(tick / across.step - std::round(tick / across.step)) < 1e-6);
+        // Each label reads as its line's value exactly: "1 ms", never "0.9997 ms".
+        const QString label = across.labels.value(qsizetype(i));
+        const QStringList parts = label.split(' ');
+        const double unit = !block.hasTimeAxis() ? 1.0
+            : parts.value(1) == "s"                ? 1.0
+            : parts.value(1) == "ms"               ? 1e-3
+            : parts.value(1) == QString::fromUtf8("\u00b5s") ? 1e-6
+                                                   : 1e-9;
+        bool ok = false;
+        const double value = parts.value(0).toDouble(&ok) * unit;
+        QVERIFY2(ok && std::abs(value - tick) <= across.step * 1e-6, qPrintable(label));
+        // Labels keep apart: centred on their lines, those at the edges inside.
+        const double px = axes.toX(layout.area, tick);
+        const double w = metrics.horizontalAdvance(label);
+        const double left = px < layout.area.left() + 1 ? px : px > layout.area.right() - 1 ? px - w : px - w / 2;
+        const QRectF box(left, 0, w, 10);
+        QVERIFY2(previous.isNull() || previous.right() + 4 < box.left(), qPrintable(label));
+        previous = box;
+    }
+}
+
 void TestLiveView::feedSplitAnywhere_data()
 {
     QTest::addColumn<bool>("file");
     QTest::addColumn<QByteArray>("splitAt");  // the text before which the awkward bytes lie
     QTest::addColumn<int>("offsetInto");      // how far into that text the split falls
+    QTest::addColumn<bool>("endsInLastBlock"); // the stream ends inside the last block's line " 1234,"
     for (const bool file : {true, false}) {
         const char* source = file ? "file" : "stream";
-        QTest::addRow("%s: inside a sample line", source) << file << QByteArray(" 1234,") << 3;
-        QTest::addRow("%s: between the header and the data", source) << file << QByteArray("\r\n 0,") << 1;
-        QTest::addRow("%s: inside the header", source) << file << QByteArray(" ch: 2 ") << 2;
-        QTest::addRow("%s: inside the last sample line", source) << file << QByteArray(" 3999,") << 4;
+        QTest::addRow("%s: inside a sample line", source) << file << QByteArray(" 1234,") << 3 << false;
+        QTest::addRow("%s: between the header and the data", source) << file << QByteArray("\r\n 0,") << 1 << false;
+        QTest::addRow("%s: inside the header", source) << file << QByteArray(" ch: 2 ") << 2 << false;
+        QTest::addRow("%s: inside the last sample line", source) << file << QByteArray(" 3999,") << 4 << false;
     }
+    // A stream that ends mid-block: that block is shown as far as it came.
+    QTest::addRow("stream: ends inside the last block") << false << QByteArray(" 1234,") << 3 << true;
 }
 
 void TestLiveView::feedSplitAnywhere()
@@ -375,8 +783,9 @@ void TestLiveView::feedSplitAnywhere()
     QFETCH(bool, file);
     QFETCH(QByteArray, splitAt);
     QFETCH(int, offsetInto);
+    QFETCH(bool, endsInLastBlock);
     TestEnv env;
-    const QByteArray log = alternatingLog(3);
+    QByteArray log = alternatingLog(3);
     // The second block's text: the split falls there, byte by byte around it.
     const qsizetype secondHeader = log.indexOf("# ", log.indexOf("# ") + 1);
     const qsizetype split = log.indexOf(splitAt, secondHeader - 2) + offsetInto;
@@ -411,6 +820,19 @@ void TestLiveView::feedSplitAnywhere()
     QVERIFY(writeUpTo(thirdStart, false));
     QCOMPARE(model.blocksRead(), 2);
     QCOMPARE(shownAmplitudes(model), (QList<int>{102, 101}));
+    if (endsInLastBlock) {
+        const qsizetype cut = log.indexOf(" 1234,", thirdStart) + 8;
+        log.truncate(cut);
+        QVERIFY(writeUpTo(log.size(), false));
+        QCOMPARE(model.blocksRead(), 2);
+        writer.close();
+        QTRY_COMPARE(model.blocksRead(), 3);
+        QCOMPARE(model.shown().front()->samples.size(), std::size_t(1234));
+        QCOMPARE(warned.size(), 1);
+        QCOMPARE(warned.at(0).at(0).toString(),
+                 QStringLiteral("standard input, line %1: line cut short; block 3 ends before it").arg(log.count('\n') + 1));
+        return;
+    }
     QVERIFY(writeUpTo(log.size(), false));
     QCOMPARE(model.blocksRead(), 3);
     // Newest per channel, and no more kept than asked.
@@ -429,12 +851,12 @@ void TestLiveView::feedReloadsAReplacedFile()
     LiveFeed feed(follower, model);
     QSignalSpy warned(&feed, &LiveFeed::warned);
     follower.start();
-    QCOMPARE(model.blocksRead(), 4);
+    QTRY_COMPARE(model.blocksRead(), 4);
     // Back to block 1, which is no longer kept decoded: read again from the file.
     for (int i = 0; i < 3; ++i)
         model.stepBack();
-    QCOMPARE(shownAmplitudes(model), (QList<int>{101}));
-    QCOMPARE(model.shown().front()->number, 1);
+    QTRY_COMPARE(shownAmplitudes(model), (QList<int>{101}));
+    QCOMPARE(shownNumber(model), 1);
     QCOMPARE(model.shown().front()->command, QByteArray(":acq1:mem"));
     model.stepForward();
 
@@ -446,12 +868,12 @@ void TestLiveView::feedReloadsAReplacedFile()
     QVERIFY(writeFileBytes(path + ".new", replaced));
     QVERIFY(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
     QTRY_COMPARE(model.blocksRead(), 5);
-    QCOMPARE(model.shown().front()->number, 2);
+    QTRY_COMPARE(shownNumber(model), 2);
     QCOMPARE(warned.size(), 1);
     QVERIFY2(warned.at(0).at(0).toString().startsWith(path + ", line "), qPrintable(warned.at(0).at(0).toString()));
     QVERIFY(warned.at(0).at(0).toString().endsWith("; block 5 skipped"));
     model.follow();
-    QCOMPARE(model.shown().front()->number, 6);
+    QCOMPARE(shownNumber(model), 6);
 }
 
 // A live view on a pipe the test writes into.
@@ -511,7 +933,7 @@ void TestLiveView::windowCountsStepsAndFollows()
     QVERIFY(window.statusText().contains("block 2   "));
     QVERIFY(window.statusText().contains("4000 of 4000 samples   2 blocks read   following"));
 
-    const QRect area = ScopeScreen::plotArea(window.screen().rect()).adjusted(2, 2, -2, -2);
+    const QRect area = window.screen().plotArea().adjusted(2, 2, -2, -2);
     QImage image = window.grab().toImage();
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(1)));
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(2)));
@@ -535,6 +957,13 @@ void TestLiveView::windowCountsStepsAndFollows()
     image = window.grab().toImage();
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(2)));
 
+    // Past the 200 blocks kept decoded, the title still counts every one.
+    const QByteArray pair = alternatingLog(2, 4);
+    QVERIFY(rig.write(pair.repeated(100) + log.left(third)));
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("velmorit-plot \u2014 standard input \u2014 205 blocks"));
+    QVERIFY(window.statusText().contains("205 blocks read   following   older blocks are not kept"));
+    QVERIFY(window.statusText().startsWith("block 205   "));
+
     // The end of the stream is said; Ctrl+Q closes.
     ::close(rig.writeEnd);
     rig.writeEnd = -1;
@@ -556,14 +985,17 @@ void TestLiveView::windowSavesWhatIsShown()
         asked << proposed;
         return answer;
     });
+    QSignalSpy exported(&window, &LiveWindow::exported);
 
     // Ctrl+S: the screen as shown, both channels, at the screen's size.
     answer = QDir(env.workDir()).filePath("shown.png");
     QTest::keyClick(&window.screen(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(asked, QStringList{"waveforms.png"});
+    QVERIFY(exported.wait(20000));
+    QCOMPARE(exported.last().at(0).toString(), QString());
     const QImage saved(answer);
     QCOMPARE(saved.size(), window.screen().size());
-    const QRect area = ScopeScreen::plotArea(saved.rect()).adjusted(2, 2, -2, -2);
+    const QRect area = window.screen().plotArea().adjusted(2, 2, -2, -2);
     QVERIFY(hasColour(saved, area, ScopeScreen::channelColour(1)));
     QVERIFY(hasColour(saved, area, ScopeScreen::channelColour(2)));
     QVERIFY(window.statusText().contains("saved " + answer));
@@ -571,35 +1003,141 @@ void TestLiveView::windowSavesWhatIsShown()
     // Ctrl+E: the two shown blocks as the batch table writes them.
     answer = QDir(env.workDir()).filePath("shown.csv");
     QTest::keyClick(&window.screen(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(exported.wait(20000));
     const QByteArray table = readFileBytes(answer);
     const QByteArray header = table.left(table.indexOf("\r\n"));
     QCOMPARE(header.count("block 3 :acq1:mem channel 1"), 2);
     QCOMPARE(header.count("block 2 :acq2:mem channel 2"), 2);
     QCOMPARE(table.count("\r\n"), 4001);
 
-    // Cancelled: nothing written. A folder that is not there: said.
+    // Cancelled: nothing written. A folder that is not there: said, whole.
     answer.clear();
     QTest::keyClick(&window.screen(), Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(asked.size(), 3);
-    QCOMPARE(window.saveTable(QDir(env.workDir()).filePath("missing/t.csv")).isEmpty(), false);
-    QVERIFY(window.statusText().contains("cannot write"));
+    const QString missing = QDir(env.workDir()).filePath("missing/t.csv");
+    window.saveTable(missing);
+    QVERIFY(exported.wait(20000));
+    const QString error = exported.last().at(0).toString();
+    QVERIFY2(error.startsWith("cannot write " + missing + ": "), qPrintable(error));
+    QVERIFY(window.statusLines().last().endsWith(error));
+
+    // Through a FIFO: the window goes on while the export waits for its
+    // reader, and the picture goes out whole once one comes.
+    const QString fifo = QDir(env.workDir()).filePath("picture.fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int before = int(exported.size());
+    window.savePicture(fifo);
+    QTest::keyClick(&window.screen(), Qt::Key_Left);
+    QVERIFY(window.statusText().startsWith("block 2   "));
+    QCOMPARE(int(exported.size()), before);
+    QFile reader(fifo);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    QByteArray png;
+    QVERIFY(QTest::qWaitFor([&] {
+        png += reader.readAll();
+        return exported.size() > before;
+    }, 20000));
+    png += reader.readAll();
+    QCOMPARE(exported.last().at(0).toString(), QString());
+    QVERIFY(png.startsWith("\x89PNG"));
+    QCOMPARE(QImage::fromData(png).size(), window.screen().size());
+
+    // The view ending while an export still waits does not wait for it,
+    // and does not claim it was written.
+    window.saveTable(fifo);
+    QVERIFY(!window.finishExports(50));
+    QFile late(fifo);
+    QVERIFY(late.open(QIODevice::ReadOnly));
+    late.readAll();
+}
+
+void TestLiveView::windowKeepsTheLogItFollows()
+{
+    // Ctrl+S or Ctrl+E with the followed log's name, answered Yes in the
+    // dialog, would take the log from a capture still writing it.
+    TestEnv env;
+    const QString path = QDir(env.workDir()).filePath("scope.csv");
+    const QByteArray log = alternatingLog(2);
+    QVERIFY(writeFileBytes(path, log));
+    QVERIFY(QFile::link(path, QDir(env.workDir()).filePath("link.csv")));
+    LiveWindow window(std::make_unique<FileFollower>(path));
+    window.start();
+    QTRY_COMPARE(window.model().blocksRead(), 2);
+    QSignalSpy exported(&window, &LiveWindow::exported);
+    for (const QString& name : {path, QDir(env.workDir()).filePath("link.csv")}) {
+        window.saveTable(name);
+        window.savePicture(name);
+    }
+    QTRY_COMPARE(exported.size(), 4);
+    for (const QList<QVariant>& call : exported)
+        QVERIFY2(call.at(0).toString().endsWith(" is the log itself; choose another output"), qPrintable(call.at(0).toString()));
+    QCOMPARE(readFileBytes(path), log);
+    QVERIFY(window.statusText().contains("link.csv is the log itself; choose another output"));
+}
+
+void TestLiveView::windowSaysWhatIsWrongWithTheLog_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("said");  // in the status line, after "standard input"
+    QByteArray crOnly = alternatingLog(1);
+    crOnly.replace("\r\n", "\r");
+    QTest::newRow("lines that end in CR alone")
+        << crOnly.left(4000) << ": its lines seem to end in CR alone; lines must end in CR LF or LF";
+    QTest::newRow("a line longer than any log line")
+        << QByteArray(100000, 'x') + "\r\n" + QByteArray(100000, 'y') + "\r\n" + alternatingLog(1)
+        << ", line 1: line longer than 65536 bytes, read as damage: only its first 65536 bytes are kept "
+           "(later long lines are not named)";
+}
+
+void TestLiveView::windowSaysWhatIsWrongWithTheLog()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, said);
+    TestEnv env;
+    WindowRig rig;
+    QVERIFY(rig.write(log));
+    QTRY_VERIFY(rig.window->statusText().contains("standard input" + said));
+}
+
+// A display number nothing answers on.
+QString silentDisplay()
+{
+    for (int n = 97; n < 400; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    }
+    return QStringLiteral(":399");
 }
 
 void TestLiveView::commandLineWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");     // DISPLAY, when set
+    QTest::addColumn<bool>("stdinClosed");    // descriptor 0 closed, as by <&-
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("said");  // on standard output or error
-    QTest::newRow("batch picture") << QStringList{"scope.csv", "-o", "w.png"} << 0 << "w.png: 2 waveforms";
-    QTest::newRow("help names --show") << QStringList{"--show", "--help"} << 0 << "--show";
-    QTest::newRow("--show with -o") << QStringList{"--show", "-o", "w.png"} << 1 << "--show draws on the screen; --output is for files";
-    QTest::newRow("--show with --blocks") << QStringList{"--show", "--blocks", "1"} << 1 << "--blocks is for files";
-    QTest::newRow("--show with no display") << QStringList{"--show"} << 1 << "--show needs a display";
+    QTest::addColumn<QString>("said");  // on standard output or error; all of standard error when it ends in a line feed
+    QTest::newRow("batch picture") << QStringList{"scope.csv", "-o", "w.png"} << "" << false << 0 << "w.png: 2 waveforms";
+    QTest::newRow("help names --show") << QStringList{"--show", "--help"} << "" << false << 0 << "--show";
+    QTest::newRow("--show with -o") << QStringList{"--show", "-o", "w.png"} << "" << false << 1 << "--show draws on the screen; --output is for files";
+    QTest::newRow("--show with --blocks") << QStringList{"--show", "--blocks", "1"} << "" << false << 1 << "--blocks is for files";
+    QTest::newRow("--show with --spectrum") << QStringList{"--show", "--spectrum"} << "" << false << 1 << "--spectrum is for files";
+    QTest::newRow("--show with no display") << QStringList{"--show"} << "" << false << 1 << "--show needs a display";
+    QTest::newRow("--show with an unknown option") << QStringList{"--show", "--bogus"} << "" << false << 1
+                                                   << "Unknown option 'bogus'";
+    const QString display = silentDisplay();
+    QTest::newRow("--show on a display nobody answers")
+        << QStringList{"--show", "scope.csv"} << display << false << 1
+        << QStringLiteral("velmorit-plot: --show cannot connect to the display %1 (DISPLAY)\n").arg(display);
+    const QString closed = QStringLiteral("velmorit-plot: cannot read standard input: %1\n").arg(QString::fromLocal8Bit(std::strerror(EBADF)));
+    QTest::newRow("--show - with standard input closed") << QStringList{"--show", "-"} << "" << true << 1 << closed;
+    QTest::newRow("batch from standard input closed") << QStringList{"-", "-o", "t.csv"} << "" << true << 1 << closed;
 }
 
 void TestLiveView::commandLineWithoutADisplay()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(bool, stdinClosed);
     QFETCH(int, exitCode);
     QFETCH(QString, said);
     // No display and no platform chosen: the batch paths and the usage
@@ -608,18 +1146,98 @@ void TestLiveView::commandLineWithoutADisplay()
     QVERIFY(writeFileBytes(QDir(env.workDir()).filePath("scope.csv"), alternatingLog(2)));
     QTemporaryDir runtime;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
         environment.remove(name);
+    if (!display.isEmpty())
+        environment.insert("DISPLAY", display);
     environment.insert("XDG_RUNTIME_DIR", runtime.path());
     QProcess plot;
     plot.setProcessEnvironment(environment);
     plot.setWorkingDirectory(env.workDir());
+    if (stdinClosed)
+        plot.setChildProcessModifier([] { ::close(STDIN_FILENO); });
     plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
     QVERIFY(plot.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(plot.readAllStandardOutput() + plot.readAllStandardError());
+    const QString out = QString::fromLocal8Bit(plot.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(plot.readAllStandardError());
     QCOMPARE(plot.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(output.contains(said), qPrintable(output));
+    if (said.endsWith('\n'))
+        QCOMPARE(err, said);
+    else
+        QVERIFY2((out + err).contains(said), qPrintable(out + err));
     QCOMPARE(plot.exitCode(), exitCode);
+    QVERIFY(!QFile::exists(QDir(env.workDir()).filePath("t.csv")));
+}
+
+// The view itself, offscreen, on sources that once froze it or let Qt's
+// own warnings through: it must say what it meets in its own words.
+void TestLiveView::viewOnAwkwardSources_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("a FIFO with no writer yet") << "fifo";
+    QTest::newRow("a folder it may not read, as an ordinary user") << "locked";
+}
+
+void TestLiveView::viewOnAwkwardSources()
+{
+    QFETCH(QString, source);
+    TestEnv env;
+    const QDir work(env.workDir());
+    QStringList command{QStringLiteral(VELMORIT_PLOT_BINARY), "--show"};
+    QString expected;
+    QTemporaryDir runtime;
+    if (source == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(work.filePath("capture.fifo")).constData(), 0600), 0);
+        command << "capture.fifo";
+        expected = "velmorit-plot: end of capture.fifo\n";
+    } else {
+        if (!QFile::exists("/usr/bin/setpriv") || ::geteuid() != 0)
+            QSKIP("running the view as another user takes root and setpriv");
+        QVERIFY(work.mkdir("locked"));
+        QVERIFY(writeFileBytes(work.filePath("locked/log.csv"), alternatingLog(1)));
+        // Others may pass through the folders, not read them.
+        for (const QString& folder : {env.workDir(), work.filePath("locked")})
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0711) == 0);
+        QVERIFY(::chmod(QFile::encodeName(work.filePath("locked/log.csv")).constData(), 0600) == 0);
+        QVERIFY(::chown(QFile::encodeName(runtime.path()).constData(), 65534, 65534) == 0);
+        command = QStringList{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"}
+            + command + QStringList{"locked/log.csv"};
+        expected = QStringLiteral("velmorit-plot: cannot watch locked: %1; changes will not show; cannot read locked/log.csv: %1\n")
+                       .arg(QString::fromLocal8Bit(std::strerror(EACCES)));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess plot;
+    plot.setProcessEnvironment(environment);
+    plot.setWorkingDirectory(env.workDir());
+    plot.start(command.first(), command.mid(1));
+    QVERIFY(plot.waitForStarted(10000));
+    QByteArray err;
+    if (source == "fifo") {
+        // The view opened it without waiting: a writer gets in at once,
+        // and the end of its stream is seen.
+        int writer = -1;
+        QVERIFY(QTest::qWaitFor([&] {
+            writer = ::open(QFile::encodeName(work.filePath("capture.fifo")).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        }, 20000));
+        const QByteArray log = alternatingLog(1);
+        ::fcntl(writer, F_SETFL, 0);
+        QCOMPARE(::write(writer, log.constData(), std::size_t(log.size())), ssize_t(log.size()));
+        ::close(writer);
+    }
+    QVERIFY(QTest::qWaitFor([&] {
+        err += plot.readAllStandardError();
+        return err.endsWith('\n') && err.contains(expected.toLocal8Bit().chopped(1));
+    }, 20000));
+    plot.terminate();
+    QVERIFY(plot.waitForFinished(10000));
+    err += plot.readAllStandardError();
+    // The offscreen platform's own remark, which a screen does not make.
+    err.replace("This plugin does not support propagateSizeHints()\n", "");
+    QCOMPARE(QString::fromLocal8Bit(err), expected);
+    ::chmod(QFile::encodeName(env.workDir()).constData(), 0700);
 }
 
 QTEST_MAIN(TestLiveView)

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "BlockList.h"
+#include "PanelFrame.h"
 #include "PollRig.h"
 #include "TestEnv.h"
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 
@@ -15,12 +16,16 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +194,9 @@ struct PlotSetting {
     bool runtimeFolder = true;  // XDG_RUNTIME_DIR set
     rlim_t fileSizeLimit = RLIM_INFINITY;
     int drain = -1;             // a descriptor read while the program runs (a FIFO's reading end)
+    // Standard output into a pipe whose reader takes this many lines and
+    // goes away, as `| head -N` does; -1: read whole.
+    int readerLines = -1;
 };
 
 PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArray& input = {},
@@ -206,18 +214,37 @@ PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArr
     environment.insert("LC_ALL", "C");
     plot.setProcessEnvironment(environment);
     plot.setWorkingDirectory(env.workDir());
-    if (setting.fileSizeLimit != RLIM_INFINITY) {
-        const rlim_t limit = setting.fileSizeLimit;
-        plot.setChildProcessModifier([limit] {
+    int reader[2] = {-1, -1};
+    if (setting.readerLines >= 0 && ::pipe2(reader, O_CLOEXEC) != 0)
+        return {};
+    const rlim_t limit = setting.fileSizeLimit;
+    const int pipeEnd = reader[1];
+    plot.setChildProcessModifier([limit, pipeEnd] {
+        if (limit != RLIM_INFINITY) {
             // A write past the limit then fails with EFBIG instead of a signal.
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit fileSize{limit, limit};
             ::setrlimit(RLIMIT_FSIZE, &fileSize);
-        });
-    }
+        }
+        if (pipeEnd >= 0)
+            ::dup2(pipeEnd, STDOUT_FILENO);
+    });
     plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
     PlotRun run;
-    if (!plot.waitForStarted(10000))
+    const bool started = plot.waitForStarted(10000);
+    if (reader[1] >= 0) {
+        ::close(reader[1]);
+        QByteArray taken;
+        QElapsedTimer reading;
+        reading.start();
+        char byte = 0;
+        while (started && taken.count('\n') < setting.readerLines && reading.elapsed() < 60000
+               && ::read(reader[0], &byte, 1) == 1)
+            taken += byte;
+        ::close(reader[0]);
+        run.outBytes = taken;
+    }
+    if (!started)
         return run;
     plot.write(input);
     plot.closeWriteChannel();
@@ -235,10 +262,62 @@ PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArr
     }
     drain();
     run.exitCode = plot.exitStatus() == QProcess::NormalExit ? plot.exitCode() : -1;
-    run.outBytes = plot.readAllStandardOutput();
+    run.outBytes += plot.readAllStandardOutput();
     run.out = QString::fromLocal8Bit(run.outBytes);
     run.err = QString::fromLocal8Bit(plot.readAllStandardError());
     return run;
+}
+
+// What sigrok-cli, the reference reader of sigrok sessions, finds in one:
+// the sample rate, the channels' names, their length and every value.
+struct SigrokRead {
+    QString error;
+    qulonglong rate = 0;
+    QStringList channels;
+    int samples = -1;
+    QList<QList<double>> values;  // a list a channel
+};
+
+SigrokRead readWithSigrok(const QString& path)
+{
+    SigrokRead read;
+    const QString cli = QStandardPaths::findExecutable(QStringLiteral("sigrok-cli"));
+    if (cli.isEmpty()) {
+        read.error = QStringLiteral("sigrok-cli is not installed (scripts/test installs it)");
+        return read;
+    }
+    auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        process.start(cli, arguments);
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            read.error = QStringLiteral("sigrok-cli %1: %2").arg(arguments.join(' '), QString::fromLocal8Bit(process.readAllStandardError()));
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    };
+    const QString shown = run({"-i", path, "--show"});
+    for (const QString& line : shown.split('\n')) {
+        if (line.startsWith("Samplerate: "))
+            read.rate = line.mid(12).toULongLong();
+        else if (line.startsWith("- ") && line.endsWith(": analog"))
+            read.channels << line.mid(2).chopped(8);
+        else if (line.startsWith("Analog sample count: "))
+            read.samples = line.mid(21).toInt();
+    }
+    // The CSV output's rows of numbers, a column a channel; its comments,
+    // units and the value lines its analog part prints are passed over.
+    read.values.resize(read.channels.size());
+    for (const QString& line : run({"-i", path, "-O", "csv"}).split('\n')) {
+        const QStringList fields = line.split(',');
+        if (line.isEmpty() || fields.size() != read.channels.size() || std::isnan(parseDouble(fields.front())))
+            continue;
+        for (qsizetype c = 0; c < fields.size(); ++c)
+            read.values[c] << parseDouble(fields[c]);
+    }
+    return read;
+}
+
+QList<double> asValues(const std::vector<std::int16_t>& samples)
+{
+    return QList<double>(samples.begin(), samples.end());
 }
 
 } // namespace
@@ -261,6 +340,8 @@ private slots:
     void samplesAndStamp();
     void secondsWithPrefixes_data();
     void secondsWithPrefixes();
+    void axisSteps_data();
+    void axisSteps();
     void pictureOfASquareWave();
     void figuresHideNoData();
     void emptyAndShortBlocksDraw();
@@ -286,6 +367,17 @@ private slots:
     void noRuntimeFolderWarning_data();
     void noRuntimeFolderWarning();
     void helpForManPage();
+    void measureTable_data();
+    void measureTable();
+    void spectrumTable_data();
+    void spectrumTable();
+    void spectrumPictures();
+    void tableInVolts();
+    void voltsNeedTheScale_data();
+    void voltsNeedTheScale();
+    void numpyReadsTheTables();
+    void sessionReadBySigrok_data();
+    void sessionReadBySigrok();
 };
 
 void TestPlot::reader_data()
@@ -350,6 +442,22 @@ void TestPlot::reader_data()
     damaged("unreadable interval", " 2.49999993684469E-0006", " 2.4999999368446xE-0006",
             "unreadable sample interval \" 2.4999999368446xE-0006\"; block 1 skipped");
     damaged("header that does not parse", " ch: 1 ", " ch: one ", "unreadable block header \"%1\"; block 1 skipped");
+
+    // Lines longer than any a log holds are damage: said once, and the
+    // blocks around them read.
+    const QString longLine = QStringLiteral("line longer than %1 bytes, read as damage: only its first %1 bytes are "
+                                            "kept (later long lines are not named)")
+                                 .arg(WaveformLogParser::kMaxLineBytes);
+    const QByteArray huge(3 * WaveformLogParser::kMaxLineBytes, 'x');
+    QTest::newRow("long lines between blocks")
+        << oneBlock() + huge + "\r\n" + huge + "\r\n" + twoBlocks.mid(twoBlocks.lastIndexOf("Polled At:"))
+        << QList<Expected>{full, {2, ":acq2:mem", 2, 4000, true}}
+        << QStringList{QStringLiteral("line %1: ").arg(one.count('\n') + 1) + longLine};
+    const QByteArray lastLine(WaveformLogParser::kMaxLineBytes, 'y');
+    QTest::newRow("a line just as long as a line may be") << lastLine + "\n" + one << QList<Expected>{full} << QStringList{};
+    QTest::newRow("a long line cuts a block short")
+        << one.left(one.indexOf(" 1234,")) + huge + "\r\n"
+        << QList<Expected>{cut} << QStringList{QStringLiteral("line %1: ").arg(cutLine) + longLine};
 }
 
 void TestPlot::reader()
@@ -451,6 +559,12 @@ void TestPlot::parserTakesAnySplit_data()
     QTest::newRow("cut last line, split in it") << cut << QList<qsizetype>{cut.size() - 3, cut.size() - 1};
     const QByteArray damaged = replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
     QTest::newRow("damaged, byte by byte") << damaged << QList<qsizetype>{1};
+    // Split inside a line too long to keep, and just past its end.
+    const QByteArray huge = QByteArray(3 * WaveformLogParser::kMaxLineBytes, 'x') + "\r\n";
+    const QByteArray longFirst = huge + two;
+    QTest::newRow("inside a long line") << longFirst
+                                        << QList<qsizetype>{10, WaveformLogParser::kMaxLineBytes + 5, huge.size() - 1,
+                                                            huge.size() + 3};
 }
 
 void TestPlot::parserTakesAnySplit()
@@ -599,6 +713,48 @@ void TestPlot::secondsWithPrefixes()
     QFETCH(double, scale);
     QFETCH(QString, text);
     QCOMPARE(engineeringSeconds(seconds, scale), text);
+}
+
+void TestPlot::axisSteps_data()
+{
+    // The step asked for at least, and the label of a line at `tick` on an
+    // axis reaching `largest`; seconds or plain numbers.
+    QTest::addColumn<double>("atLeast");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("tick");
+    QTest::addColumn<bool>("seconds");
+    QTest::addColumn<double>("largest");
+    QTest::addColumn<QString>("label");
+    // 4000 samples of the instrument's 2.5 µs over ten divisions.
+    const double tenth = 4000 * std::strtod("2.49999993684469E-0006", nullptr) / 10;
+    QTest::newRow("1 ms from a rounding error below") << tenth << 1e-3 << 3 * tenth << true << 0.01 << "3 ms";
+    QTest::newRow("1 ms, a hair above") << 1.0000001e-3 << 1e-3 << 0.0 << true << 0.01 << "0 ms";
+    QTest::newRow("up to 2") << 1.01e-3 << 2e-3 << 0.008 << true << 0.01 << "8 ms";
+    QTest::newRow("up to 5") << 2.5e-6 << 5e-6 << 3.505e-3 << true << 3.6e-3 << "3.505 ms";
+    QTest::newRow("up to 10") << 7.0 << 10.0 << 40.0 << true << 50.0 << "40 s";
+    QTest::newRow("fine step, coarse prefix") << 1.5e-6 << 2e-6 << 3.502e-3 << true << 3.6e-3 << "3.502 ms";
+    QTest::newRow("microseconds") << 90e-6 << 1e-4 << 4e-4 << true << 9e-4 << QString::fromUtf8("400 \u00b5s");
+    QTest::newRow("a sum that drifted") << 0.9e-3 << 1e-3 << 0.1 + 0.2 - 0.3 + 9e-3 << true << 0.01 << "9 ms";
+    QTest::newRow("counts") << 400.0 << 500.0 << 1500.0 << false << 4000.0 << "1500";
+    QTest::newRow("half counts") << 0.25 << 0.5 << -1.5 << false << 4.0 << "-1.5";
+    QTest::newRow("no negative zero") << 0.25 << 0.5 << -1e-17 << false << 4.0 << "0.0";
+}
+
+void TestPlot::axisSteps()
+{
+    QFETCH(double, atLeast);
+    QFETCH(double, step);
+    QFETCH(double, tick);
+    QFETCH(bool, seconds);
+    QFETCH(double, largest);
+    QFETCH(QString, label);
+    QCOMPARE(roundStep(atLeast), step);
+    QCOMPARE(tickLabel(tick, step, seconds, largest), label);
+    // Lines at whole multiples, both ends in.
+    const std::vector<double> ticks = ticksOver(0, 10 * step, step);
+    QCOMPARE(int(ticks.size()), 11);
+    for (int i = 0; i <= 10; ++i)
+        QCOMPARE(ticks[std::size_t(i)], i * step);
 }
 
 void TestPlot::pictureOfASquareWave()
@@ -856,8 +1012,70 @@ void TestPlot::commandLine_data()
         << two << none << QStringList{"--per-page", QString::number(kMaxPanelsPerPage + 1)} << 1
         << QStringLiteral("velmorit-plot: --per-page %1: a picture holds at most %2 panels\n").arg(kMaxPanelsPerPage + 1).arg(kMaxPanelsPerPage)
         << QStringList{};
+    QTest::newRow("per page at what a picture holds")
+        << two << none << QStringList{"--per-page", QString::number(kMaxPanelsPerPage)} << 0 << "" << QStringList{"scope.png"};
+    QTest::newRow("measure and spectrum") << two << none << QStringList{"--measure", "--spectrum"} << 1
+                                          << "velmorit-plot: --measure and --spectrum cannot be used together (see --help)\n"
+                                          << QStringList{};
+    QTest::newRow("window not known") << two << none << QStringList{"--spectrum", "--window", "hamming"} << 1
+                                      << "velmorit-plot: --window \"hamming\": expected one of hann, rect, flattop\n"
+                                      << QStringList{};
+    QTest::newRow("window without spectrum") << two << none << QStringList{"--window", "rect"} << 1
+                                             << "velmorit-plot: --window is for --spectrum (see --help)\n" << QStringList{};
+    QTest::newRow("measure into a picture's name") << two << none << QStringList{"--measure", "-o", "m.png"} << 1
+                                                   << "velmorit-plot: --measure writes a table; m.png is a picture's name\n"
+                                                   << QStringList{};
+    QTest::newRow("measure as a picture") << two << none << QStringList{"--measure", "--format", "svg", "-o", "m"} << 1
+                                          << "velmorit-plot: --measure writes a table; --format svg is for pictures\n"
+                                          << QStringList{};
+    QTest::newRow("measure, no block") << QByteArray("just text\r\n") << none << QStringList{"--measure", "-o", "m.csv"} << 1
+                                       << "velmorit-plot: scope.csv: no waveform block found\n" << QStringList{};
+    QTest::newRow("spectrum, default name") << two << none << QStringList{"--spectrum"} << 0 << ""
+                                            << QStringList{"scope-spectrum.png"};
+    QTest::newRow("spectrum of standard input, default name") << none << two << QStringList{"--spectrum", "-"} << 0 << ""
+                                                              << QStringList{"spectrum.png"};
+    QTest::newRow("spectrum, svg") << two << none << QStringList{"--spectrum", "--window", "flattop", "-o", "s.svg"} << 0
+                                   << "" << QStringList{"s.svg"};
+    QTest::newRow("spectrum, table") << two << none << QStringList{"--spectrum", "-o", "s.csv"} << 0 << ""
+                                     << QStringList{"s.csv"};
+    QTest::newRow("spectrum, no block") << QByteArray("just text\r\n") << none << QStringList{"--spectrum", "-o", "s.csv"}
+                                        << 1 << "velmorit-plot: scope.csv: no waveform block found\n" << QStringList{};
     QTest::newRow("format not known") << two << none << QStringList{"--format", "jpg"} << 1
-                                      << "velmorit-plot: --format \"jpg\": expected csv, svg or png\n" << QStringList{};
+                                      << "velmorit-plot: --format \"jpg\": expected csv, svg, png or sr\n" << QStringList{};
+    QTest::newRow("session") << two << none << QStringList{"-o", "s.sr"} << 0 << "" << QStringList{"s.sr"};
+    QTest::newRow("session by --format") << two << none << QStringList{"-o", "s.zip", "--format", "sr"} << 0 << ""
+                                         << QStringList{"s.zip"};
+    // A session's channels share one sample rate and one length.
+    const std::uint32_t k1ms = 0x3A83126F;
+    QTest::newRow("session of blocks with other intervals")
+        << logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                  {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())},
+                  {":acq2:mem", waveformBlock(k1ms, 2, {0, 0, 0}, rampWave())}})
+        << none << QStringList{"-o", "s.sr"} << 1
+        << "velmorit-plot: block 3 (interval 1.00000004749745E-0003 s, 4000 samples) cannot share a session with "
+           "block 1 (interval 2.49999993684469E-0006 s, 4000 samples): its channels have one sample rate and one "
+           "length; choose blocks that do with --blocks\n"
+        << QStringList{};
+    QTest::newRow("session of a block cut short") << shortCapture(4001, waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave()))
+                                                  << none << QStringList{"-o", "s.sr"} << 1
+                                                  << "velmorit-plot: block 2 (interval 2.49999993684469E-0006 s, 1993 "
+                                                     "samples) cannot share a session with block 1"
+                                                  << QStringList{};
+    QTest::newRow("session of the blocks that agree")
+        << shortCapture(4001, waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())) << none
+        << QStringList{"-o", "s.sr", "--blocks", "1"} << 0 << "" << QStringList{"s.sr"};
+    QTest::newRow("measurements in a session") << two << none << QStringList{"--measure", "-o", "m.sr"} << 1
+                                               << "velmorit-plot: --measure makes no sigrok session; a session holds "
+                                                  "the waveforms (see --help)\n"
+                                               << QStringList{};
+    QTest::newRow("spectra in a session") << two << none << QStringList{"--spectrum", "--format", "sr"} << 1
+                                          << "velmorit-plot: --spectrum makes no sigrok session" << QStringList{};
+    QTest::newRow("session without a sample rate")
+        << logOf({{":acq1:mem", waveformBlock(kInfinity, 1, {0, 0, 0}, squareWave())}}) << none
+        << QStringList{"-o", "s.sr"} << 1
+        << "velmorit-plot: block 1 has no sample rate for a session (interval \"+Inf\"); choose other blocks with "
+           "--blocks\n"
+        << QStringList{};
     QTest::newRow("format over the name") << two << none << QStringList{"--format", "CSV", "-o", "t.png"} << 0 << ""
                                           << QStringList{"t.png"};
     QByteArray crOnly = two;
@@ -983,19 +1201,38 @@ void TestPlot::toStandardOutput_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("format");  // what standard output holds; empty: nothing, the run fails
-    QTest::newRow("a table unless told") << QStringList{"-o", "-"} << "csv";
-    QTest::newRow("svg") << QStringList{"-o", "-", "--format", "svg"} << "svg";
-    QTest::newRow("png") << QStringList{"--output=-", "--format", "png"} << "png";
-    QTest::newRow("pages do not fit") << QStringList{"-o", "-", "--format", "png", "--per-page", "1"} << "";
+    QTest::addColumn<int>("readerLines"); // see PlotSetting
+    QTest::newRow("a table unless told") << QStringList{"-o", "-"} << "csv" << -1;
+    QTest::newRow("svg") << QStringList{"-o", "-", "--format", "svg"} << "svg" << -1;
+    QTest::newRow("png") << QStringList{"--output=-", "--format", "png"} << "png" << -1;
+    QTest::newRow("pages do not fit") << QStringList{"-o", "-", "--format", "png", "--per-page", "1"} << "" << -1;
+    // The table is longer than a pipe holds: the program is still writing
+    // when the reader goes.
+    QTest::newRow("a reader that takes one line, as head -1") << QStringList{"-o", "-"} << "csv" << 1;
+    QTest::newRow("the summary to a reader that has gone") << QStringList{"-o", "t.csv"} << "" << 0;
+    QTest::newRow("a session's summary to a reader that has gone") << QStringList{"-o", "t.sr"} << "" << 0;
 }
 
 void TestPlot::toStandardOutput()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, format);
+    QFETCH(int, readerLines);
     TestEnv env;
     QVERIFY(writeFileBytes("scope.csv", twoBlockLog()));
-    const PlotRun run = runPlot(env, arguments);
+    PlotSetting setting;
+    setting.readerLines = readerLines;
+    const PlotRun run = runPlot(env, arguments, {}, setting);
+    if (readerLines >= 0) {
+        // A failed write like any other, not a death by SIGPIPE.
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "velmorit-plot: cannot write standard output: Broken pipe\n");
+        QCOMPARE(run.outBytes.count('\n'), readerLines);
+        // The file asked for is written all the same.
+        if (arguments.contains("t.csv"))
+            QCOMPARE(parseCsv(readFileBytes("t.csv")).size(), 4001);
+        return;
+    }
     QCOMPARE(QDir().entryList(QDir::Files), QStringList{"scope.csv"});
     if (format.isEmpty()) {
         QCOMPARE(run.exitCode, 1);
@@ -1034,6 +1271,8 @@ void TestPlot::targetsWrittenThrough_data()
                                         << "velmorit-plot: cannot write out.svg: No space left on device\n";
     QTest::newRow("a full device, table") << "full" << "out.csv" << 1
                                           << "velmorit-plot: cannot write out.csv: No space left on device\n";
+    QTest::newRow("a full device, session") << "full" << "out.sr" << 1
+                                            << "velmorit-plot: cannot write out.sr: No space left on device\n";
     QTest::newRow("a link to the null device") << "link" << "out.svg" << 0 << "";
     QTest::newRow("a FIFO with a reader") << "fifo" << "out.csv" << 0 << "";
 }
@@ -1089,7 +1328,7 @@ void TestPlot::failedWritesKeepTheOldFile_data()
     // part of the new one is left, and the reason is the system's.
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("fullDisk");  // a tiny tmpfs; otherwise a file size limit
-    for (const char* output : {"out.png", "out.svg", "out.csv"}) {
+    for (const char* output : {"out.png", "out.svg", "out.csv", "out.sr"}) {
         QTest::addRow("%s, file size limit", output) << output << false;
         QTest::addRow("%s, full disk", output) << output << true;
     }
@@ -1100,7 +1339,16 @@ void TestPlot::failedWritesKeepTheOldFile()
     QFETCH(QString, output);
     QFETCH(bool, fullDisk);
     TestEnv env;
-    QVERIFY(writeFileBytes("scope.csv", twoBlockLog()));
+    // A session is compressed: blocks of noise make it larger than the disk.
+    QList<QPair<QByteArray, QByteArray>> noise;
+    for (int channel = 1; channel <= 2; ++channel) {
+        std::vector<std::int16_t> samples(4000);
+        std::uint32_t state = 12345u * std::uint32_t(channel);
+        for (std::int16_t& sample : samples)
+            sample = std::int16_t((state = state * 1664525u + 1013904223u) >> 16);
+        noise.append({":acq1:mem", waveformBlock(k2_5us, std::uint8_t(channel), {0, 0, 0}, samples)});
+    }
+    QVERIFY(writeFileBytes("scope.csv", output.endsWith(".sr") ? logOf(noise) : twoBlockLog()));
     PlotSetting setting;
     QString folder = QStringLiteral(".");
     struct Unmount {
@@ -1173,6 +1421,575 @@ void TestPlot::helpForManPage()
         QVERIFY2(lines.indexOf(described) >= 0, option);
     }
     QVERIFY(lines.contains("Arguments:"));
+}
+
+namespace {
+
+// The settings of a "*lrn?" reply as the instrument sends them, with the
+// two channels' volts per division, and an offset that is never applied.
+QByteArray settingsReply(const char* ch1Scale, const char* ch2Scale)
+{
+    return QByteArray(":ACQuire:MODe SAMPle;:CHANnel1:OFFSet 1.500E+00;:CHANnel1:PROBe 10;:CHANnel1:SCALe ") + ch1Scale
+        + ";:CHANnel2:OFFSet -2.000E-01;:CHANnel2:SCALe " + ch2Scale + ";:TIMebase:SCALe 1.000E-03;:TRIGger:TYPe EDGE\n";
+}
+
+std::vector<std::int16_t> roundedSine(int samples, double amplitude, int cycles)
+{
+    std::vector<std::int16_t> wave(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        wave[std::size_t(i)] = std::int16_t(std::lround(amplitude * std::sin(2 * std::numbers::pi * cycles * i / samples)));
+    return wave;
+}
+
+// Period 400: 100 samples at 800, 300 at -200.
+std::vector<std::int16_t> quarterSquare(int samples = 4000)
+{
+    std::vector<std::int16_t> wave(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        wave[std::size_t(i)] = i % 400 < 100 ? 800 : -200;
+    return wave;
+}
+
+// A log of blocks of each kind: settings first (channel 1 at 0.5 V, 2 at
+// 2 V a division), a square of duty 25 %, a sine at a bin's centre, a
+// capture cut after 1001 samples, a block with no time axis, a flat one and
+// one whose capture ended after its header.
+struct KnownBlock {
+    int channel;
+    std::vector<std::int16_t> samples;
+    bool timeAxis;
+};
+
+const std::vector<KnownBlock>& knownBlocks()
+{
+    static const std::vector<KnownBlock> blocks = {
+        {1, quarterSquare(), true},
+        {2, roundedSine(4000, 1000, 10), true},
+        {1, quarterSquare(1001), true},
+        {2, quarterSquare(), false},
+        {1, std::vector<std::int16_t>(4000, 37), true},
+        {2, {}, true},
+    };
+    return blocks;
+}
+
+QByteArray knownLog()
+{
+    PollRig rig;
+    rig.exchange("*lrn?", settingsReply("5.000E-01", "2.000E+00"));
+    for (const KnownBlock& block : knownBlocks()) {
+        const QByteArray command = block.channel == 1 ? ":acq1:mem" : ":acq2:mem";
+        const QByteArray reply = waveformBlock(block.timeAxis ? k2_5us : kInfinity, std::uint8_t(block.channel), {0, 0, 0},
+                                               block.samples.size() == 4000 ? block.samples : squareWave());
+        if (block.samples.size() == 4000) {
+            rig.exchange(command, reply);
+        } else {
+            // The capture cut short: only the first samples arrived.
+            rig.sent(command);
+            std::vector<std::int16_t> full = squareWave();
+            std::copy(block.samples.begin(), block.samples.end(), full.begin());
+            rig.chunk(waveformBlock(k2_5us, std::uint8_t(block.channel), {0, 0, 0}, full).left(14 + 2 * int(block.samples.size()) + 1));
+            rig.ticksToCompletion();
+        }
+    }
+    return rig.log.text;
+}
+
+// A block's samples in the unit asked for, by the definition: counts / 25 ×
+// the volts per division.
+std::vector<double> unitValues(const KnownBlock& block, bool volts)
+{
+    const double scale = block.channel == 1 ? 0.5 : 2.0;
+    std::vector<double> values;
+    for (const std::int16_t count : block.samples)
+        values.push_back(volts ? count / 25.0 * scale : double(count));
+    return values;
+}
+
+bool closeTo(double got, double expected, double tolerance)
+{
+    return std::abs(got - expected) <= tolerance * std::max(1.0, std::abs(expected));
+}
+
+// A cell, empty or the number it should read back as, within `tolerance`
+// (0: the very double).
+QString checkCell(const QString& cell, std::optional<double> expected, double tolerance = 0)
+{
+    if (!expected)
+        return cell.isEmpty() ? QString() : QStringLiteral("\"%1\" where none was expected").arg(cell);
+    const double got = parseDouble(cell);
+    const bool same = tolerance == 0 ? got == *expected : closeTo(got, *expected, tolerance);
+    return same ? QString() : QStringLiteral("\"%1\", expected %2").arg(cell).arg(*expected, 0, 'g', 17);
+}
+
+#define CHECK_CELL(...)                                                                                       \
+    do {                                                                                                      \
+        const QString problem_ = checkCell(__VA_ARGS__);                                                      \
+        QVERIFY2(problem_.isEmpty(), qPrintable(QStringLiteral("row %1, %2: ").arg(row).arg(#__VA_ARGS__) + problem_)); \
+    } while (false)
+
+// The amplitude spectrum from a direct DFT of x·w, w as its definition
+// writes it.
+std::vector<double> directSpectrum(const std::vector<double>& x, const QString& window)
+{
+    const int n = int(x.size());
+    std::vector<double> w(x.size(), 1.0);
+    std::vector<std::complex<double>> turn(x.size());
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * std::numbers::pi * i / n;
+        turn[std::size_t(i)] = std::polar(1.0, -t);
+        if (window == "hann")
+            w[std::size_t(i)] = 0.5 - 0.5 * std::cos(t);
+        else if (window == "flattop")
+            w[std::size_t(i)] = 0.21557895 - 0.41663158 * std::cos(t) + 0.277263158 * std::cos(2 * t)
+                - 0.083578947 * std::cos(3 * t) + 0.006947368 * std::cos(4 * t);
+    }
+    double weight = 0;
+    for (const double v : w)
+        weight += v;
+    std::vector<double> amplitude;
+    for (int k = 0; k <= n / 2; ++k) {
+        std::complex<double> sum = 0;
+        for (int i = 0; i < n; ++i)
+            sum += x[std::size_t(i)] * w[std::size_t(i)] * turn[std::size_t((std::int64_t(k) * i) % n)];
+        amplitude.push_back(std::abs(sum) * (k == 0 || 2 * k == n ? 1 : 2) / weight);
+    }
+    return amplitude;
+}
+
+// The texts of an SVG picture, in order.
+QStringList svgTexts(const QByteArray& svg)
+{
+    QStringList texts;
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("text"))
+            texts << xml.readElementText();
+    }
+    return texts;
+}
+
+} // namespace
+
+void TestPlot::measureTable_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("volts");
+    QTest::newRow("counts, to standard output") << QStringList{"--measure"} << false;
+    QTest::newRow("volts, to a file") << QStringList{"--measure", "--volts", "-o", "m.csv"} << true;
+}
+
+void TestPlot::measureTable()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, volts);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", knownLog()));
+    const PlotRun run = runPlot(env, arguments);
+    QCOMPARE(run.exitCode, 0);
+    const bool toFile = arguments.contains("-o");
+    const QString summary = QStringLiteral("%1: measurements of 6 waveforms%2 in a table\n")
+                                .arg(toFile ? "m.csv" : "standard output", volts ? " in volts" : "");
+    QCOMPARE(toFile ? run.out : run.err, summary);
+    const QList<QStringList> rows = parseCsv(toFile ? readFileBytes("m.csv") : run.outBytes);
+    QCOMPARE(rows.size(), 7);
+    QCOMPARE(rows[0].join(','), "block,command,channel,polled_at,samples,interval_s,min,max,peak_to_peak,mean,rms,ac_rms,"
+                                "frequency_hz,period_s,duty_cycle");
+
+    // The period and duty cycle each block has by its making: squares of
+    // 400 samples, 100 of them high; the sine's 10 periods in 4000.
+    const std::vector<std::optional<double>> periods = {400, 400, 400, 400, std::nullopt};
+    const std::vector<std::optional<double>> duties = {0.25, 0.5, 0.25, 0.25, std::nullopt};
+    for (int row = 1; row <= 6; ++row) {
+        const KnownBlock& block = knownBlocks()[std::size_t(row - 1)];
+        const QStringList& cells = rows[row];
+        QCOMPARE(cells.size(), 15);
+        QCOMPARE(cells[0], QString::number(row));
+        QCOMPARE(cells[1], block.channel == 1 ? ":acq1:mem" : ":acq2:mem");
+        QCOMPARE(cells[2], QString::number(block.channel));
+        QCOMPARE(cells[3], "15/12/2026 09:41");
+        QCOMPARE(cells[4], QString::number(block.samples.size()));
+        CHECK_CELL(cells[5], block.timeAxis ? std::optional<double>(kLogged2_5us) : std::nullopt);
+
+        const std::vector<double> x = unitValues(block, volts);
+        if (x.empty()) {
+            for (int figure = 6; figure < 15; ++figure)
+                CHECK_CELL(cells[figure], std::nullopt);
+            continue;
+        }
+        double low = x[0], high = x[0], sum = 0;
+        for (const double v : x) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+            sum += v;
+        }
+        const double mean = sum / double(x.size());
+        double squares = 0, deviations = 0;
+        for (const double v : x) {
+            squares += v * v;
+            deviations += (v - mean) * (v - mean);
+        }
+        CHECK_CELL(cells[6], low);
+        CHECK_CELL(cells[7], high);
+        CHECK_CELL(cells[8], high - low);
+        CHECK_CELL(cells[9], mean, 1e-12);
+        CHECK_CELL(cells[10], std::sqrt(squares / double(x.size())), 1e-12);
+        CHECK_CELL(cells[11], std::sqrt(deviations / double(x.size())), 1e-12);
+        const auto& period = periods[std::size_t(row - 1)];
+        const std::optional<double> seconds = period && block.timeAxis ? std::optional(*period * kLogged2_5us) : std::nullopt;
+        CHECK_CELL(cells[12], seconds ? std::optional(1 / *seconds) : std::nullopt, 1e-9);
+        CHECK_CELL(cells[13], seconds, 1e-9);
+        CHECK_CELL(cells[14], duties[std::size_t(row - 1)], 1e-9);
+    }
+}
+
+void TestPlot::spectrumTable_data()
+{
+    QTest::addColumn<QString>("window");  // empty: the default
+    QTest::addColumn<bool>("volts");
+    QTest::newRow("hann by default, counts") << QString() << false;
+    QTest::newRow("rect, volts") << "rect" << true;
+    QTest::newRow("flattop, counts") << "flattop" << false;
+}
+
+void TestPlot::spectrumTable()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, volts);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", knownLog()));
+    QStringList arguments{"--spectrum", "--blocks", "2-4", "-o", "s.csv"};
+    if (!window.isEmpty())
+        arguments << "--window" << window;
+    if (volts)
+        arguments << "--volts";
+    const PlotRun run = runPlot(env, arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("s.csv: spectra of 3 waveforms%1 in a table\n").arg(volts ? " in volts" : ""));
+    const QList<QStringList> rows = parseCsv(readFileBytes("s.csv"));
+    QCOMPARE(rows.size(), 1 + 2001);
+    const QString unit = volts ? "V" : "counts";
+    const QString stamp = " 15/12/2026 09:41 ";
+    QCOMPARE(rows[0], (QStringList{"bin",
+                                   "block 2 :acq2:mem channel 2" + stamp + "frequency (Hz)",
+                                   "block 2 :acq2:mem channel 2" + stamp + "amplitude (" + unit + ")",
+                                   "block 3 :acq1:mem channel 1" + stamp + "frequency (Hz)",
+                                   "block 3 :acq1:mem channel 1" + stamp + "amplitude (" + unit + ")",
+                                   "block 4 :acq2:mem channel 2" + stamp + "frequency (Hz)",
+                                   "block 4 :acq2:mem channel 2" + stamp + "amplitude (" + unit + ")"}));
+    std::vector<std::vector<double>> expected;
+    double largest = 0;
+    for (std::size_t b = 1; b <= 3; ++b) {
+        const std::vector<double> x = unitValues(knownBlocks()[b], volts);
+        expected.push_back(directSpectrum(x, window.isEmpty() ? "hann" : window));
+        for (const double v : x)
+            largest = std::max(largest, std::abs(v));
+    }
+    for (int row = 1; row < rows.size(); ++row) {
+        const QStringList& cells = rows[row];
+        const int k = row - 1;
+        QCOMPARE(cells.size(), 7);
+        QCOMPARE(cells[0], QString::number(k));
+        for (std::size_t b = 0; b < 3; ++b) {
+            const KnownBlock& block = knownBlocks()[b + 1];
+            const int n = int(block.samples.size());
+            const QString& frequency = cells[int(1 + 2 * b)];
+            const QString& amplitude = cells[int(2 + 2 * b)];
+            if (k > n / 2) {
+                CHECK_CELL(frequency, std::nullopt);
+                CHECK_CELL(amplitude, std::nullopt);
+                continue;
+            }
+            CHECK_CELL(frequency, block.timeAxis ? std::optional(double(k) / (double(n) * kLogged2_5us)) : std::nullopt);
+            const double got = parseDouble(amplitude);
+            QVERIFY2(std::abs(got - expected[b][std::size_t(k)]) <= 1e-9 * largest,
+                     qPrintable(QStringLiteral("block %1, bin %2: %3, expected %4").arg(b + 2).arg(k).arg(amplitude).arg(expected[b][std::size_t(k)], 0, 'g', 17)));
+        }
+    }
+    // The sine of 1000 counts at bin 10 reads 1000, within its rounding to counts.
+    QVERIFY(closeTo(parseDouble(rows[11][2]), volts ? 1000 / 25.0 * 2.0 : 1000, 1e-3));
+}
+
+void TestPlot::spectrumPictures()
+{
+    // Each panel names its window and its largest peak but DC: at its
+    // frequency, or at its bin without a time axis; dB re 1 count or 1 V.
+    TestEnv env;
+    PollRig rig;
+    rig.exchange("*lrn?", settingsReply("5.000E-01", "2.000E+00"));
+    const auto sine = roundedSine(4000, 1000, 10);
+    rig.exchange(":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, sine));
+    rig.exchange(":acq2:mem", waveformBlock(kInfinity, 2, {0, 0, 0}, sine));
+    QVERIFY(writeFileBytes("scope.csv", rig.log.text));
+    std::vector<double> counts(sine.begin(), sine.end());
+    for (const bool volts : {false, true}) {
+        QStringList arguments{"--spectrum", "-o", "s.svg"};
+        if (volts)
+            arguments << "--volts";
+        const PlotRun run = runPlot(env, arguments);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList texts = svgTexts(readFileBytes("s.svg"));
+        std::vector<double> x = counts;
+        for (double& v : x)
+            v = volts ? v / 25.0 * 2.0 : v;
+        const double peak = directSpectrum(x, "hann")[10];
+        const QString level = QString::number(20 * std::log10(peak), 'f', 1);
+        // Bin 10 of 4000 samples 2.5 µs apart: 1 kHz.
+        QVERIFY2(texts.contains("hann window   peak 1 kHz, " + level + " dB"), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains("hann window   peak bin 10, " + level + " dB"), qPrintable(texts.join('|')));
+        QVERIFY(texts.contains("1 kHz"));
+        QVERIFY(texts.contains("bin 10"));
+        QVERIFY(texts.contains("bin (interval \"+Inf\")"));
+        QCOMPARE(texts.count(volts ? "dB re 1 V" : "dB re 1 count"), 2);
+    }
+    // A flat block through the rectangular window: DC alone, every other
+    // bin next to nothing, so the panel spans the 120 dB below its top.
+    PollRig flat;
+    flat.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, std::vector<std::int16_t>(4000, 37)));
+    QVERIFY(writeFileBytes("flat.csv", flat.log.text));
+    QCOMPARE(runPlot(env, {"--spectrum", "--window", "rect", "flat.csv", "-o", "flat.svg"}).exitCode, 0);
+    QList<double> levels;
+    for (const QString& text : svgTexts(readFileBytes("flat.svg"))) {
+        if (const double level = parseDouble(text); !std::isnan(level))
+            levels << level;
+    }
+    std::sort(levels.begin(), levels.end());
+    const double top = std::ceil((20 * std::log10(37.0) + 1) / 10) * 10;
+    QString shown;
+    for (const double level : levels)
+        shown += QStringLiteral(" %1").arg(level);
+    QVERIFY2(!levels.isEmpty() && levels.first() == top - 120 && levels.last() == top,
+             qPrintable(QStringLiteral("%1 dB at the top; labels%2").arg(top).arg(shown)));
+
+    const PlotRun png = runPlot(env, {"--spectrum", "--per-page", "1"});
+    QCOMPARE(png.exitCode, 0);
+    QCOMPARE(png.out, "scope-spectrum-1.png ... scope-spectrum-2.png: spectra of 2 waveforms on 2 pages of up to 1\n");
+    QCOMPARE(QImage("scope-spectrum-2.png").size(), QSize(kPanelWidth, kPanelHeight));
+}
+
+void TestPlot::tableInVolts()
+{
+    // Values are counts / 25 × the volts per division, the offset not
+    // applied; each channel has its own scale, the latest before the block.
+    TestEnv env;
+    PollRig rig;
+    rig.exchange("*lrn?", settingsReply("2.000E-01", "5.000E+00"));
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave()));
+    rig.exchange(":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave()));
+    rig.exchange("*lrn?", settingsReply("1.000E-02", "5.000E+00"));
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, rampWave()));
+    QVERIFY(writeFileBytes("scope.csv", rig.log.text));
+    const PlotRun run = runPlot(env, {"--volts", "-o", "t.csv"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, "t.csv: 3 waveforms in volts in a table\n");
+    const QList<QStringList> rows = parseCsv(readFileBytes("t.csv"));
+    QCOMPARE(rows.size(), 4001);
+    QCOMPARE(rows[0][2], "block 1 :acq1:mem channel 1 15/12/2026 09:41 value (V)");
+    QCOMPARE(rows[0][4], "block 2 :acq2:mem channel 2 15/12/2026 09:41 value (V)");
+    const auto square = squareWave();
+    const auto ramp = rampWave();
+    for (int row = 1; row <= 4000; ++row) {
+        const std::size_t i = std::size_t(row - 1);
+        CHECK_CELL(rows[row][1], i * kLogged2_5us);
+        CHECK_CELL(rows[row][2], square[i] / 25.0 * 0.2);
+        CHECK_CELL(rows[row][4], ramp[i] / 25.0 * 5.0);
+        CHECK_CELL(rows[row][6], ramp[i] / 25.0 * 0.01);
+    }
+
+    // The picture's figures and axis in volts.
+    QCOMPARE(runPlot(env, {"--volts", "--blocks", "1", "-o", "w.svg"}).exitCode, 0);
+    const QStringList texts = svgTexts(readFileBytes("w.svg"));
+    QVERIFY2(texts.contains(QStringLiteral("min %1 V   max %2 V   mean 0 V").arg(-1000 / 25.0 * 0.2).arg(1000 / 25.0 * 0.2)),
+             qPrintable(texts.join('|')));
+    QVERIFY(texts.contains("value (V)"));
+}
+
+void TestPlot::voltsNeedTheScale_data()
+{
+    // A log whose channel 2 has no scale: the run fails at its first block
+    // of that channel, and writes nothing.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("outText");       // standard output
+    QTest::addColumn<QStringList>("files");     // written, besides scope.csv
+    const QStringList volts{"--volts"};
+    QTest::newRow("picture") << volts << "" << QStringList{};
+    QTest::newRow("svg picture") << volts + QStringList{"-o", "w.svg"} << "" << QStringList{};
+    QTest::newRow("table") << volts + QStringList{"-o", "t.csv"} << "" << QStringList{};
+    QTest::newRow("table to standard output") << volts + QStringList{"-o", "-"} << "" << QStringList{};
+    QTest::newRow("measure") << volts + QStringList{"--measure"} << "" << QStringList{};
+    QTest::newRow("measure to a file") << volts + QStringList{"--measure", "-o", "m.csv"} << "" << QStringList{};
+    QTest::newRow("spectrum") << volts + QStringList{"--spectrum"} << "" << QStringList{};
+    QTest::newRow("spectrum table") << volts + QStringList{"--spectrum", "-o", "s.csv"} << "" << QStringList{};
+    QTest::newRow("session") << volts + QStringList{"-o", "s.sr"} << "" << QStringList{};
+    // A page finished before the block went out already, and is named.
+    QTest::newRow("pages") << volts + QStringList{"--per-page", "1", "-o", "p.png"} << "" << QStringList{"p-1.png"};
+    // Only the blocks selected count, and in counts no scale is needed.
+    QTest::newRow("blocks without it not selected") << volts + QStringList{"--blocks", "1-2", "-o", "t.csv"}
+                                                    << "t.csv: 2 waveforms in volts in a table\n" << QStringList{"t.csv"};
+    QTest::newRow("counts") << QStringList{"--measure", "-o", "m.csv"} << "m.csv: measurements of 4 waveforms in a table\n"
+                            << QStringList{"m.csv"};
+}
+
+void TestPlot::voltsNeedTheScale()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, outText);
+    QFETCH(QStringList, files);
+    TestEnv env;
+    PollRig rig;
+    rig.exchange("*lrn?", ":CHANnel1:SCALe 1.000E+00;:CHANnel1:OFFSet 0.000E+00\n");
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave()));
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave()));
+    rig.exchange(":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave()));
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave()));
+    const QByteArray log = rig.log.text;
+    QVERIFY(writeFileBytes("scope.csv", log));
+    const PlotRun run = runPlot(env, arguments);
+    QStringList written = QDir().entryList(QDir::Files, QDir::Name);
+    written.removeOne("scope.csv");
+    QCOMPARE(written, files);
+    QCOMPARE(run.out, outText);
+    if (!outText.isEmpty()) {
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    QString expected = QStringLiteral("velmorit-plot: scope.csv, line %1: block 3 (channel 2) has no volts per division; "
+                                      "a \"*lrn?\" reply logged before it gives the scale (:CHANnel2:SCALe)")
+                           .arg(lineOf(log, "ch: 2"));
+    if (!files.isEmpty())
+        expected += " (written before it: " + files.join(", ") + ")";
+    QCOMPARE(run.err, expected + "\n");
+}
+
+void TestPlot::numpyReadsTheTables()
+{
+    // numpy reads the waveform table, the measurements and the spectra, and
+    // computes the figures its own way from the waveform table's values.
+    TestEnv env;
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable())
+        QSKIP("no /usr/bin/python3 (the test packages bring Debian's python3-numpy)");
+    PollRig rig;
+    rig.exchange("*lrn?", settingsReply("5.000E-01", "2.000E+00"));
+    // Noise of its own in each block, so that nothing lines up by chance.
+    std::uint32_t state = 7;
+    auto noisy = [&state](std::vector<std::int16_t> wave, int amplitude) {
+        for (std::int16_t& v : wave) {
+            state = state * 1664525u + 1013904223u;
+            v = std::int16_t(v + int(state >> 16) % (2 * amplitude + 1) - amplitude);
+        }
+        return wave;
+    };
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, noisy(roundedSine(4000, 1500, 7), 40)));
+    rig.exchange(":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, noisy(quarterSquare(), 30)));
+    rig.sent(":acq1:mem");
+    rig.chunk(waveformBlock(k2_5us, 1, {0, 0, 0}, noisy(roundedSine(4000, 900, 23), 20)).left(14 + 2 * 2517 + 1));
+    rig.ticksToCompletion();
+    rig.exchange(":acq2:mem", waveformBlock(kInfinity, 2, {0, 0, 0}, noisy(squareWave(), 10)));
+    QVERIFY(writeFileBytes("scope.csv", rig.log.text));
+    for (const QStringList& arguments : {QStringList{"--volts", "-o", "w.csv"}, QStringList{"--volts", "--measure", "-o", "m.csv"},
+                                         QStringList{"--volts", "--spectrum", "-o", "hann.csv"},
+                                         QStringList{"--volts", "--spectrum", "--window", "rect", "-o", "rect.csv"},
+                                         QStringList{"--volts", "--spectrum", "--window", "flattop", "-o", "flattop.csv"}}) {
+        const PlotRun run = runPlot(env, arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+    QProcess numpy;
+    numpy.setWorkingDirectory(env.workDir());
+    numpy.start(python, {QStringLiteral(NUMPY_TABLES_SCRIPT), "w.csv", "m.csv", "hann.csv", "rect.csv", "flattop.csv"});
+    QVERIFY(numpy.waitForFinished(60000));
+    const QString said = QString::fromUtf8(numpy.readAllStandardOutput() + numpy.readAllStandardError());
+    if (numpy.exitCode() == 77)
+        QSKIP(qPrintable(said.trimmed()));
+    QVERIFY2(numpy.exitStatus() == QProcess::NormalExit && numpy.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.contains("4 blocks agree"), qPrintable(said));
+}
+
+void TestPlot::sessionReadBySigrok_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<QList<QList<double>>>("values");
+    // sigrok-cli prints six significant digits: counts come back exact,
+    // volts within that.
+    QTest::addColumn<double>("tolerance");
+    std::vector<std::int16_t> extremes = rampWave();
+    extremes[0] = -32768;
+    extremes[1] = 32767;
+    extremes[2] = 0;
+    extremes[3999] = -1;
+    QTest::newRow("two blocks") << twoBlockLog() << QStringList{"-o", "s.sr"} << QStringList{"B1 CH1", "B2 CH2"}
+                                << QList<QList<double>>{asValues(squareWave()), asValues(rampWave())} << 0.0;
+    const std::uint32_t k1_5us = std::bit_cast<std::uint32_t>(1.5e-6f);
+    QTest::newRow("blocks selected, rate rounded")
+        << logOf({{":acq2:mem", waveformBlock(k1_5us, 2, {0, 0, 0}, extremes)},
+                  {":acq1:mem", waveformBlock(k1_5us, 1, {0, 0, 0}, squareWave())},
+                  {":acq1:mem", waveformBlock(k1_5us, 1, {0, 0, 0}, rampWave())}})
+        << QStringList{"-o", "s.sr", "--blocks", "1,3"} << QStringList{"B1 CH2", "B3 CH1"}
+        << QList<QList<double>>{asValues(extremes), asValues(rampWave())} << 0.0;
+    QTest::newRow("to standard output") << oneBlock() << QStringList{"-o", "-", "--format", "sr"} << QStringList{"B1 CH1"}
+                                        << QList<QList<double>>{asValues(squareWave())} << 0.0;
+    // Volts are counts / 25 × the channel's volts per division, the latest
+    // :CHANnelN:SCALe before the block.
+    QList<double> ch1Volts;
+    QList<double> ch2Volts;
+    for (const std::int16_t counts : extremes)
+        ch1Volts << counts / 25.0 * 0.2;
+    for (const std::int16_t counts : rampWave())
+        ch2Volts << counts / 25.0 * 5.0;
+    QTest::newRow("in volts") << logOf({{"*lrn?", settingsReply("2.000E-01", "5.000E+00")},
+                                       {":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, extremes)},
+                                       {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())}})
+                              << QStringList{"-o", "v.sr", "--volts"} << QStringList{"B1 CH1", "B2 CH2"}
+                              << QList<QList<double>>{ch1Volts, ch2Volts} << 5e-6;
+}
+
+void TestPlot::sessionReadBySigrok()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, channels);
+    QFETCH(QList<QList<double>>, values);
+    QFETCH(double, tolerance);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", log));
+    const PlotRun run = runPlot(env, arguments);
+    QCOMPARE(run.exitCode, 0);
+    // The rate is 1 / interval, the interval as the log gives it, rounded
+    // to a whole number of Hz.
+    const qsizetype dt = log.indexOf(" dt: ");
+    const qulonglong rate = qulonglong(std::llround(1.0 / std::strtod(log.mid(dt + 5, 23).constData(), nullptr)));
+    const bool toStdout = arguments[1] == "-";
+    const QString summary = QStringLiteral("%1: %2 waveform%3%4 in a sigrok session at %5 Hz\n")
+                                .arg(toStdout ? "standard output" : arguments[1])
+                                .arg(channels.size())
+                                .arg(channels.size() == 1 ? "" : "s")
+                                .arg(arguments.contains("--volts") ? " in volts" : "")
+                                .arg(rate);
+    QCOMPARE(toStdout ? run.err : run.out, summary);
+    const QString session = toStdout ? QStringLiteral("out.sr") : arguments[1];
+    if (toStdout)
+        QVERIFY(writeFileBytes(session, run.outBytes));
+
+    const SigrokRead read = readWithSigrok(session);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.rate, rate);
+    QCOMPARE(read.channels, channels);
+    QCOMPARE(read.samples, WaveformBlock::kSampleCount);
+    QCOMPARE(read.values.size(), values.size());
+    for (qsizetype c = 0; c < values.size(); ++c) {
+        QCOMPARE(read.values[c].size(), values[c].size());
+        for (qsizetype i = 0; i < values[c].size(); ++i) {
+            const double expected = values[c][i];
+            if (std::fabs(read.values[c][i] - expected) > tolerance * std::max(1.0, std::fabs(expected)))
+                QFAIL(qPrintable(QStringLiteral("channel %1, sample %2: %3, expected %4")
+                                     .arg(channels[c]).arg(i).arg(read.values[c][i], 0, 'g', 9).arg(expected, 0, 'g', 9)));
+        }
+    }
 }
 
 QTEST_MAIN(TestPlot)

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
+#include "PortLookup.h"
 #include "PortNumbering.h"
+#include "TestEnv.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestPortNumbering : public QObject {
@@ -15,6 +18,8 @@ private slots:
     void resolve();
     void pinnedResolver_data();
     void pinnedResolver();
+    void whyNotOpened_data();
+    void whyNotOpened();
 };
 
 void TestPortNumbering::comPortName_data()
@@ -106,6 +111,70 @@ void TestPortNumbering::pinnedResolver()
         got << resolve(std::uint8_t(index));
     QCOMPARE(got, devices);
     QCOMPARE(asked, listed);
+}
+
+void TestPortNumbering::whyNotOpened_data()
+{
+    using Reason = PortOpenFailure::Reason;
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("present");  // how many serial devices the machine has
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<qint64>("holderPid");
+    QTest::addColumn<QString>("holderName");
+    QTest::addColumn<QString>("said");  // %pins: the pins file
+    const QString dialout = QStringLiteral("permission denied (serial ports belong to the dialout group: sudo usermod "
+                                           "-aG dialout $USER, then log in again)");
+    QTest::newRow("past every device, none present")
+        << 2 << 0 << int(Reason::NoDevice) << qint64(0) << ""
+        << "COM3: no such device (not pinned in %pins, and 0 serial devices are present)";
+    QTest::newRow("past every device, one present")
+        << 2 << 1 << int(Reason::NoDevice) << qint64(0) << ""
+        << "COM3: no such device (not pinned in %pins, and 1 serial device is present)";
+    QTest::newRow("past every device, two present")
+        << 2 << 2 << int(Reason::NoDevice) << qint64(0) << ""
+        << "COM3: no such device (not pinned in %pins, and 2 serial devices are present)";
+    QTest::newRow("pinned to none") << 1 << 2 << int(Reason::NoDevice) << qint64(0) << ""
+                                    << "COM2: no such device (pinned to none in %pins)";
+    QTest::newRow("the device is missing") << 0 << 2 << int(Reason::NotFound) << qint64(0) << ""
+                                           << "COM1 (/dev/ttyUSB0): no such device";
+    QTest::newRow("permission denied") << 0 << 2 << int(Reason::Permission) << qint64(0) << ""
+                                       << "COM1 (/dev/ttyUSB0): " + dialout;
+    QTest::newRow("in use, the holder named")
+        << 0 << 2 << int(Reason::InUse) << qint64(4321) << "a-serial-terminal-program"
+        << "COM1 (/dev/ttyUSB0): in use by another program (a-serial-terminal-program, process 4321)";
+    // Another user's process under a /proc mounted with hidepid: its
+    // number is known, its name is not.
+    QTest::newRow("in use, the holder's name unknown")
+        << 0 << 2 << int(Reason::InUse) << qint64(4321) << ""
+        << "COM1 (/dev/ttyUSB0): in use by another program (process 4321)";
+    QTest::newRow("in use, no holder known") << 0 << 2 << int(Reason::InUse) << qint64(0) << ""
+                                             << "COM1 (/dev/ttyUSB0): in use by another program";
+    QTest::newRow("not a serial device") << 3 << 2 << int(Reason::NotSerial) << qint64(0) << ""
+                                         << "COM4 (/dev/null): not a serial device";
+}
+
+void TestPortNumbering::whyNotOpened()
+{
+    QFETCH(int, index);
+    QFETCH(int, present);
+    QFETCH(int, reason);
+    QFETCH(qint64, holderPid);
+    QFETCH(QString, holderName);
+    QFETCH(QString, said);
+#ifdef Q_OS_WIN
+    QSKIP("Windows names its ports itself");
+#endif
+    QTemporaryDir config;
+    const QString pins = config.filePath("ports.ini");
+    QVERIFY(writeFileBytes(pins, "[Ports]\nCOM2=\nCOM4=/dev/null\n"));
+    const QStringList devices = QStringList{"ttyUSB0", "ttyUSB1"}.mid(0, present);
+    const PortLookup lookup = PortLookup::numbered(pins, {}, [devices] { return devices; });
+    PortOpenFailure failure;
+    failure.reason = PortOpenFailure::Reason(reason);
+    failure.device = lookup.device(std::uint8_t(index));
+    failure.holderPid = holderPid;
+    failure.holderName = holderName;
+    QCOMPARE(lookup.whyNotOpened(std::uint8_t(index), failure), QString(said).replace("%pins", pins));
 }
 
 QTEST_GUILESS_MAIN(TestPortNumbering)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "LogForms.h"
+#include "format/LogForms.h"
 #include "PollRig.h"
 
 #include <QTest>

@@ -511,6 +511,7 @@ void TestSim::badArguments_data()
     QTest::newRow("speed not a number") << QStringList{"--baud", "fast"} << 2;
     QTest::newRow("speed 0") << QStringList{"--baud", "0"} << 2;
     QTest::newRow("gap below 0") << QStringList{"--reply-gap", "-5"} << 2;
+    QTest::newRow("replay of no file") << QStringList{"--replay", ""} << 2;
     QTest::newRow("two devices") << QStringList{"/dev/null", "/dev/zero"} << 2;
     QTest::newRow("no such device") << QStringList{"/nonexistent/ttyS9"} << 1;
     QTest::newRow("not a serial line") << QStringList{"/dev/null"} << 1;

@@ -5,6 +5,7 @@
 #include "FileAccess.h"
 #include "FormRig.h"
 #include "Instrument.h"
+#include "LineLockFixture.h"
 #include "LogText.h"
 #include "OnlyCom1.h"
 #include "ProcessCpu.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <random>
 #include <thread>
@@ -325,6 +327,8 @@ void TestFaults::connectionFailuresExplained_data()
         << " (%device): permission denied (serial ports belong to the dialout group: sudo usermod -aG dialout "
            "$USER, then log in again)";
     QTest::newRow("in use") << "in use" << " (%device): in use by another program (%self)";
+    QTest::newRow("locked by a running program")
+        << "locked" << " (%device): in use by another program (a-serial-terminal-program, process %holder)";
     QTest::newRow("not a serial device") << "file" << " (%device): not a serial device";
 }
 
@@ -334,6 +338,7 @@ void TestFaults::connectionFailuresExplained()
     QFETCH(QString, why);
     Pty line;
     TCommPortDriver holder;
+    std::optional<LineLockFixture> lock;
     QTemporaryDir scratch;
     QString device = line.devicePath();
     if (fault == "missing") {
@@ -347,6 +352,10 @@ void TestFaults::connectionFailuresExplained()
         holder.setPortResolver(onlyCom1(device));
         holder.setComPort(pnCOM1);
         QVERIFY(holder.OpenPort());
+    } else if (fault == "locked") {
+        lock.emplace(device, LineLockFixture::Form::Uucp, LineLockFixture::Holder::Running);
+        if (!lock->error().isEmpty())
+            QSKIP(qPrintable(lock->error()));
     }
     StandardErrorCapture err;
     std::unique_ptr<FormRig> rig;
@@ -362,7 +371,8 @@ void TestFaults::connectionFailuresExplained()
         .replace("%pins", rig->env.pinsFile())
         .replace("%device", device)
         .replace("%self", QString::fromLocal8Bit(self) + QStringLiteral(", process ")
-                          + QString::number(QCoreApplication::applicationPid()));
+                          + QString::number(QCoreApplication::applicationPid()))
+        .replace("%holder", QString::number(lock ? lock->pid() : 0));
     auto* label2 = rig->child<CaptionLabel>("Label2");
     // The window's own texts stay as they are.
     QCOMPARE(label2->caption(), QByteArray("failed to connect"));
@@ -371,6 +381,7 @@ void TestFaults::connectionFailuresExplained()
 
     // Set again once the line is there, and the explanation is gone.
     holder.ClosePort();
+    lock.reset();
     QVERIFY(QFile::setPermissions(line.devicePath(), QFile::ReadOwner | QFile::WriteOwner));
     rig->env.pinOnly({{"COM1", line.devicePath()}});
     QTest::mouseClick(rig->child<QPushButton>("Button1"), Qt::LeftButton);

@@ -4,7 +4,7 @@
 #include "CommandCombo.h"
 #include "FileAccess.h"
 #include "FormRig.h"
-#include "LogForms.h"
+#include "format/LogForms.h"
 #include "PollRig.h"
 #include "ShapeIndicator.h"
 

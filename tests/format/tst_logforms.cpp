@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "LogForms.h"
+#include "format/LogForms.h"
+#include "format/WaveformBlock.h"
 #include "TimeStamper.h"
 
 #include <QTest>
 
+#include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -78,6 +82,13 @@ private slots:
     void intervalExamples_data();
     void intervalExamples();
     void intervalSweep();
+    void intervalTextGivesBackTheSingle();
+    void intervalWords_data();
+    void intervalWords();
+    void blockHeaderLine_data();
+    void blockHeaderLine();
+    void sampleLines_data();
+    void sampleLines();
 };
 
 void TestLogForms::banners()
@@ -190,6 +201,132 @@ void TestLogForms::intervalSweep()
                                  .arg(bits, 8, 16, QLatin1Char('0'))
                                  .arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
     }
+}
+
+void TestLogForms::intervalTextGivesBackTheSingle()
+{
+    // A replayed block is rebuilt from its interval's text: its 15
+    // significant digits must lead back to the very single, for every
+    // exponent, subnormals and the largest finite value included.
+    std::mt19937 random(20260331);
+    std::uniform_int_distribution<std::uint32_t> any;
+    int checked = 0;
+    for (std::uint64_t n = 0; n < 300000 + 4; ++n) {
+        std::uint32_t bits = n < 200000 ? std::uint32_t(n * 21475u) : any(random);
+        if (n >= 300000)
+            bits = std::array<std::uint32_t, 4>{0x00000001u, 0x007FFFFFu, 0x00800000u, 0x7F7FFFFFu}[n - 300000];
+        for (const std::uint32_t sign : {0u, 0x80000000u}) {
+            const std::uint32_t single = (bits & 0x7FFFFFFFu) | sign;
+            if (std::isnan(std::bit_cast<float>(single)) || std::isinf(std::bit_cast<float>(single)))
+                continue;
+            const QByteArray text = intervalText(single);
+            const std::optional<std::uint32_t> back = intervalBits(text);
+            if (back != single)
+                QFAIL(qPrintable(QStringLiteral("bits %1 (\"%2\") read back as %3")
+                                     .arg(single, 8, 16, QLatin1Char('0'))
+                                     .arg(QString::fromLatin1(text))
+                                     .arg(back ? QStringLiteral("%1").arg(*back, 8, 16, QLatin1Char('0'))
+                                               : QStringLiteral("nothing"))));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 500000);
+}
+
+void TestLogForms::intervalWords_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<quint32>("bits");
+    QTest::addColumn<double>("value");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("plus infinity") << QByteArray(19, ' ') + "+Inf" << true << 0x7F800000u << inf;
+    QTest::newRow("minus infinity") << QByteArray(19, ' ') + "-Inf" << true << 0xFF800000u << -inf;
+    // The log keeps no sign or payload of a NaN.
+    QTest::newRow("NaN") << QByteArray(20, ' ') + "Nan" << true << 0x7FC00000u << std::nan("");
+    QTest::newRow("trimmed by hand") << QByteArray("2.5E-0006") << true << std::bit_cast<quint32>(2.5e-6f) << 2.5e-6;
+    QTest::newRow("letter in the digits") << QByteArray(" 2.4999999368446xE-0006") << false << 0u << 0.0;
+    QTest::newRow("empty") << QByteArray(23, ' ') << false << 0u << 0.0;
+}
+
+void TestLogForms::intervalWords()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, readable);
+    QFETCH(quint32, bits);
+    QFETCH(double, value);
+    QCOMPARE(intervalBits(text).has_value(), readable);
+    QCOMPARE(intervalValue(text).has_value(), readable);
+    if (!readable)
+        return;
+    QCOMPARE(*intervalBits(text), bits);
+    if (std::isnan(value))
+        QVERIFY(std::isnan(*intervalValue(text)));
+    else
+        QCOMPARE(*intervalValue(text), value);
+}
+
+void TestLogForms::blockHeaderLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QByteArray>("headerText");
+    QTest::addColumn<QByteArray>("interval");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QByteArray>("capturedBytes");
+    QTest::newRow("whole block") << QByteArray("# 48008 dt:  1.00000004749745E-0003 ch: 1 8015 -24 301") << true
+                                 << QByteArray("48008") << QByteArray(" 1.00000004749745E-0003") << 1
+                                 << QByteArray("8015");
+    QTest::newRow("header cut by a zero, no time axis")
+        << "# 4 dt: " + QByteArray(19, ' ') + "+Inf ch: 255 4 0 0" << true << QByteArray("4")
+        << QByteArray(19, ' ') + "+Inf" << 255 << QByteArray("4");
+    QTest::newRow("reply that was no block") << QByteArray("E RR dt:  1.00000004749745E-0003 ch: 1 4 300 1")
+                                             << false << QByteArray() << QByteArray() << 0 << QByteArray();
+    QTest::newRow("interval cut") << QByteArray("# 48008 dt:  1.0E-0003 ch: 1 8015 -24 301") << false << QByteArray()
+                                  << QByteArray() << 0 << QByteArray();
+    QTest::newRow("channel in words") << QByteArray("# 48008 dt:  1.00000004749745E-0003 ch: one 8015 -24 301")
+                                      << false << QByteArray() << QByteArray() << 0 << QByteArray();
+}
+
+void TestLogForms::blockHeaderLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, readable);
+    QFETCH(QByteArray, headerText);
+    QFETCH(QByteArray, interval);
+    QFETCH(int, channel);
+    QFETCH(QByteArray, capturedBytes);
+    QVERIFY(looksLikeBlockHeader(line) || line.front() != '#');
+    const std::optional<BlockHeaderLine> header = readBlockHeaderLine(line);
+    QCOMPARE(header.has_value(), readable);
+    if (!header)
+        return;
+    QCOMPARE(header->headerText, headerText);
+    QCOMPARE(header->interval, interval);
+    QCOMPARE(header->channel, channel);
+    QCOMPARE(header->capturedBytes, capturedBytes);
+    // What is read writes the same line again.
+    QCOMPARE(::blockHeaderLine(*header), line);
+}
+
+void TestLogForms::sampleLines_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("first") << 0 << 0 << QByteArray(" 0,0");
+    QTest::newRow("lowest value") << 3999 << -32768 << QByteArray(" 3999,-32768");
+    QTest::newRow("highest value") << 12 << 32767 << QByteArray(" 12,32767");
+}
+
+void TestLogForms::sampleLines()
+{
+    QFETCH(int, index);
+    QFETCH(int, value);
+    QFETCH(QByteArray, line);
+    char buffer[kSampleLineMaxSize];
+    const char* const end = writeSampleLine(buffer, index, value);
+    QCOMPARE(QByteArray(buffer, end - buffer), line);
 }
 
 QTEST_GUILESS_MAIN(TestLogForms)

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "WaveformLog.h"
+#include "format/WaveformLog.h"
+
+#include "format/LogForms.h"
 
 #include <QIODevice>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -15,38 +16,8 @@
 
 namespace {
 
-constexpr QByteArrayView kLongBanner = "===================================================";
-constexpr QByteArrayView kStampStart = "Polled At:";
 constexpr int kLookBack = 6;
 constexpr int kQuotedLength = 60;
-
-// "# 48008 dt: <23 characters> ch: 1 8015 -24 301": the block's header line.
-const QRegularExpression& headerPattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^# ([^\\x00]{0,5}) dt: (.{23}) ch: (\\d{1,3}) (-?\\d+) (-?\\d+) (-?\\d+)$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    return pattern;
-}
-
-bool looksLikeHeader(QByteArrayView line)
-{
-    return line.startsWith('#') && line.contains("dt:");
-}
-
-std::optional<double> intervalOf(const QByteArray& text)
-{
-    const QByteArray trimmed = text.trimmed();
-    if (trimmed == "+Inf")
-        return std::numeric_limits<double>::infinity();
-    if (trimmed == "-Inf")
-        return -std::numeric_limits<double>::infinity();
-    if (trimmed == "Nan")
-        return std::numeric_limits<double>::quiet_NaN();
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
 
 // A line as a warning quotes it: control characters shown as "?", and a
 // long line cut, so that a damaged binary line cannot garble the terminal.
@@ -95,6 +66,36 @@ SampleLine parseSample(QByteArrayView line)
     return sample;
 }
 
+// ":CHANnel1:SCALe 1.000E+00;", one of the settings of a "*lrn?" reply
+// (the reply's last setting has no ";"). Nothing when the line is no such
+// setting; a channel with no scale when its value is no positive number.
+struct ScaleSetting {
+    std::size_t channel = 0;  // 0 or 1
+    std::optional<double> voltsPerDivision;
+};
+
+std::optional<ScaleSetting> scaleSetting(QByteArrayView line)
+{
+    constexpr QByteArrayView kChannel = ":channel";
+    constexpr QByteArrayView kScale = ":scale ";
+    constexpr qsizetype kNameSize = kChannel.size() + 1 + kScale.size();
+    if (line.size() <= kNameSize || line[0] != ':')
+        return std::nullopt;
+    const QByteArray name = line.first(kNameSize).toByteArray().toLower();
+    const char channel = name[kChannel.size()];
+    if (!name.startsWith(kChannel) || (channel != '1' && channel != '2') || !name.endsWith(kScale))
+        return std::nullopt;
+    QByteArrayView value = line.sliced(kNameSize);
+    if (value.endsWith(';'))
+        value.chop(1);
+    bool ok = false;
+    const double volts = value.toByteArray().toDouble(&ok);
+    ScaleSetting setting{std::size_t(channel - '1'), std::nullopt};
+    if (ok && std::isfinite(volts) && volts > 0)
+        setting.voltsPerDivision = volts;
+    return setting;
+}
+
 } // namespace
 
 bool LoggedWaveform::hasTimeAxis() const
@@ -102,10 +103,9 @@ bool LoggedWaveform::hasTimeAxis() const
     return std::isfinite(interval) && interval > 0;
 }
 
-int samplesInCapture(qint64 capturedBytes)
+QString warningText(const QString& inputName, const LogWarning& warning)
 {
-    constexpr qint64 kHeaderAndEnd = 15;
-    return int(std::clamp<qint64>((capturedBytes - kHeaderAndEnd) / 2, 0, kFullBlockSamples));
+    return QStringLiteral("%1, line %2: %3").arg(inputName).arg(warning.line).arg(warning.text);
 }
 
 class WaveformLogParser::Reader {
@@ -115,46 +115,84 @@ public:
     void feed(QByteArrayView bytes)
     {
         // Whole lines are taken where they lie; only a line split between
-        // two feeds is copied.
-        if (!m_partial.isEmpty()) {
+        // two feeds is copied, and no more of it than a line can hold.
+        if (m_partialBytes > 0) {
             const qsizetype end = bytes.indexOf('\n');
             if (end < 0) {
-                m_partial.append(bytes);
+                keepPartial(bytes);
                 return;
             }
-            m_partial.append(bytes.first(end + 1));
+            keepPartial(bytes.first(end + 1));
             bytes = bytes.sliced(end + 1);
-            take(m_partial);
+            take(m_partial, m_partialBytes);
             m_partial.resize(0);
+            m_partialBytes = 0;
         }
         for (qsizetype end; (end = bytes.indexOf('\n')) >= 0; bytes = bytes.sliced(end + 1))
-            take(bytes.first(end + 1));
-        m_partial.append(bytes);
+            take(bytes.first(end + 1), end + 1);
+        keepPartial(bytes);
     }
 
     void finish()
     {
-        if (!m_partial.isEmpty()) {
-            take(m_partial);
+        if (m_partialBytes > 0) {
+            take(m_partial, m_partialBytes);
             m_partial.clear();
+            m_partialBytes = 0;
         }
         if (m_block)
             finishBlock();
     }
 
     int blocks() const { return m_blocks; }
-    bool sawCarriageReturnInLine() const { return m_carriageReturnInLine; }
-    qint64 bytesFed() const { return m_lineEnd + m_partial.size(); }
+    bool sawCarriageReturnInLine() const
+    {
+        // The line being read counts too: a log whose lines end in CR alone
+        // is one line that never ends.
+        return m_carriageReturnInLine || (m_partial.size() > 1 && QByteArrayView(m_partial).chopped(1).contains('\r'));
+    }
+    qint64 bytesFed() const { return m_lineEnd + m_partialBytes; }
 
 private:
-    void take(QByteArrayView line)
+    void keepPartial(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        const qsizetype room = std::max<qsizetype>(kMaxLine - m_partial.size(), 0);
+        m_partial.append(bytes.first(std::min(room, bytes.size())));
+        // The line end is kept whatever the room: it ends the line.
+        if (bytes.size() > room && bytes.endsWith('\n'))
+            m_partial.append('\n');
+        m_partialBytes += bytes.size();
+        if (m_partialBytes > kMaxLine + 1)
+            warnLong(m_number + 1);
+    }
+
+    void warnLong(int line)
+    {
+        if (m_warnedLong)
+            return;
+        m_warnedLong = true;
+        m_sink.warning({line, m_block ? m_block->number : 0,
+                        QStringLiteral("line longer than %1 bytes, read as damage: only its first %1 bytes are "
+                                       "kept (later long lines are not named)")
+                            .arg(kMaxLine)});
+    }
+
+    // `line` is the line's text as kept, with its line end if it has one;
+    // `size` its length in the input.
+    void take(QByteArrayView line, qint64 size)
     {
         m_lineStart = m_lineEnd;
-        m_lineEnd += line.size();
+        m_lineEnd += size;
         ++m_number;
         m_terminated = line.endsWith('\n');
         if (m_terminated)
             line.chop(1);
+        if (line.size() > kMaxLine) {
+            warnLong(m_number);
+            line.truncate(kMaxLine);
+        }
         if (line.endsWith('\r'))
             line.chop(1);
         m_line = line;
@@ -164,7 +202,9 @@ private:
             finishBlock();
         }
         remember();
-        if (looksLikeHeader(m_line))
+        if (const auto setting = scaleSetting(m_line))
+            m_scales[setting->channel] = setting->voltsPerDivision;
+        if (looksLikeBlockHeader(m_line))
             startBlock();
     }
 
@@ -209,8 +249,8 @@ private:
             warn(QStringLiteral("block header cut short") + skipped, number);
             return;
         }
-        const auto header = headerPattern().match(QString::fromLatin1(m_line));
-        if (!header.hasMatch()) {
+        const auto header = readBlockHeaderLine(m_line);
+        if (!header) {
             warn(QStringLiteral("unreadable block header %1").arg(quoted(m_line)) + skipped, number);
             return;
         }
@@ -218,18 +258,20 @@ private:
         waveform.number = number;
         waveform.headerLine = m_number;
         waveform.offset = m_lineStart;
-        waveform.channel = header.captured(3).toInt();
-        waveform.intervalText = header.captured(2).toLatin1();
-        const auto interval = intervalOf(waveform.intervalText);
+        waveform.channel = header->channel;
+        if (waveform.channel == 1 || waveform.channel == 2)
+            waveform.voltsPerDivision = m_scales[std::size_t(waveform.channel - 1)];
+        waveform.intervalText = header->interval;
+        const auto interval = intervalValue(waveform.intervalText);
         if (!interval) {
             warn(QStringLiteral("unreadable sample interval %1").arg(quoted(waveform.intervalText)) + skipped, number);
             return;
         }
         waveform.interval = *interval;
         bool countOk = false;
-        waveform.capturedBytes = header.captured(4).toLongLong(&countOk);
+        waveform.capturedBytes = header->capturedBytes.toLongLong(&countOk);
         if (!countOk) {
-            warn(QStringLiteral("unreadable byte count %1").arg(header.captured(4)) + skipped, number);
+            warn(QStringLiteral("unreadable byte count %1").arg(QString::fromLatin1(header->capturedBytes)) + skipped, number);
             return;
         }
         lookBack(waveform);
@@ -246,7 +288,7 @@ private:
     {
         for (int up = m_number - 1; up >= 2 && up >= m_number - kLookBack; --up) {
             const RecentLine* banner = recentLine(up);
-            if (!banner || banner->text != kLongBanner)
+            if (!banner || !isLongBanner(banner->text))
                 continue;
             if (const RecentLine* command = recentLine(up - 1)) {
                 waveform.command = command->text;
@@ -254,7 +296,7 @@ private:
             }
             for (int stamp = up - 2; stamp >= 1 && stamp >= up - 2 - kLookBack; --stamp) {
                 const RecentLine* line = recentLine(stamp);
-                if (line && line->text.startsWith(kStampStart)) {
+                if (line && isTimeStampLine(line->text)) {
                     waveform.stamp = line->text.trimmed();
                     waveform.offset = line->offset;
                     break;
@@ -296,7 +338,7 @@ private:
             m_block->indices.push_back(std::uint16_t(sample.index));
         }
         // The block's last line: it is complete, whatever follows.
-        if (sample.index >= kFullBlockSamples - 1)
+        if (sample.index >= WaveformBlock::kSampleCount - 1)
             finishBlock();
         return true;
     }
@@ -308,8 +350,12 @@ private:
         m_sink.waveform(std::move(waveform));
     }
 
+    static constexpr qsizetype kMaxLine = WaveformLogParser::kMaxLineBytes;
+
     WaveformLogSink& m_sink;
-    QByteArray m_partial;  // a line not yet ended, from earlier feeds
+    QByteArray m_partial;  // a line not yet ended, from earlier feeds, as much as is kept of it
+    qint64 m_partialBytes = 0;  // its length in the input
+    bool m_warnedLong = false;
     QByteArrayView m_line;
     bool m_terminated = false;
     int m_number = 0;
@@ -321,6 +367,7 @@ private:
     // header, the time stamp up to kLookBack lines above the command.
     std::array<RecentLine, 16> m_recent;
     std::optional<LoggedWaveform> m_block;
+    std::array<std::optional<double>, 2> m_scales;  // channels 1 and 2
     int m_dataSamples = 0;
     long long m_lastIndex = -1;
 };
@@ -355,6 +402,11 @@ qint64 WaveformLogParser::bytesFed() const
 bool WaveformLogParser::sawCarriageReturnInLine() const
 {
     return m_reader->sawCarriageReturnInLine();
+}
+
+QString carriageReturnHint()
+{
+    return QStringLiteral("its lines seem to end in CR alone; lines must end in CR LF or LF");
 }
 
 // In large chunks: QFile on standard input is unbuffered, and reading it a

@@ -1,21 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "LogForms.h"
+#include "format/LogForms.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kSignificantDigits = 15;
+constexpr char kStampLabel[] = "Polled At:";
+constexpr QByteArrayView kPlusInf = "+Inf";
+constexpr QByteArrayView kMinusInf = "-Inf";
+constexpr QByteArrayView kNan = "Nan";
 
-QByteArray rightAligned(const char* text)
+bool isBanner(QByteArrayView line, int width)
 {
-    const QByteArray word(text);
-    return QByteArray(kIntervalTextWidth - word.size(), ' ') + word;
+    return line.size() == width && std::all_of(line.begin(), line.end(), [](char c) { return c == '='; });
+}
+
+QByteArray rightAligned(QByteArrayView word)
+{
+    return QByteArray(kIntervalTextWidth - word.size(), ' ').append(word);
 }
 
 // An unsigned integer of any size, in base 10^9 limbs, least significant
@@ -72,13 +83,28 @@ QByteArray shortBanner()
     return QByteArray(kShortBannerWidth, '=');
 }
 
+bool isLongBanner(QByteArrayView line)
+{
+    return isBanner(line, kLongBannerWidth);
+}
+
+bool isShortBanner(QByteArrayView line)
+{
+    return isBanner(line, kShortBannerWidth);
+}
+
 QByteArray timeStampLine(QDate date, QTime time, DateTimeSeparators separators)
 {
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "Polled At: %02d%c%02d%c%04d %02d%c%02d ", date.day(),
+    std::snprintf(stamp, sizeof stamp, "%s %02d%c%02d%c%04d %02d%c%02d ", kStampLabel, date.day(),
                   separators.date, date.month(), separators.date, date.year(), time.hour(),
                   separators.time, time.minute());
     return QByteArray(stamp);
+}
+
+bool isTimeStampLine(QByteArrayView line)
+{
+    return line.startsWith(kStampLabel);
 }
 
 QByteArray intervalText(std::uint32_t singleBits)
@@ -89,8 +115,8 @@ QByteArray intervalText(std::uint32_t singleBits)
 
     if (biasedExponent == 0xFF) {
         if (fraction != 0)
-            return rightAligned("Nan");
-        return rightAligned(negative ? "-Inf" : "+Inf");
+            return rightAligned(kNan);
+        return rightAligned(negative ? kMinusInf : kPlusInf);
     }
 
     std::string digits(kSignificantDigits, '0');
@@ -132,4 +158,62 @@ QByteArray intervalText(std::uint32_t singleBits)
     std::snprintf(text, sizeof text, "%c%c.%sE%c%04d", negative ? '-' : ' ', digits[0],
                   digits.c_str() + 1, exponent < 0 ? '-' : '+', std::abs(exponent));
     return QByteArray(text);
+}
+
+std::optional<double> intervalValue(QByteArrayView text)
+{
+    const QByteArrayView trimmed = text.trimmed();
+    if (trimmed == kPlusInf)
+        return std::numeric_limits<double>::infinity();
+    if (trimmed == kMinusInf)
+        return -std::numeric_limits<double>::infinity();
+    if (trimmed == kNan)
+        return std::numeric_limits<double>::quiet_NaN();
+    bool ok = false;
+    const double value = trimmed.toByteArray().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<std::uint32_t> intervalBits(QByteArrayView text)
+{
+    const QByteArrayView trimmed = text.trimmed();
+    if (trimmed == kPlusInf)
+        return 0x7F800000u;
+    if (trimmed == kMinusInf)
+        return 0xFF800000u;
+    if (trimmed == kNan)
+        return 0x7FC00000u;
+    // Straight from the decimal to the single: through a double first, a
+    // value could be rounded twice. std::from_chars ignores the locale.
+    float value = 0;
+    const char* const end = trimmed.data() + trimmed.size();
+    const auto [stop, error] = std::from_chars(trimmed.data(), end, value, std::chars_format::scientific);
+    if (trimmed.isEmpty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+char* writeSampleLine(char* at, int index, int value)
+{
+    char* const end = at + kSampleLineMaxSize;
+    *at++ = ' ';
+    at = std::to_chars(at, end, index).ptr;
+    *at++ = ',';
+    return std::to_chars(at, end, value).ptr;
+}
+
+std::optional<LoggedSample> readSampleLine(QByteArrayView line)
+{
+    if (line.size() < 4 || line[0] != ' ' || line[1] < '0' || line[1] > '9')
+        return std::nullopt;
+    const char* const end = line.data() + line.size();
+    LoggedSample sample;
+    const auto [comma, indexError] = std::from_chars(line.data() + 1, end, sample.index);
+    if (indexError != std::errc() || comma == end || *comma != ',')
+        return std::nullopt;
+    const auto [valueEnd, valueError] = std::from_chars(comma + 1, end, sample.value);
+    if (valueError != std::errc() || valueEnd != end || sample.value < std::numeric_limits<std::int16_t>::min()
+        || sample.value > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return sample;
 }

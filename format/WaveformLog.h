@@ -2,16 +2,17 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "format/WaveformBlock.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QIODevice;
-
-inline constexpr int kFullBlockSamples = 4000;
 
 // A waveform block as a saved log holds it.
 struct LoggedWaveform {
@@ -22,6 +23,11 @@ struct LoggedWaveform {
     QByteArray intervalText;
     double interval = 0;  // seconds; not finite for "+Inf", "-Inf", "Nan"
     qint64 capturedBytes = 0;
+    // The channel's volts per division: the latest ":CHANnel1:SCALe" (or
+    // ":CHANnel2:SCALe") setting line logged before the block, as a "*lrn?"
+    // reply writes them. None when there was no such line, or when the
+    // latest one holds no positive number.
+    std::optional<double> voltsPerDivision;
     // The samples that arrived, in line order. The log always has 4000
     // sample lines, but past what the capture held they are zeros or an
     // older reply's bytes, so those are not kept.
@@ -36,15 +42,14 @@ struct LoggedWaveform {
     bool hasTimeAxis() const;
 };
 
-// How many samples a reply of `capturedBytes` bytes holds: a full block is
-// 14 header bytes, 4000 two-byte samples and a line feed.
-int samplesInCapture(qint64 capturedBytes);
-
 struct LogWarning {
     int line = 0;    // 1-based
     int block = 0;   // the block it concerns, as LoggedWaveform::number
     QString text;
 };
+
+// "scope.csv, line 1234: ...", as a program tells its user of a warning.
+QString warningText(const QString& inputName, const LogWarning& warning);
 
 struct WaveformLogRead {
     std::vector<LoggedWaveform> waveforms;
@@ -68,9 +73,14 @@ public:
 // Finds the waveform blocks of a saved log as its bytes arrive (CR LF or LF
 // line ends; other lines, text replies and settings between blocks, are
 // skipped). The bytes may be split anywhere, inside a line or a CR LF pair.
-// It holds at most one block and the line being read, never the log.
+// It holds at most one block and the line being read, never the log. No
+// log line is longer than a few kilobytes: of a longer one, which is
+// damage, only the first kMaxLineBytes are kept, and the first such line
+// is warned of.
 class WaveformLogParser {
 public:
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
     explicit WaveformLogParser(WaveformLogSink& sink);
     ~WaveformLogParser();
     WaveformLogParser(const WaveformLogParser&) = delete;
@@ -83,14 +93,19 @@ public:
 
     int blocks() const;          // block headers seen, damaged ones included
     qint64 bytesFed() const;
-    // A line outside the blocks held a carriage return before its end: the
-    // log's lines may end in CR alone, which is not read as a line end.
+    // A line outside the blocks held a carriage return before its end (or
+    // the line being read does): the log's lines may end in CR alone,
+    // which is not read as a line end.
     bool sawCarriageReturnInLine() const;
 
 private:
     class Reader;
     std::unique_ptr<Reader> m_reader;
 };
+
+// "its lines seem to end in CR alone; lines must end in CR LF or LF": what
+// is said of a log in which sawCarriageReturnInLine() found no block.
+QString carriageReturnHint();
 
 // Feeds the parser from a blocking device (a file, a pipe, a buffer) until
 // its end, then finishes it. Empty, or why the device could not be read.

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
+#include "AxisSteps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Prefix {
+    double factor;
+    const char* symbol;
+};
+
+Prefix prefixFor(double largest)
+{
+    static const Prefix prefixes[] = {{1.0, "s"}, {1e-3, "ms"}, {1e-6, "\u00b5s"}, {1e-9, "ns"}};
+    for (const Prefix& prefix : prefixes) {
+        if (largest >= prefix.factor)
+            return prefix;
+    }
+    return prefixes[3];
+}
+
+} // namespace
+
+double roundStep(double atLeast)
+{
+    if (!(atLeast > 0) || !std::isfinite(atLeast))
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(atLeast)));
+    for (const double m : {1.0, 2.0, 5.0}) {
+        // Slack for the instrument's single-precision interval: 4000 of
+        // 0.0125 s, as a float, are 50 s and a little over, still 5 s a
+        // division of ten.
+        if (atLeast <= m * power * (1 + 1e-6))
+            return m * power;
+    }
+    return 10 * power;
+}
+
+std::vector<double> ticksOver(double low, double high, double step)
+{
+    std::vector<double> ticks;
+    if (!(step > 0) || !(high >= low) || !std::isfinite(high - low))
+        return ticks;
+    // From whole multiples, not by adding the step up: sums drift.
+    const double first = std::ceil(low / step - 1e-6);
+    const double last = std::floor(high / step + 1e-6);
+    for (double n = first; n <= last && ticks.size() < 10000; ++n)
+        ticks.push_back(n * step);
+    return ticks;
+}
+
+QString engineeringSeconds(double seconds, double scale)
+{
+    const Prefix prefix = prefixFor(std::abs(scale));
+    return QString::number(seconds / prefix.factor, 'g', 4) + QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
+}
+
+QString tickLabel(double value, double step, bool seconds, double largest)
+{
+    const Prefix prefix = seconds ? prefixFor(std::abs(largest)) : Prefix{1.0, ""};
+    const double inUnit = step / prefix.factor;
+    const int decimals = inUnit > 0 ? std::clamp(int(std::ceil(-std::log10(inUnit) - 1e-9)), 0, 12) : 0;
+    double shown = std::round(value / step) * inUnit;
+    if (shown == 0)
+        shown = 0;  // no "-0"
+    QString text = QString::number(shown, 'f', decimals);
+    if (seconds)
+        text += QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
+    return text;
+}

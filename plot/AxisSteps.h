@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// Where the grid lines of an axis go and what their labels say, for the
+// batch pictures and the live view alike: steps of 1, 2 or 5 times a power
+// of ten, lines at whole multiples of the step, and labels written with
+// just the decimals the step needs, so that "1 ms" never reads "0.9997 ms".
+
+// 1, 2 or 5 times a power of ten: the smallest such step at least `atLeast`.
+double roundStep(double atLeast);
+
+// Every whole multiple of `step` from `low` to `high`, both ends included
+// within a millionth of a step.
+std::vector<double> ticksOver(double low, double high, double step);
+
+// A grid line's label: `value` as a multiple of `step` with the decimals the
+// step needs. Seconds take the engineering prefix (s, ms, µs, ns) that suits
+// `largest`, the largest magnitude on the axis: "3.502 ms", "400 µs".
+QString tickLabel(double value, double step, bool seconds, double largest = 0);
+
+// "2.5 ms", "400 µs", "0 s": seconds, to four figures, with the prefix that
+// suits `scale`.
+QString engineeringSeconds(double seconds, double scale);

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
+#pragma once
+
+#include "OutputFile.h"
+#include "Spectrum.h"
+#include "Volts.h"
+#include "format/WaveformLog.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <span>
+#include <vector>
+
+class QPainter;
+
+// Draws the amplitude spectra of waveform blocks (see Spectrum.h) as panels
+// laid out as the waveforms' are (see PanelFrame): the title row, then the
+// amplitude in dB (20·log10 of it, relative to 1 count or to 1 V) against
+// frequency (or against the bin, where the block has no time axis), over
+// the kSpectrumRangeDb below the panel's top, with the largest peak other
+// than DC marked with its frequency. In volts every block must have its
+// scale.
+class SpectrumPlot {
+public:
+    SpectrumPlot(std::span<const LoggedWaveform> waveforms, SpectrumWindow window, SampleUnit unit);
+
+    QSize size() const;
+    QRect plotArea(int index) const;
+    void paint(QPainter& painter) const;
+    // As WaveformPlot::save.
+    QString save(const QString& path, OutputFormat format, QImage* canvas = nullptr) const;
+
+private:
+    void paintPanel(QPainter& painter, int index) const;
+
+    std::span<const LoggedWaveform> m_waveforms;
+    SpectrumWindow m_window;
+    SampleUnit m_unit;
+    std::vector<std::vector<double>> m_spectra;
+};
+
+inline constexpr double kSpectrumRangeDb = 120;
+
+// 20·log10(amplitude).
+double decibels(double amplitude);
+
+// "1.25 kHz", "400 Hz": hertz with the prefix that suits `scale`.
+QString engineeringHertz(double hertz, double scale);
+
+// Where the largest peak other than DC is: "1.25 kHz", or "bin 10" without
+// a time axis. Empty when the spectrum has no bin but DC.
+QString peakLabel(const LoggedWaveform& waveform, std::span<const double> amplitudes);
+
+// The right of a spectrum panel's title row: "hann window   peak 1.25 kHz,
+// 57.3 dB".
+QString spectrumFigures(const LoggedWaveform& waveform, std::span<const double> amplitudes, SpectrumWindow window);
