@@ -193,13 +193,53 @@ std::optional<std::uint32_t> intervalBits(QByteArrayView text)
     return std::bit_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+// The decimal form of `value` at `at`. Below 100000, which every index and
+// sample is, two digits at a time by hand: std::to_chars's general path
+// took half the time of a waveform's 4000 lines.
+char* writeDecimal(char* at, char* end, int value)
+{
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    if (value < 0)
+        *at++ = '-';
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    if (magnitude >= 100000)
+        return std::to_chars(at, end, magnitude).ptr;
+    auto pair = [&at](unsigned twoDigits) {
+        *at++ = kPairs[2 * twoDigits];
+        *at++ = kPairs[2 * twoDigits + 1];
+    };
+    if (magnitude >= 10000) {
+        *at++ = char('0' + magnitude / 10000);
+        magnitude %= 10000;
+        pair(magnitude / 100);
+        pair(magnitude % 100);
+    } else if (magnitude >= 1000) {
+        pair(magnitude / 100);
+        pair(magnitude % 100);
+    } else if (magnitude >= 100) {
+        *at++ = char('0' + magnitude / 100);
+        pair(magnitude % 100);
+    } else if (magnitude >= 10) {
+        pair(magnitude);
+    } else {
+        *at++ = char('0' + magnitude);
+    }
+    return at;
+}
+
+} // namespace
+
 char* writeSampleLine(char* at, int index, int value)
 {
     char* const end = at + kSampleLineMaxSize;
     *at++ = ' ';
-    at = std::to_chars(at, end, index).ptr;
+    at = writeDecimal(at, end, index);
     *at++ = ',';
-    return std::to_chars(at, end, value).ptr;
+    return writeDecimal(at, end, value);
 }
 
 std::optional<LoggedSample> readSampleLine(QByteArrayView line)

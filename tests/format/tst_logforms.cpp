@@ -317,6 +317,11 @@ void TestLogForms::sampleLines_data()
     QTest::newRow("first") << 0 << 0 << QByteArray(" 0,0");
     QTest::newRow("lowest value") << 3999 << -32768 << QByteArray(" 3999,-32768");
     QTest::newRow("highest value") << 12 << 32767 << QByteArray(" 12,32767");
+    // Each length of number, on both sides of its first digit's change.
+    QTest::newRow("one and two digits") << 9 << -10 << QByteArray(" 9,-10");
+    QTest::newRow("two and three digits") << 99 << -100 << QByteArray(" 99,-100");
+    QTest::newRow("three and four digits") << 999 << 1000 << QByteArray(" 999,1000");
+    QTest::newRow("four and five digits") << 9999 << -10000 << QByteArray(" 9999,-10000");
 }
 
 void TestLogForms::sampleLines()
