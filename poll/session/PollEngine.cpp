@@ -79,7 +79,11 @@ void PollEngine::armForNextTick()
         m_timer.stop();
         return;
     }
-    m_armedForMs = tickDueMs(m_ticksGiven + ahead);
+    const qint64 dueMs = tickDueMs(m_ticksGiven + ahead);
+    // The chunks of one burst mostly leave it where it was.
+    if (m_timer.isActive() && dueMs == m_armedForMs)
+        return;
+    m_armedForMs = dueMs;
     m_timer.start(int(std::max<qint64>(0, m_armedForMs - m_clock.elapsed())));
 }
 
