@@ -43,11 +43,26 @@ std::vector<std::int16_t> wave(int period, int amplitude)
     return samples;
 }
 
+// The settings line of a "*lrn?" reply giving each channel's volts per
+// division (none for a scale of 0), as the scope writes it.
+QByteArray scaleSettings(double channel1, double channel2)
+{
+    QByteArray settings = ":ACQuire:MODe SAMPle";
+    for (const auto& [channel, scale] : {std::pair{1, channel1}, std::pair{2, channel2}}) {
+        if (scale > 0)
+            settings += ";:CHANnel" + QByteArray::number(channel) + ":SCALe " + QByteArray::number(scale, 'E', 3);
+    }
+    return settings + ";:TIMebase:SCALe 1.000E-03\n";
+}
+
 // A log of `count` waveform replies as the program writes them, taking turns
 // between channel 1 and channel 2; the n-th block's amplitude is 100 + n.
-QByteArray alternatingLog(int count, int first = 1)
+// `settings`, when given, is a "*lrn?" reply logged before them.
+QByteArray alternatingLog(int count, int first = 1, const QByteArray& settings = {})
 {
     PollRig rig;
+    if (!settings.isEmpty())
+        rig.exchange("*lrn?", settings);
     for (int n = first; n < first + count; ++n) {
         const int channel = 2 - n % 2;
         rig.exchange(channel == 1 ? ":acq1:mem" : ":acq2:mem",
@@ -845,7 +860,7 @@ void TestLiveView::feedReloadsAReplacedFile()
 {
     TestEnv env;
     const QString path = QDir(env.workDir()).filePath("scope.csv");
-    QVERIFY(writeFileBytes(path, alternatingLog(4)));
+    QVERIFY(writeFileBytes(path, alternatingLog(4, 1, scaleSettings(0.5, 2))));
     FileFollower follower(path);
     LiveModel model(2);
     LiveFeed feed(follower, model);
@@ -858,6 +873,8 @@ void TestLiveView::feedReloadsAReplacedFile()
     QTRY_COMPARE(shownAmplitudes(model), (QList<int>{101}));
     QCOMPARE(shownNumber(model), 1);
     QCOMPARE(model.shown().front()->command, QByteArray(":acq1:mem"));
+    // Its scale, logged before it, is still its own.
+    QCOMPARE(model.shown().front()->voltsPerDivision, std::optional(0.5));
     model.stepForward();
 
     // Saved again with more blocks and a damaged one: reloaded, the view
