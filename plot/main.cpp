@@ -249,9 +249,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption showOption(
         QStringLiteral("show"),
         QStringLiteral("Show the log in a window and follow it as it grows, is replaced or rewritten, or comes "
-                       "back; - follows standard input as it streams, and a FIFO is read as a stream too. Keys: "
-                       "Left and Right step through the blocks, End follows the newest, Ctrl+S saves the screen, "
-                       "Ctrl+E the shown blocks as a table, Ctrl+Q quits."));
+                       "back; - follows standard input as it streams, and a FIFO is read as a stream too. Under "
+                       "the screen a line for each shown channel gives its frequency, period, peak to peak, mean "
+                       "and RMS, as --measure does. Keys: Left and Right step through the blocks, End follows the "
+                       "newest, V toggles volts (where the log gives the scale, as for --volts), F toggles the "
+                       "spectrum (as --spectrum's, Hann window, dB against frequency), Ctrl+S saves the screen, "
+                       "Ctrl+E the shown blocks, or their spectra, as a table (in volts with V), Ctrl+Q quits."));
     const QCommandLineOption measureOption(
         QStringLiteral("measure"),
         QStringLiteral("Write a table of figures, a row a block, instead of pictures, to standard output unless -o "

@@ -8,6 +8,7 @@
 #include "LiveScreen.h"
 #include "LogFollower.h"
 #include "OutputFile.h"
+#include "SpectrumTable.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #if VELMORIT_HAS_XCB
@@ -33,6 +35,39 @@ QString plural(int count, const char* word)
 void note(const QString& message)
 {
     std::fprintf(stderr, "velmorit-plot: %s\n", qPrintable(message));
+}
+
+// A figure as the line of figures gives it, or a dash where the block has
+// none (where --measure leaves its cell empty).
+QString figureText(const std::optional<double>& value, const std::function<QString(double)>& text)
+{
+    return value ? text(*value) : QStringLiteral("\u2014");
+}
+
+// "channel 1   frequency 1.25 kHz   period 800 µs   peak to peak 200 counts
+// mean -0.5 counts   RMS 70.7 counts": counts to a tenth (peak to peak, a
+// difference of counts, whole), volts and times to four significant figures.
+QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUnit unit)
+{
+    const QString symbol = QLatin1Char(' ') + unitSymbol(unit);
+    auto value = [&](int countsDecimals) {
+        return [=](double v) {
+            return (unit == SampleUnit::Volts ? QString::number(v, 'g', 4) : QString::number(v, 'f', countsDecimals)) + symbol;
+        };
+    };
+    return QStringLiteral("channel %1   frequency %2   period %3   peak to peak %4   mean %5   RMS %6")
+        .arg(block.channel)
+        .arg(figureText(m.frequencyHz, [](double f) { return engineeringHertz(f, f); }),
+             figureText(m.periodSeconds, [](double p) { return engineeringSeconds(p, p); }),
+             figureText(m.peakToPeak, value(0)), figureText(m.mean, value(1)), figureText(m.rms, value(1)));
+}
+
+// Exports hold the shown blocks in the log's order, as the batch's tables
+// of the same blocks do.
+std::vector<std::shared_ptr<const LoggedWaveform>> inLogOrder(std::vector<std::shared_ptr<const LoggedWaveform>> blocks)
+{
+    std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a->number < b->number; });
+    return blocks;
 }
 
 } // namespace
@@ -97,14 +132,26 @@ QStringList LiveWindow::statusLines() const
         block << (m_model->following() ? QStringLiteral("following") : QStringLiteral("stepped back (End follows)"));
     if (m_model->blocksDropped() > 0)
         block << QStringLiteral("older blocks are not kept");
+    QStringList lines{block.join(QStringLiteral("   "))};
+    // A line of figures for each shown block, with its spectrum's peak
+    // while spectra are shown.
+    const auto& figures = m_screen->figures();
+    const auto& spectra = m_screen->spectra();
+    for (std::size_t i = 0; i < shown.size() && i < figures.size(); ++i) {
+        QString line = figureLine(*shown[i], figures[i], m_screen->unit());
+        if (i < spectra.size() && spectra[i])
+            line += QStringLiteral("   ") + spectrumFigures(*shown[i], *spectra[i], ScopeScreen::kSpectrumWindow);
+        lines << line;
+    }
     // What the source and the last message say, on a line of their own,
-    // wrapped rather than cut.
+    // wrapped rather than cut; and why volts asked for are not shown.
     QStringList said;
+    if (const LoggedWaveform* unscaled = m_screen->blockWithoutScale())
+        said << missingScaleMessage(*unscaled) + QStringLiteral("; shown in counts");
     if (!m_sourceState.isEmpty())
         said << m_sourceState;
     if (!m_lastMessage.isEmpty())
         said << m_lastMessage;
-    QStringList lines{block.join(QStringLiteral("   "))};
     if (!said.isEmpty())
         lines << said.join(QStringLiteral("   "));
     return lines;
@@ -193,15 +240,26 @@ void LiveWindow::saveTable(const QString& path)
         exportDone(path, refused);
         return;
     }
-    const auto blocks = m_screen->shownBlocks();
+    // What is shown: the waveforms or their spectra, in the unit shown.
+    const auto blocks = inLogOrder(m_screen->shownBlocks());
+    const SampleUnit unit = m_screen->unit();
+    const bool spectra = m_screen->spectraShown();
     m_exporting << path;
     m_lastMessage = QStringLiteral("saving %1").arg(path);
     refresh();
-    m_exports->run([this, blocks, path]() -> BackgroundWork::Then {
-        WaveformTable table;
-        for (const auto& block : blocks)
-            table.add(*block);
-        const QString error = table.save(path);
+    m_exports->run([this, blocks, unit, spectra, path]() -> BackgroundWork::Then {
+        QString error;
+        if (spectra) {
+            SpectrumTable table(ScopeScreen::kSpectrumWindow, unit);
+            for (const auto& block : blocks)
+                table.add(*block);
+            error = table.save(path);
+        } else {
+            WaveformTable table;
+            for (const auto& block : blocks)
+                table.add(*block, unit);
+            error = table.save(path);
+        }
         return [this, path, error] { exportDone(path, error); };
     });
 }
@@ -218,7 +276,8 @@ bool LiveWindow::finishExports(int waitMs)
 
 void LiveWindow::chooseAndSavePicture()
 {
-    const QString path = m_chooser(QStringLiteral("Save the screen"), QStringLiteral("waveforms.png"),
+    const QString proposed = m_screen->spectraShown() ? QStringLiteral("spectrum.png") : QStringLiteral("waveforms.png");
+    const QString path = m_chooser(QStringLiteral("Save the screen"), proposed,
                                    QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
     if (!path.isEmpty())
         savePicture(path);
@@ -226,7 +285,9 @@ void LiveWindow::chooseAndSavePicture()
 
 void LiveWindow::chooseAndSaveTable()
 {
-    const QString path = m_chooser(QStringLiteral("Export the shown blocks"), QStringLiteral("waveforms.csv"),
+    const bool spectra = m_screen->spectraShown();
+    const QString path = m_chooser(spectra ? QStringLiteral("Export the shown spectra") : QStringLiteral("Export the shown blocks"),
+                                   spectra ? QStringLiteral("spectrum.csv") : QStringLiteral("waveforms.csv"),
                                    QStringLiteral("Comma-separated table (*.csv)"));
     if (!path.isEmpty())
         saveTable(path);
@@ -246,6 +307,12 @@ void LiveWindow::keyPressEvent(QKeyEvent* event)
         m_model->stepForward();
     } else if (event->key() == Qt::Key_End) {
         m_model->follow();
+    } else if (event->key() == Qt::Key_V && event->modifiers() == Qt::NoModifier) {
+        m_screen->setVoltsAsked(!m_screen->voltsAsked());
+        refresh();
+    } else if (event->key() == Qt::Key_F && event->modifiers() == Qt::NoModifier) {
+        m_screen->setSpectraShown(!m_screen->spectraShown());
+        refresh();
     } else {
         QWidget::keyPressEvent(event);
     }

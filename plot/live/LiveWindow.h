@@ -16,10 +16,12 @@ class LiveScreen;
 class LogFollower;
 
 // The live view's window: the screen, a title that counts the blocks as
-// they come ("velmorit-plot — scope.csv — 12 blocks"), and the keys: ← and
-// → step through the blocks, End follows the newest again, Ctrl+S saves
-// the screen as a picture, Ctrl+E the shown blocks as a table, Ctrl+Q ends.
-// Exports are drawn and written on a thread of their own.
+// they come ("velmorit-plot — scope.csv — 12 blocks"), status lines with a
+// line of figures for each shown block, and the keys: ← and → step through
+// the blocks, End follows the newest again, V toggles volts, F the spectra,
+// Ctrl+S saves the screen as a picture, Ctrl+E the shown blocks (or their
+// spectra) as a table, Ctrl+Q ends. Exports are drawn and written on a
+// thread of their own.
 class LiveWindow : public QWidget {
     Q_OBJECT
 public:
@@ -42,8 +44,10 @@ public:
     QString placeholder() const;
 
     // Starts writing the screen as shown, as a PNG or (for a name ending in
-    // .svg) an SVG picture, or the shown blocks as a table. exported() then
-    // tells how it went, and the status line says so.
+    // .svg) an SVG picture, or the shown blocks as a table: the waveform
+    // table, or the spectrum table while spectra are shown, in the unit
+    // shown, the blocks in the log's order. exported() then tells how it
+    // went, and the status line says so.
     void savePicture(const QString& path);
     void saveTable(const QString& path);
     // Lets the exports under way end, for at most `waitMs`; false, with
