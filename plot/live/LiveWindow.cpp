@@ -11,6 +11,7 @@
 #include "SpectrumTable.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
+#include "plot/PlotMessages.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -26,16 +27,6 @@
 #endif
 
 namespace {
-
-QString plural(int count, const char* word)
-{
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(word)).arg(count == 1 ? "" : "s");
-}
-
-void note(const QString& message)
-{
-    std::fprintf(stderr, "velmorit-plot: %s\n", qPrintable(message));
-}
 
 // A figure as the line of figures gives it, or a dash where the block has
 // none (where --measure leaves its cell empty).
@@ -125,7 +116,7 @@ QStringList LiveWindow::statusLines() const
         block << QStringLiteral("block %1").arg(first.number);
         if (!first.stamp.isEmpty())
             block << QString::fromLatin1(first.stamp);
-        block << QStringLiteral("%1 of %2 samples").arg(first.samples.size()).arg(WaveformBlock::kSampleCount);
+        block << samplesArrived(first.samples.size());
     }
     block << plural(m_model->blocksRead(), "block") + QStringLiteral(" read");
     if (m_model->standing() != LiveModel::Standing::Nothing)
@@ -345,7 +336,7 @@ QString displayProblem()
 
 int runLiveView(const QString& log)
 {
-    QString path = log.isEmpty() ? QStringLiteral("scope.csv") : log;
+    QString path = log.isEmpty() ? defaultLogName() : log;
     // Started from the menu with no log in the folder: ask for one.
     if (log.isEmpty() && !QFileInfo::exists(path)) {
         path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open a Velmorit log"), QString(),
