@@ -3,6 +3,7 @@
 #include "LiveScreen.h"
 
 #include "LiveModel.h"
+#include "LiveStatus.h"
 #include "MeasurementTable.h"
 #include "SpectrumTable.h"
 
@@ -24,15 +25,19 @@ constexpr int kMarkRadius = 4;
 
 } // namespace
 
-LiveScreen::LiveScreen(LiveModel& model, QWidget* parent)
+LiveScreen::LiveScreen(LiveModel& model, const LiveStatus& status, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_status(status)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(480, 320);
+    // The screen alone follows the model, and words nothing itself: what
+    // it shows and what the status says of it are taken together.
     connect(&m_model, &LiveModel::changed, this, &LiveScreen::modelChanged);
+    connect(&m_status, &LiveStatus::changed, this, &LiveScreen::statusChanged);
     modelChanged();
 }
 
@@ -42,7 +47,26 @@ void LiveScreen::modelChanged()
     m_hover.reset();
     m_hoverText.clear();
     analyse();
+    takeStatus();
     sceneChanged();
+    emit shownChanged();
+}
+
+void LiveScreen::statusChanged()
+{
+    if (takeStatus())
+        sceneChanged();
+    emit shownChanged();
+}
+
+bool LiveScreen::takeStatus()
+{
+    const QStringList lines = m_status.lines(*this);
+    const QString placeholder = m_status.placeholder();
+    const bool changed = lines != m_statusLines || (m_shown.empty() && placeholder != m_placeholder);
+    m_statusLines = lines;
+    m_placeholder = placeholder;
+    return changed;
 }
 
 void LiveScreen::setVoltsAsked(bool asked)
@@ -51,15 +75,19 @@ void LiveScreen::setVoltsAsked(bool asked)
     m_hover.reset();
     m_hoverText.clear();
     analyse();
+    takeStatus();
     sceneChanged();
+    emit shownChanged();
 }
 
 void LiveScreen::setSpectraShown(bool shown)
 {
     m_spectraShown = shown;
     analyse();
+    takeStatus();
     // Another axis across: the whole of it.
     setView(0, 1);
+    emit shownChanged();
 }
 
 const LoggedWaveform* LiveScreen::blockWithoutScale() const
@@ -110,23 +138,6 @@ void LiveScreen::sceneChanged()
 {
     m_frameValid = false;
     update();
-}
-
-void LiveScreen::setStatusLines(const QStringList& lines)
-{
-    if (lines == m_statusLines)
-        return;
-    m_statusLines = lines;
-    sceneChanged();
-}
-
-void LiveScreen::setPlaceholder(const QString& text)
-{
-    if (text == m_placeholder)
-        return;
-    m_placeholder = text;
-    if (m_shown.empty())
-        sceneChanged();
 }
 
 ScopeScreen LiveScreen::screen() const

@@ -14,8 +14,10 @@
 #include <vector>
 
 class LiveModel;
+class LiveStatus;
 
-// The live view's screen as a widget: draws what the model shows, zooms the
+// The live view's screen as a widget: draws what the model shows, under it
+// the status lines that the view's LiveStatus words for it, zooms the
 // time axis around the pointer with the wheel, pans with a drag, goes back
 // to the whole block on a double-click, and tells the time and value of
 // the sample nearest the pointer. It shows the blocks in volts when asked
@@ -30,11 +32,12 @@ class LiveModel;
 class LiveScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LiveScreen(LiveModel& model, QWidget* parent = nullptr);
+    LiveScreen(LiveModel& model, const LiveStatus& status, QWidget* parent = nullptr);
 
-    // The lines under the grid, top down.
-    void setStatusLines(const QStringList& lines);
-    void setPlaceholder(const QString& text);
+    // The lines under the grid, top down, and the text of an empty screen,
+    // as shown.
+    const QStringList& statusLines() const { return m_statusLines; }
+    const QString& placeholder() const { return m_placeholder; }
 
     // The screen as shown, without the pointer's read-out.
     ScopeScreen screen() const;
@@ -60,6 +63,10 @@ public:
     double viewEnd() const { return m_viewEnd; }
     QString hoverText() const { return m_hoverText; }
 
+signals:
+    // What is shown changed: the blocks, how they are shown, or the status.
+    void shownChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -71,7 +78,11 @@ protected:
 
 private:
     void modelChanged();
+    void statusChanged();
     void analyse();
+    // Takes the status lines and the placeholder from the status; true when
+    // what is drawn changed.
+    bool takeStatus();
     void sceneChanged();
     void renderFrame();
     void setView(double start, double end);
@@ -81,6 +92,7 @@ private:
     QRect readoutBox() const;
 
     LiveModel& m_model;
+    const LiveStatus& m_status;
     std::vector<std::shared_ptr<const LoggedWaveform>> m_shown;
     bool m_voltsAsked = false;
     bool m_spectraShown = false;

@@ -6,6 +6,7 @@
 #include "LiveFeed.h"
 #include "LiveModel.h"
 #include "LiveScreen.h"
+#include "LiveStatus.h"
 #include "LogFollower.h"
 #include "OutputFile.h"
 #include "SpectrumTable.h"
@@ -28,31 +29,6 @@
 
 namespace {
 
-// A figure as the line of figures gives it, or a dash where the block has
-// none (where --measure leaves its cell empty).
-QString figureText(const std::optional<double>& value, const std::function<QString(double)>& text)
-{
-    return value ? text(*value) : QStringLiteral("\u2014");
-}
-
-// "channel 1   frequency 1.25 kHz   period 800 µs   peak to peak 200 counts
-// mean -0.5 counts   RMS 70.7 counts": counts to a tenth (peak to peak, a
-// difference of counts, whole), volts and times to four significant figures.
-QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUnit unit)
-{
-    const QString symbol = QLatin1Char(' ') + unitSymbol(unit);
-    auto value = [&](int countsDecimals) {
-        return [=](double v) {
-            return (unit == SampleUnit::Volts ? QString::number(v, 'g', 4) : QString::number(v, 'f', countsDecimals)) + symbol;
-        };
-    };
-    return QStringLiteral("channel %1   frequency %2   period %3   peak to peak %4   mean %5   RMS %6")
-        .arg(block.channel)
-        .arg(figureText(m.frequencyHz, [](double f) { return engineeringHertz(f, f); }),
-             figureText(m.periodSeconds, [](double p) { return engineeringSeconds(p, p); }),
-             figureText(m.peakToPeak, value(0)), figureText(m.mean, value(1)), figureText(m.rms, value(1)));
-}
-
 // Exports hold the shown blocks in the log's order, as the batch's tables
 // of the same blocks do.
 std::vector<std::shared_ptr<const LoggedWaveform>> inLogOrder(std::vector<std::shared_ptr<const LoggedWaveform>> blocks)
@@ -69,37 +45,37 @@ LiveWindow::LiveWindow(std::unique_ptr<LogFollower> follower, QWidget* parent)
     , m_follower(std::move(follower))
     , m_exports(std::make_unique<BackgroundWork>())
 {
+    m_status = std::make_unique<LiveStatus>(*m_model, m_follower->sourceName());
     m_feed = std::make_unique<LiveFeed>(*m_follower, *m_model);
-    m_screen = new LiveScreen(*m_model, this);
+    m_screen = new LiveScreen(*m_model, *m_status, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_screen);
     resize(1000, 640);
 
-    connect(m_model.get(), &LiveModel::changed, this, &LiveWindow::refresh);
-    connect(m_feed.get(), &LiveFeed::warned, this, &LiveWindow::report);
-    connect(m_follower.get(), &LogFollower::stateChanged, this, [this](const QString& state) {
-        m_sourceState = state;
-        if (!state.isEmpty())
-            note(state);
-        refresh();
-    });
+    // What the source and the parser say goes to the status; the title
+    // follows what the screen shows.
+    connect(m_feed.get(), &LiveFeed::warned, m_status.get(), &LiveStatus::say);
+    connect(m_follower.get(), &LogFollower::stateChanged, m_status.get(), &LiveStatus::setSourceState);
+    connect(m_screen, &LiveScreen::shownChanged, this, [this] { setWindowTitle(m_status->title()); });
     m_chooser = [this](const QString& title, const QString& proposed, const QString& filters) {
         return QFileDialog::getSaveFileName(this, title, proposed, filters);
     };
-    refresh();
+    setWindowTitle(m_status->title());
 }
 
 LiveWindow::~LiveWindow()
 {
     // Before the blocks the exports hold go: no result comes back after this.
     finishExports(400);
+    // The screen before the model and the status it shows.
+    delete m_screen;
+    m_screen = nullptr;
 }
 
 void LiveWindow::start()
 {
     m_follower->start();
-    refresh();
 }
 
 void LiveWindow::setSaveChooser(SaveChooser chooser)
@@ -109,43 +85,7 @@ void LiveWindow::setSaveChooser(SaveChooser chooser)
 
 QStringList LiveWindow::statusLines() const
 {
-    QStringList block;
-    const auto& shown = m_screen->shownBlocks();
-    if (!shown.empty()) {
-        const LoggedWaveform& first = *shown.front();
-        block << QStringLiteral("block %1").arg(first.number);
-        if (!first.stamp.isEmpty())
-            block << QString::fromLatin1(first.stamp);
-        block << samplesArrived(first.samples.size());
-    }
-    block << plural(m_model->blocksRead(), "block") + QStringLiteral(" read");
-    if (m_model->standing() != LiveModel::Standing::Nothing)
-        block << (m_model->following() ? QStringLiteral("following") : QStringLiteral("stepped back (End follows)"));
-    if (m_model->blocksDropped() > 0)
-        block << QStringLiteral("older blocks are not kept");
-    QStringList lines{block.join(QStringLiteral("   "))};
-    // A line of figures for each shown block, with its spectrum's peak
-    // while spectra are shown.
-    const auto& figures = m_screen->figures();
-    const auto& spectra = m_screen->spectra();
-    for (std::size_t i = 0; i < shown.size() && i < figures.size(); ++i) {
-        QString line = figureLine(*shown[i], figures[i], m_screen->unit());
-        if (i < spectra.size() && spectra[i])
-            line += QStringLiteral("   ") + spectrumFigures(*shown[i], *spectra[i], ScopeScreen::kSpectrumWindow);
-        lines << line;
-    }
-    // What the source and the last message say, on a line of their own,
-    // wrapped rather than cut; and why volts asked for are not shown.
-    QStringList said;
-    if (const LoggedWaveform* unscaled = m_screen->blockWithoutScale())
-        said << missingScaleMessage(*unscaled) + QStringLiteral("; shown in counts");
-    if (!m_sourceState.isEmpty())
-        said << m_sourceState;
-    if (!m_lastMessage.isEmpty())
-        said << m_lastMessage;
-    if (!said.isEmpty())
-        lines << said.join(QStringLiteral("   "));
-    return lines;
+    return m_screen->statusLines();
 }
 
 QString LiveWindow::statusText() const
@@ -155,34 +95,7 @@ QString LiveWindow::statusText() const
 
 QString LiveWindow::placeholder() const
 {
-    switch (m_model->standing()) {
-    case LiveModel::Standing::Reading:
-        return QStringLiteral("reading block %1 of %2 again").arg(m_model->standingNumber()).arg(m_follower->sourceName());
-    case LiveModel::Standing::Changed:
-        return QStringLiteral("block %1 is no longer in %2 as it was read; End follows the newest")
-            .arg(m_model->standingNumber())
-            .arg(m_follower->sourceName());
-    case LiveModel::Standing::Nothing:
-    case LiveModel::Standing::Shown:
-        break;
-    }
-    return m_sourceState.isEmpty() ? QStringLiteral("waiting for a waveform block from %1").arg(m_follower->sourceName())
-                                   : m_sourceState;
-}
-
-void LiveWindow::refresh()
-{
-    setWindowTitle(QStringLiteral("velmorit-plot \u2014 %1 \u2014 %2")
-                       .arg(m_follower->sourceName(), plural(m_model->blocksRead(), "block")));
-    m_screen->setPlaceholder(placeholder());
-    m_screen->setStatusLines(statusLines());
-}
-
-void LiveWindow::report(const QString& message)
-{
-    note(message);
-    m_lastMessage = message;
-    refresh();
+    return m_screen->placeholder();
 }
 
 // The log followed is never written over: a capture still writing to it
@@ -198,7 +111,7 @@ QString LiveWindow::refusal(const QString& path) const
 void LiveWindow::exportDone(const QString& path, const QString& error)
 {
     m_exporting.removeOne(path);
-    report(error.isEmpty() ? QStringLiteral("saved %1").arg(path) : error);
+    m_status->say(error.isEmpty() ? QStringLiteral("saved %1").arg(path) : error);
     emit exported(error);
 }
 
@@ -212,8 +125,7 @@ void LiveWindow::savePicture(const QString& path)
     const ScopeScreen screen = m_screen->screen();
     const QSize size = m_screen->size();
     m_exporting << path;
-    m_lastMessage = QStringLiteral("saving %1").arg(path);
-    refresh();
+    m_status->show(QStringLiteral("saving %1").arg(path));
     m_exports->run([this, screen, size, path]() -> BackgroundWork::Then {
         const QString error = savePaintedPicture(path, formatOfName(path), size, [&](QPainter& painter) {
             screen.paint(painter, QRect(QPoint(0, 0), size));
@@ -236,8 +148,7 @@ void LiveWindow::saveTable(const QString& path)
     const SampleUnit unit = m_screen->unit();
     const bool spectra = m_screen->spectraShown();
     m_exporting << path;
-    m_lastMessage = QStringLiteral("saving %1").arg(path);
-    refresh();
+    m_status->show(QStringLiteral("saving %1").arg(path));
     m_exports->run([this, blocks, unit, spectra, path]() -> BackgroundWork::Then {
         QString error;
         if (spectra) {
@@ -300,10 +211,8 @@ void LiveWindow::keyPressEvent(QKeyEvent* event)
         m_model->follow();
     } else if (event->key() == Qt::Key_V && event->modifiers() == Qt::NoModifier) {
         m_screen->setVoltsAsked(!m_screen->voltsAsked());
-        refresh();
     } else if (event->key() == Qt::Key_F && event->modifiers() == Qt::NoModifier) {
         m_screen->setSpectraShown(!m_screen->spectraShown());
-        refresh();
     } else {
         QWidget::keyPressEvent(event);
     }

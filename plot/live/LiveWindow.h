@@ -13,6 +13,7 @@ class BackgroundWork;
 class LiveFeed;
 class LiveModel;
 class LiveScreen;
+class LiveStatus;
 class LogFollower;
 
 // The live view's window: the screen, a title that counts the blocks as
@@ -38,7 +39,8 @@ public:
 
     LiveModel& model() { return *m_model; }
     LiveScreen& screen() { return *m_screen; }
-    // The status lines as one, their parts apart by three spaces.
+    // The status lines as shown (see LiveStatus), and as one, their parts
+    // apart by three spaces.
     QString statusText() const;
     QStringList statusLines() const;
     QString placeholder() const;
@@ -63,8 +65,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void refresh();
-    void report(const QString& message);
     void exportDone(const QString& path, const QString& error);
     QString refusal(const QString& path) const;
     void chooseAndSavePicture();
@@ -72,11 +72,10 @@ private:
 
     std::unique_ptr<LiveModel> m_model;
     std::unique_ptr<LogFollower> m_follower;
+    std::unique_ptr<LiveStatus> m_status;
     std::unique_ptr<LiveFeed> m_feed;
     LiveScreen* m_screen = nullptr;
     SaveChooser m_chooser;
-    QString m_sourceState;
-    QString m_lastMessage;
     QStringList m_exporting;  // the paths being written
     std::unique_ptr<BackgroundWork> m_exports;
 };

@@ -6,6 +6,7 @@
 #include "LiveFeed.h"
 #include "LiveModel.h"
 #include "LiveScreen.h"
+#include "plot/live/LiveStatus.h"
 #include "LiveWindow.h"
 #include "LogFollower.h"
 #include "PollRig.h"
@@ -648,8 +649,13 @@ void TestLiveView::screenShowsBothChannels()
 {
     LiveModel model;
     const std::vector<LoggedWaveform> blocks = blocksOf(alternatingLog(2));
-    LiveScreen screen(model);
+    LiveStatus status(model, "scope.csv");
+    LiveScreen screen(model, status);
     screen.resize(800, 500);
+    // Whoever hears of a change from the screen finds its status lines
+    // worded for the blocks it shows, whatever else listens to the model.
+    QStringList heard;
+    connect(&screen, &LiveScreen::shownChanged, &screen, [&] { heard << screen.statusLines().value(0); });
     const QRect area = screen.plotArea().adjusted(2, 2, -2, -2);
     QImage image = screen.grab().toImage();
     QVERIFY(!hasColour(image, area, ScopeScreen::channelColour(1)));
@@ -658,10 +664,13 @@ void TestLiveView::screenShowsBothChannels()
     image = screen.grab().toImage();
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(1)));
     QVERIFY(!hasColour(image, area, ScopeScreen::channelColour(2)));
+    QVERIFY2(heard.value(heard.size() - 1).startsWith("block 1   "), qPrintable(heard.join('\n')));
     model.add(blocks[1], 1);
     image = screen.grab().toImage();
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(1)));
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(2)));
+    QVERIFY2(heard.value(heard.size() - 1).startsWith("block 2   "), qPrintable(heard.join('\n')));
+    QCOMPARE(screen.statusLines().mid(1, 2).size(), 2);  // a line of figures for each
 }
 
 // The screen as the widget shows it, and as drawn afresh from its state.
@@ -682,14 +691,15 @@ void TestLiveView::screenKeepsOnlyWhatStillHolds()
 {
     LiveModel model;
     const std::vector<LoggedWaveform> blocks = blocksOf(alternatingLog(3));
-    LiveScreen screen(model);
+    LiveStatus status(model, "scope.csv");
+    LiveScreen screen(model, status);
     screen.resize(800, 500);
     model.add(blocks[0], 0);
     model.add(blocks[1], 1);
     QCOMPARE(shownOn(screen), drawnAfresh(screen));
 
     // Each change that its kept layers must not hide.
-    screen.setStatusLines({"block 2", QString(300, 'x') + " cannot write /tmp/a/b/c: Read-only file system"});
+    status.show(QString(300, 'x') + " cannot write /tmp/a/b/c: Read-only file system");
     QCOMPARE(shownOn(screen), drawnAfresh(screen));
     QWheelEvent wheel(QPointF(400, 200), screen.mapToGlobal(QPointF(400, 200)), {}, QPoint(0, 240), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -779,14 +789,15 @@ void TestLiveView::screenDrawsEachColumnsExtremes()
 void TestLiveView::screenWrapsStatusLines()
 {
     LiveModel model;
-    LiveScreen screen(model);
+    LiveStatus status(model, "scope.csv");
+    LiveScreen screen(model, status);
     screen.resize(600, 400);
-    screen.setStatusLines({"block 1"});
+    QCOMPARE(screen.statusLines(), QStringList{"0 blocks read"});
     const QRect oneLine = screen.plotArea();
     // A reason is never cut: the line wraps, and the grid makes room.
     const QString reason = QStringLiteral("cannot write /a/long/path/to/a/folder/that/is/read/only/shown.png: "
                                           "Read-only file system");
-    screen.setStatusLines({"block 1", QString(20, 'x') + "   " + reason});
+    status.show(QString(20, 'x') + "   " + reason);
     const QFontMetrics metrics(ScopeScreen::font());
     QVERIFY(metrics.horizontalAdvance(screen.screen().statusLines.last()) > 600);
     QVERIFY2(screen.plotArea().height() <= oneLine.height() - 2 * metrics.height(),
