@@ -3,7 +3,7 @@
 // velmorit-sim: a stand-in GDS-1062 on a pseudo-terminal (or a serial
 // device given on the command line), answering with its own replies or
 // with those a saved log recorded. Prints the device path first, then
-// answers command lines until SIGINT or SIGTERM.
+// answers command lines until SIGINT, SIGTERM or SIGHUP.
 
 #include "Instrument.h"
 #include "RecordedLog.h"
@@ -81,8 +81,8 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
         "status 1; damaged blocks are named on standard error and skipped.\n"
         "\n"
         "When a DEVICE hangs up (an adapter unplugged, the other end of a pseudo-terminal closed),\n"
-        "it says so on standard error and ends with status 1; it stops with status 0 on SIGINT or\n"
-        "SIGTERM.\n"
+        "it says so on standard error and ends with status 1. SIGINT, SIGTERM and SIGHUP stop it with\n"
+        "status 0 at any moment, also while it waits for a log on a FIFO.\n"
         "\n"
         "With --log, each command then prints a line: 'answer T N COMMAND' when N bytes of reply are\n"
         "queued, 'written T N COMMAND' once the last of them is written, 'silent T 0 COMMAND' for a\n"
@@ -303,16 +303,19 @@ std::optional<int> loadReplay(const Options& options, std::optional<replay::Repl
 
 int main(int argc, char** argv)
 {
+    // First of all, so that no moment of the run is left to the default
+    // action; a closed terminal (SIGHUP) stops it as the others do.
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
     QCoreApplication app(argc, argv);
     Options options;
     if (const std::optional<int> exitCode = parseOptions(app.arguments(), options))
         return *exitCode;
-
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 
     std::optional<replay::Replay> replayed;
     if (!options.replay.empty()) {

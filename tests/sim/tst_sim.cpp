@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <numbers>
 
 #include <fcntl.h>
@@ -280,7 +281,8 @@ private slots:
     void badArguments_data();
     void badArguments();
     void version();
-    void stopsOnTerm();
+    void stopsOnSignal_data();
+    void stopsOnSignal();
     void voltsOfACapture();
     void pacingSchedule_data();
     void pacingSchedule();
@@ -603,14 +605,35 @@ void TestSim::version()
     QCOMPARE(sim.readAllStandardOutput(), QByteArray("velmorit-sim " VELMORIT_VERSION "\n"));
 }
 
-void TestSim::stopsOnTerm()
+void TestSim::stopsOnSignal_data()
 {
-    SimProcess sim;
-    QVERIFY(!sim.device().isEmpty());
-    sim.process().terminate();
-    QVERIFY(sim.process().waitForFinished(5000));
-    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(sim.process().exitCode(), 0);
+    // Waiting for a command, or pacing out a block at 300 bit/s (some 4.5
+    // minutes of it).
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("midReply");
+    for (const auto& [name, number] : {std::pair{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}}) {
+        QTest::addRow("%s, idle", name) << number << false;
+        QTest::addRow("%s, mid-reply", name) << number << true;
+    }
+}
+
+void TestSim::stopsOnSignal()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, midReply);
+    SimLine line(midReply ? QStringList{"--baud", "300"} : QStringList());
+    QVERIFY(!line.sim.device().isEmpty());
+    if (midReply) {
+        QVERIFY(line.driver.OpenPort());
+        QVERIFY(line.driver.SendText(":acq1:mem\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!line.received.isEmpty(), 5000);
+    }
+    QProcess& sim = line.sim.process();
+    ::kill(pid_t(sim.processId()), signal);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
+    QCOMPARE(sim.readAllStandardError(), QByteArray());
 }
 
 void TestSim::voltsOfACapture()
