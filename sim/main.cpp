@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,7 @@ using namespace std::chrono_literals;
 using sim::Clock;
 
 constexpr long kDeviceBaud = 300; // the window's own speed
+constexpr const char* kNotSerial = "not a serial device";
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -80,9 +82,10 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
         "byte for byte as the scope sent them. A log that cannot be read or holds no reply ends it with\n"
         "status 1; damaged blocks are named on standard error and skipped.\n"
         "\n"
-        "When a DEVICE hangs up (an adapter unplugged, the other end of a pseudo-terminal closed),\n"
-        "it says so on standard error and ends with status 1. SIGINT, SIGTERM and SIGHUP stop it with\n"
-        "status 0 at any moment, also while it waits for a log on a FIFO.\n"
+        "A DEVICE that cannot be opened, or is not a serial device, ends it with status 1. When a\n"
+        "DEVICE hangs up (an adapter unplugged, the other end of a pseudo-terminal closed), it says so\n"
+        "on standard error and ends with status 1. SIGINT, SIGTERM and SIGHUP stop it with status 0 at\n"
+        "any moment, also while it waits for a log on a FIFO.\n"
         "\n"
         "With --log, each command then prints a line: 'answer T N COMMAND' when N bytes of reply are\n"
         "queued, 'written T N COMMAND' once the last of them is written, 'silent T 0 COMMAND' for a\n"
@@ -344,6 +347,14 @@ int main(int argc, char** argv)
         error = sim::setUpLine(slave, options.baud);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     } else {
+        // Only a character device is opened (a FIFO's writer would take the
+        // open for a reader); what is no terminal is worded as
+        // velmorit-capture words it, not as the line set-up's ioctl fails.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISCHR(info.st_mode)) {
+            std::fprintf(stderr, "velmorit-sim: %s: %s\n", path.c_str(), kNotSerial);
+            return 1;
+        }
         // Non-blocking, or the open waits for a carrier a three-wire cable
         // never brings.
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -351,7 +362,7 @@ int main(int argc, char** argv)
             std::perror(("velmorit-sim: " + path).c_str());
             return 1;
         }
-        error = sim::setUpLine(fd, options.baud);
+        error = ::isatty(fd) ? sim::setUpLine(fd, options.baud) : kNotSerial;
     }
     if (!error.empty()) {
         std::fprintf(stderr, "velmorit-sim: %s: %s\n", path.c_str(), error.c_str());

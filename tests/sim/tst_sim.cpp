@@ -19,6 +19,7 @@
 #include <numbers>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -569,22 +570,38 @@ void TestSim::logsEachCommand()
 
 void TestSim::badArguments_data()
 {
+    // `said` is all of standard error, or its end after "...".
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("unknown option") << QStringList{"--fast"} << 2;
-    QTest::newRow("speed not a number") << QStringList{"--baud", "fast"} << 2;
-    QTest::newRow("speed 0") << QStringList{"--baud", "0"} << 2;
-    QTest::newRow("gap below 0") << QStringList{"--reply-gap", "-5"} << 2;
-    QTest::newRow("replay of no file") << QStringList{"--replay", ""} << 2;
-    QTest::newRow("two devices") << QStringList{"/dev/null", "/dev/zero"} << 2;
-    QTest::newRow("no such device") << QStringList{"/nonexistent/ttyS9"} << 1;
-    QTest::newRow("not a serial line") << QStringList{"/dev/null"} << 1;
+    QTest::addColumn<QString>("said");
+    const QString usage = QStringLiteral("... (see --help)\n");
+    QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << usage;
+    QTest::newRow("speed not a number") << QStringList{"--baud", "fast"} << 2 << usage;
+    QTest::newRow("speed 0") << QStringList{"--baud", "0"} << 2 << usage;
+    QTest::newRow("gap below 0") << QStringList{"--reply-gap", "-5"} << 2 << usage;
+    QTest::newRow("replay of no file") << QStringList{"--replay", ""} << 2 << usage;
+    QTest::newRow("two devices") << QStringList{"/dev/null", "/dev/zero"} << 2
+                                 << "velmorit-sim: one DEVICE at most (see --help)\n";
+    QTest::newRow("no such device") << QStringList{"/nonexistent/ttyS9"} << 1
+                                    << "velmorit-sim: /nonexistent/ttyS9: No such file or directory\n";
+    // As velmorit-capture words them.
+    QTest::newRow("a device that is no terminal") << QStringList{"/dev/null"} << 1
+                                                  << "velmorit-sim: /dev/null: not a serial device\n";
+    QTest::newRow("a file") << QStringList{"%work/notes.txt"} << 1 << "velmorit-sim: %work/notes.txt: not a serial device\n";
+    QTest::newRow("a FIFO") << QStringList{"%work/fifo"} << 1 << "velmorit-sim: %work/fifo: not a serial device\n";
+    QTest::newRow("a folder") << QStringList{"%work"} << 1 << "velmorit-sim: %work: not a serial device\n";
 }
 
 void TestSim::badArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    TestEnv env;
+    QVERIFY(writeFileBytes(env.workDir() + "/notes.txt", "not a line\n"));
+    QCOMPARE(::mkfifo(QFile::encodeName(env.workDir() + "/fifo").constData(), 0600), 0);
+    arguments.replaceInStrings(QStringLiteral("%work"), env.workDir());
+    said.replace(QStringLiteral("%work"), env.workDir());
     QProcess sim;
     sim.start(QStringLiteral(VELMORIT_SIM_BINARY), arguments);
     QVERIFY(sim.waitForFinished(5000));
@@ -593,7 +610,12 @@ void TestSim::badArguments()
     // No path printed, so that nothing waiting for one takes the error for
     // a device; the reason goes to standard error.
     QCOMPARE(sim.readAllStandardOutput(), QByteArray());
-    QVERIFY(sim.readAllStandardError().startsWith("velmorit-sim: "));
+    const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
+    QVERIFY2(error.startsWith("velmorit-sim: "), qPrintable(error));
+    if (said.startsWith("..."))
+        QVERIFY2(error.endsWith(said.mid(3)), qPrintable(error));
+    else
+        QCOMPARE(error, said);
 }
 
 void TestSim::version()
