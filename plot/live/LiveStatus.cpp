@@ -6,6 +6,7 @@
 #include "LiveScreen.h"
 #include "plot/PlotMessages.h"
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -26,13 +27,22 @@ QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUni
     const QString symbol = QLatin1Char(' ') + unitSymbol(unit);
     auto value = [&](int countsDecimals) {
         return [=](double v) {
-            return (unit == SampleUnit::Volts ? QString::number(v, 'g', 4) : QString::number(v, 'f', countsDecimals)) + symbol;
+            if (unit == SampleUnit::Volts)
+                return QString::number(v, 'g', 4) + symbol;
+            const double scale = std::pow(10.0, countsDecimals);
+            double shown = std::round(v * scale) / scale;
+            if (shown == 0)
+                shown = 0;  // no "-0.0"
+            return QString::number(shown, 'f', countsDecimals) + symbol;
         };
     };
+    // The prefix of the value as written to four figures: a period of
+    // 0.99999 ms reads "1 ms", not "1000 µs".
+    auto fourFigures = [](double v) { return QString::number(v, 'g', 4).toDouble(); };
     return QStringLiteral("channel %1   frequency %2   period %3   peak to peak %4   mean %5   RMS %6")
         .arg(block.channel)
-        .arg(figureText(m.frequencyHz, [](double f) { return engineeringHertz(f, f); }),
-             figureText(m.periodSeconds, [](double p) { return engineeringSeconds(p, p); }),
+        .arg(figureText(m.frequencyHz, [&](double f) { return engineeringHertz(f, fourFigures(f)); }),
+             figureText(m.periodSeconds, [&](double p) { return engineeringSeconds(p, fourFigures(p)); }),
              figureText(m.peakToPeak, value(0)), figureText(m.mean, value(1)), figureText(m.rms, value(1)));
 }
 

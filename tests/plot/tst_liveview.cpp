@@ -152,6 +152,18 @@ std::pair<std::vector<std::int16_t>, int> shape(const QString& name)
     std::vector<std::int16_t> samples(4000, 7);
     if (name == "flat")
         return {samples, 0};
+    if (name == "nearly flat") {
+        // Its mean, -1/4000, reads 0 to a tenth.
+        std::fill(samples.begin(), samples.end(), 0);
+        samples[2000] = -1;
+        return {samples, 0};
+    }
+    if (name == "1 ms square") {
+        // 400 samples of 2.5 µs, in single precision a hair under 1 ms.
+        for (int i = 0; i < 4000; ++i)
+            samples[std::size_t(i)] = i % 400 < 200 ? 50 : -50;
+        return {samples, 400};
+    }
     // A square: 20 of each 50 samples high.
     for (int i = 0; i < 4000; ++i)
         samples[std::size_t(i)] = i % 50 < 20 ? 1500 : -500;
@@ -1261,6 +1273,7 @@ void TestLiveView::windowShowsEachChannelsFigures_data()
     QTest::newRow("sine and square") << "sine" << "square" << k2_5us << 0.2 << 5.0 << false << "";
     QTest::newRow("sine and square in volts") << "sine" << "square" << k2_5us << 0.2 << 5.0 << true << "";
     QTest::newRow("flat and square") << "flat" << "square" << k2_5us << 0.0 << 0.0 << false << "";
+    QTest::newRow("1 ms square and nearly flat") << "1 ms square" << "nearly flat" << k2_5us << 0.0 << 0.0 << false << "";
     QTest::newRow("no time axis") << "sine" << "square" << noTimeAxis << 0.0 << 0.0 << false << "";
     const QString note = "block %1 (channel %2) has no volts per division; a \"*lrn?\" reply logged before it "
                          "gives the scale (:CHANnel%2:SCALe); shown in counts";
@@ -1327,6 +1340,13 @@ void TestLiveView::windowShowsEachChannelsFigures()
             if (!got)
                 continue;
             QCOMPARE(unit, e.unit);
+            // Written as read: no "-0.0", and a prefix that suits the
+            // value ("1 ms", not "1000 µs").
+            const QRegularExpressionMatch shown =
+                QRegularExpression(QRegularExpression::escape(e.name) + " (\\S+) (\\S+)").match(line);
+            QVERIFY2(shown.captured(1) != "-0.0" && shown.captured(1) != "-0", qPrintable(line));
+            if (shown.captured(2) != "counts" && shown.captured(2) != "V")
+                QVERIFY2(std::abs(shown.captured(1).toDouble()) < 1000, qPrintable(line));
             const double tolerance = std::max(e.tolerance, 5e-4 * std::abs(*e.value));
             QVERIFY2(std::abs(*got - *e.value) <= tolerance,
                      qPrintable(QStringLiteral("%1: %2 against %3 in %4").arg(e.name).arg(*got, 0, 'g', 12).arg(*e.value, 0, 'g', 12).arg(line)));
