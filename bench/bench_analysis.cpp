@@ -122,7 +122,7 @@ void BM_HannSpectrumPerBlock(benchmark::State& state)
 }
 BENCHMARK(BM_HannSpectrumPerBlock)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The whole program: reading the 4.9 MB log, measuring, writing the table.
+// The whole program: reading the log of 100 blocks (4.1 MB), measuring, writing the table.
 void BM_PlotMeasureHundredBlocks(benchmark::State& state)
 {
     TestEnv env;

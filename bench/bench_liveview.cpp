@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 // velmorit-plot --show at work, on an X server of its own (Xvfb): the CPU
-// each arriving block costs the view (read, parsed, kept and drawn) beside
+// each arriving block costs the view (read, parsed, kept, measured and
+// drawn, as waveforms or as spectra) beside
 // a matplotlib script that parses the same stream and redraws both
 // channels for each block (bench/liveview_matplotlib.py, TkAgg on the same
 // server); the time from a block's last byte to the end of the frame that
@@ -210,10 +211,12 @@ const std::vector<QByteArray>& replies()
     return replies;
 }
 
+// With argument 1 the view shows the spectra (F) in place of the waveforms.
 void BM_LiveViewPerBlock(benchmark::State& state)
 {
     TestEnv env;
     PipeView view;
+    view.window->screen().setSpectraShown(state.range(0) == 1);
     FrameWatch watch(view.window->screen());
     watch.clock.start();
     std::vector<double> latencies;
@@ -262,7 +265,7 @@ void BM_LiveViewPerBlock(benchmark::State& state)
     state.counters["last_byte_to_frame_ms_max"] = *std::max_element(latencies.begin(), latencies.end());
     state.counters["x11"] = g_display ? 1 : 0;
 }
-BENCHMARK(BM_LiveViewPerBlock)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveViewPerBlock)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The peer: bench/liveview_matplotlib.py fed the same replies, one after
 // another as it keeps up, on the same X server.

@@ -12,14 +12,23 @@ struct Prefix {
     const char* symbol;
 };
 
-Prefix prefixFor(double largest)
+// The largest prefix not above `largest`; the smallest one below them all.
+Prefix prefixFor(double largest, AxisUnit unit)
 {
-    static const Prefix prefixes[] = {{1.0, "s"}, {1e-3, "ms"}, {1e-6, "\u00b5s"}, {1e-9, "ns"}};
-    for (const Prefix& prefix : prefixes) {
-        if (largest >= prefix.factor)
-            return prefix;
+    static const Prefix seconds[] = {{1.0, "s"}, {1e-3, "ms"}, {1e-6, "\u00b5s"}, {1e-9, "ns"}};
+    static const Prefix hertz[] = {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}, {1.0, "Hz"}};
+    const Prefix* prefixes = unit == AxisUnit::Hertz ? hertz : seconds;
+    for (int i = 0; i < 4; ++i) {
+        if (largest >= prefixes[i].factor)
+            return prefixes[i];
     }
     return prefixes[3];
+}
+
+QString engineering(double value, double scale, AxisUnit unit)
+{
+    const Prefix prefix = prefixFor(std::abs(scale), unit);
+    return QString::number(value / prefix.factor, 'g', 4) + QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
 }
 
 } // namespace
@@ -54,20 +63,25 @@ std::vector<double> ticksOver(double low, double high, double step)
 
 QString engineeringSeconds(double seconds, double scale)
 {
-    const Prefix prefix = prefixFor(std::abs(scale));
-    return QString::number(seconds / prefix.factor, 'g', 4) + QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
+    return engineering(seconds, scale, AxisUnit::Seconds);
 }
 
-QString tickLabel(double value, double step, bool seconds, double largest)
+QString engineeringHertz(double hertz, double scale)
 {
-    const Prefix prefix = seconds ? prefixFor(std::abs(largest)) : Prefix{1.0, ""};
+    return engineering(hertz, scale, AxisUnit::Hertz);
+}
+
+QString tickLabel(double value, double step, AxisUnit unit, double largest)
+{
+    const bool prefixed = unit != AxisUnit::Plain;
+    const Prefix prefix = prefixed ? prefixFor(std::abs(largest), unit) : Prefix{1.0, ""};
     const double inUnit = step / prefix.factor;
     const int decimals = inUnit > 0 ? std::clamp(int(std::ceil(-std::log10(inUnit) - 1e-9)), 0, 12) : 0;
     double shown = std::round(value / step) * inUnit;
     if (shown == 0)
         shown = 0;  // no "-0"
     QString text = QString::number(shown, 'f', decimals);
-    if (seconds)
+    if (prefixed)
         text += QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
     return text;
 }

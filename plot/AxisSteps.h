@@ -18,11 +18,23 @@ double roundStep(double atLeast);
 // within a millionth of a step.
 std::vector<double> ticksOver(double low, double high, double step);
 
+// What an axis counts: plain numbers (counts, volts, decibels, indices),
+// seconds or hertz.
+enum class AxisUnit { Plain, Seconds, Hertz };
+
 // A grid line's label: `value` as a multiple of `step` with the decimals the
-// step needs. Seconds take the engineering prefix (s, ms, µs, ns) that suits
-// `largest`, the largest magnitude on the axis: "3.502 ms", "400 µs".
-QString tickLabel(double value, double step, bool seconds, double largest = 0);
+// step needs. Seconds take the engineering prefix (s, ms, µs, ns) and hertz
+// theirs (Hz, kHz, MHz, GHz) that suits `largest`, the largest magnitude on
+// the axis: "3.502 ms", "400 µs", "20 kHz".
+QString tickLabel(double value, double step, AxisUnit unit, double largest = 0);
+inline QString tickLabel(double value, double step, bool seconds, double largest = 0)
+{
+    return tickLabel(value, step, seconds ? AxisUnit::Seconds : AxisUnit::Plain, largest);
+}
 
 // "2.5 ms", "400 µs", "0 s": seconds, to four figures, with the prefix that
 // suits `scale`.
 QString engineeringSeconds(double seconds, double scale);
+// "1.25 kHz", "400 Hz": hertz, to four figures, with the prefix that suits
+// `scale`.
+QString engineeringHertz(double hertz, double scale);

@@ -2,7 +2,6 @@
 // Copyright the Velmorit authors
 #include "MeasurementTable.h"
 
-#include "Measurements.h"
 #include "OutputFile.h"
 #include "WaveformTable.h"
 
@@ -19,6 +18,12 @@ void appendCell(QByteArray& row, const std::optional<double>& value)
 
 } // namespace
 
+Measurements measureWaveform(const LoggedWaveform& waveform, SampleUnit unit)
+{
+    const std::vector<double> values = sampleValues(waveform, unit);
+    return measure(values, waveform.indices, waveform.interval);
+}
+
 MeasurementTable::MeasurementTable(SampleUnit unit)
     : m_unit(unit)
 {
@@ -32,8 +37,7 @@ QByteArray MeasurementTable::header()
 
 void MeasurementTable::add(const LoggedWaveform& w)
 {
-    const std::vector<double> values = sampleValues(w, m_unit);
-    const Measurements m = measure(values, w.indices, w.interval);
+    const Measurements m = measureWaveform(w, m_unit);
     QByteArray& row = m_rows;
     appendCsvNumber(row, (long long)w.number);
     row += ',' + csvField(QString::fromLatin1(w.command)).toUtf8();

@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "Measurements.h"
 #include "Volts.h"
 #include "format/WaveformLog.h"
 
@@ -9,6 +10,10 @@
 #include <QString>
 
 class QIODevice;
+
+// The block's figures in `unit`, which it must have (see hasUnit): the one
+// measurement of a block that the table and the live view both give.
+Measurements measureWaveform(const LoggedWaveform& waveform, SampleUnit unit);
 
 // velmorit-plot --measure: one row of figures a block (see Measurements.h),
 // comma-separated (RFC 4180, CR LF line ends) under the header row

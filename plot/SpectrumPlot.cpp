@@ -3,6 +3,7 @@
 #include "SpectrumPlot.h"
 
 #include "PanelFrame.h"
+#include "SpectrumTable.h"
 #include "WaveformPlot.h"
 
 #include <QPainter>
@@ -29,21 +30,19 @@ double decibels(double amplitude)
     return 20 * std::log10(amplitude);
 }
 
-QString engineeringHertz(double hertz, double scale)
+DecibelRange decibelRange(double smallestAmplitude, double largestAmplitude)
 {
-    struct Prefix {
-        double factor;
-        const char* symbol;
-    };
-    static const Prefix prefixes[] = {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}, {1.0, "Hz"}};
-    Prefix prefix = prefixes[3];
-    for (const Prefix& p : prefixes) {
-        if (std::abs(scale) >= p.factor) {
-            prefix = p;
-            break;
-        }
-    }
-    return number(hertz / prefix.factor) + QLatin1Char(' ') + QLatin1String(prefix.symbol);
+    DecibelRange range;
+    range.top = largestAmplitude > 0 ? std::ceil((decibels(largestAmplitude) + 1) / 10) * 10 : 0;
+    range.bottom = range.top - kSpectrumRangeDb;
+    if (smallestAmplitude > 0)
+        range.bottom = std::max(range.bottom, std::floor((decibels(smallestAmplitude) - 1) / 10) * 10);
+    return range;
+}
+
+double drawnLevel(double amplitude, const DecibelRange& range)
+{
+    return amplitude > 0 ? std::max(decibels(amplitude), range.bottom) : range.bottom;
 }
 
 QString peakLabel(const LoggedWaveform& w, std::span<const double> amplitudes)
@@ -72,7 +71,7 @@ SpectrumPlot::SpectrumPlot(std::span<const LoggedWaveform> waveforms, SpectrumWi
 {
     m_spectra.reserve(waveforms.size());
     for (const LoggedWaveform& w : waveforms)
-        m_spectra.push_back(amplitudeSpectrum(sampleValues(w, unit), window));
+        m_spectra.push_back(waveformSpectrum(w, window, unit));
 }
 
 QSize SpectrumPlot::size() const
@@ -104,15 +103,11 @@ void SpectrumPlot::paintPanel(QPainter& painter, int index) const
     const bool timeAxis = w.hasTimeAxis();
     auto xOf = [&](int bin) { return timeAxis ? binFrequency(bin, n, w.interval) : double(bin); };
 
-    // The top on a 10 dB step above the largest level; below it the range,
-    // or less, down to the smallest level. A zero amplitude has no level
-    // (minus infinity) and is drawn at the bottom.
     const auto [smallest, largest] = std::minmax_element(amplitudes.begin(), amplitudes.end());
+    const DecibelRange levels = decibelRange(*smallest, *largest);
     PanelAxes axes;
-    axes.yMax = *largest > 0 ? std::ceil((decibels(*largest) + 1) / 10) * 10 : 0;
-    axes.yMin = axes.yMax - kSpectrumRangeDb;
-    if (*smallest > 0)
-        axes.yMin = std::max(axes.yMin, std::floor((decibels(*smallest) - 1) / 10) * 10);
+    axes.yMax = levels.top;
+    axes.yMin = levels.bottom;
     axes.xMin = 0;
     axes.xMax = amplitudes.size() > 1 ? xOf(int(amplitudes.size()) - 1) : 1;
     const double span = axes.xMax;
@@ -124,10 +119,7 @@ void SpectrumPlot::paintPanel(QPainter& painter, int index) const
     const PanelFrame frame(index, axes);
     frame.paint(painter, panelTitle(w), spectrumFigures(w, amplitudes, m_window));
 
-    auto pointOf = [&](int bin) {
-        const double a = amplitudes[std::size_t(bin)];
-        return frame.toPixel(xOf(bin), a > 0 ? std::max(decibels(a), axes.yMin) : axes.yMin);
-    };
+    auto pointOf = [&](int bin) { return frame.toPixel(xOf(bin), drawnLevel(amplitudes[std::size_t(bin)], levels)); };
     QPainterPath curve;
     curve.moveTo(pointOf(0));
     for (int k = 1; k < int(amplitudes.size()); ++k)

@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "AxisSteps.h"
 #include "OutputFile.h"
 #include "Spectrum.h"
 #include "Volts.h"
@@ -48,8 +49,18 @@ inline constexpr double kSpectrumRangeDb = 120;
 // 20·log10(amplitude).
 double decibels(double amplitude);
 
-// "1.25 kHz", "400 Hz": hertz with the prefix that suits `scale`.
-QString engineeringHertz(double hertz, double scale);
+// The levels a spectrum is drawn over, in dB: the top is the first multiple
+// of 10 dB at least 1 dB above the largest level, the bottom
+// kSpectrumRangeDb below it, or the last multiple of 10 dB at least 1 dB
+// below the smallest level where that is higher. A zero amplitude has no
+// level (minus infinity) and is drawn at the bottom.
+struct DecibelRange {
+    double bottom = 0;
+    double top = 0;
+};
+DecibelRange decibelRange(double smallestAmplitude, double largestAmplitude);
+// The height a bin is drawn at in `range`: its level, or the bottom.
+double drawnLevel(double amplitude, const DecibelRange& range);
 
 // Where the largest peak other than DC is: "1.25 kHz", or "bin 10" without
 // a time axis. Empty when the spectrum has no bin but DC.

@@ -15,6 +15,11 @@ constexpr qsizetype kFlushSize = 1 << 16;
 
 } // namespace
 
+std::vector<double> waveformSpectrum(const LoggedWaveform& waveform, SpectrumWindow window, SampleUnit unit)
+{
+    return amplitudeSpectrum(sampleValues(waveform, unit), window);
+}
+
 SpectrumTable::SpectrumTable(SpectrumWindow window, SampleUnit unit)
     : m_window(window)
     , m_unit(unit)
@@ -30,7 +35,7 @@ void SpectrumTable::add(const LoggedWaveform& w)
     column.interval = w.interval;
     column.timeAxis = w.hasTimeAxis();
     column.samples = int(w.samples.size());
-    column.amplitudes = amplitudeSpectrum(sampleValues(w, m_unit), m_window);
+    column.amplitudes = waveformSpectrum(w, m_window, m_unit);
     m_columns.push_back(std::move(column));
 }
 

@@ -13,6 +13,11 @@
 
 class QIODevice;
 
+// The block's amplitude spectrum in `unit`, which it must have (see
+// hasUnit): the one spectrum of a block that tables, pictures and the live
+// view all show.
+std::vector<double> waveformSpectrum(const LoggedWaveform& waveform, SpectrumWindow window, SampleUnit unit);
+
 // velmorit-plot --spectrum -o x.csv: the blocks' amplitude spectra (see
 // Spectrum.h) as one comma-separated table (RFC 4180, CR LF line ends): a
 // header row, then a row for each bin k from 0 to ⌊N/2⌋ of the longest

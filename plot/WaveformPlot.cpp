@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #include "WaveformPlot.h"
 
+#include "PlotMessages.h"
 #include "SpectrumPlot.h"
 
 #include <QBuffer>
@@ -35,7 +36,7 @@ QString panelTitle(const LoggedWaveform& w)
     if (!w.stamp.isEmpty())
         title += QStringLiteral("   ") + QString::fromLatin1(w.stamp);
     if (w.samples.size() != std::size_t(WaveformBlock::kSampleCount))
-        title += QStringLiteral("   %1 of %2 samples").arg(w.samples.size()).arg(WaveformBlock::kSampleCount);
+        title += QStringLiteral("   ") + samplesArrived(w.samples.size());
     return title;
 }
 

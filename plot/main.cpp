@@ -8,6 +8,7 @@
 #include "BlockList.h"
 #include "LiveWindow.h"
 #include "MeasurementTable.h"
+#include "PlotMessages.h"
 #include "SigrokSession.h"
 #include "Spectrum.h"
 #include "SpectrumTable.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,11 +54,6 @@ void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-void note(const QString& message)
-{
-    std::fprintf(stderr, "velmorit-plot: %s\n", qPrintable(message));
-}
-
 int fail(const QString& message)
 {
     note(message);
@@ -70,11 +67,6 @@ int summaryWritten(std::FILE* summary)
     if (summary == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
         return fail(QStringLiteral("cannot write standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     return 0;
-}
-
-QString plural(qsizetype count, const char* word)
-{
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(word)).arg(count == 1 ? "" : "s");
 }
 
 // What a run makes of the blocks.
@@ -169,11 +161,79 @@ private:
     QString m_failure;
 };
 
+// velmorit-plot's options. The batch's, which make files, are listed once
+// (batch()): the live view, which draws on the screen, refuses them, and
+// they alone choose the batch before any application is made.
+struct PlotOptions {
+    const QCommandLineOption outputOption = QCommandLineOption(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write to <file>: one comma-separated table for a name ending in .csv, an SVG picture for "
+                       ".svg, a sigrok session for .sr, a PNG picture otherwise (or as --format says). A regular "
+                       "file is replaced whole or not at all; a device or FIFO is written through. - writes to standard output, a table "
+                       "unless --format says otherwise, and the summary goes to standard error. Default: the "
+                       "log's name with .png, in the current folder (waveforms.png for standard input)."),
+        QStringLiteral("file"));
+    const QCommandLineOption formatOption = QCommandLineOption(
+        QStringLiteral("format"),
+        QStringLiteral("Write <format>, csv, svg, png or sr, whatever the output's name."), QStringLiteral("format"));
+    const QCommandLineOption blocksOption = QCommandLineOption(
+        QStringLiteral("blocks"),
+        QStringLiteral("Only the blocks in <list>, numbered from 1 in the order of the log, such as 2,4-6; for "
+                       "pictures, tables and sessions alike."),
+        QStringLiteral("list"));
+    const QCommandLineOption perPageOption = QCommandLineOption(
+        QStringLiteral("per-page"),
+        QStringLiteral("Put at most <n> panels in a picture, up to %2; more blocks go to numbered pages (out-1.png, "
+                       "out-2.png, ...). Default: %1.")
+            .arg(kDefaultPanelsPerPage)
+            .arg(kMaxPanelsPerPage),
+        QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
+    const QCommandLineOption showOption = QCommandLineOption(
+        QStringLiteral("show"),
+        QStringLiteral("Show the log in a window and follow it as it grows, is replaced or rewritten, or comes "
+                       "back; - follows standard input as it streams, and a FIFO is read as a stream too. Under "
+                       "the screen a line for each shown channel gives its frequency, period, peak to peak, mean "
+                       "and RMS, as --measure does. Keys: Left and Right step through the blocks, End follows the "
+                       "newest, V toggles volts (where the log gives the scale, as for --volts), F toggles the "
+                       "spectrum (as --spectrum's, Hann window, dB against frequency), Ctrl+S saves the screen, "
+                       "Ctrl+E the shown blocks, or their spectra, as a table (in volts with V), Ctrl+Q quits."));
+    const QCommandLineOption measureOption = QCommandLineOption(
+        QStringLiteral("measure"),
+        QStringLiteral("Write a table of figures, a row a block, instead of pictures, to standard output unless -o "
+                       "names a file: block, command, channel, polled_at, samples, interval_s, min, max, "
+                       "peak_to_peak, mean, rms, ac_rms (population), frequency_hz, period_s and duty_cycle, over "
+                       "the samples that arrived. The frequency comes from the rising crossings of (min + max) / 2 "
+                       "with a hysteresis of 10 % of peak to peak; the README defines each figure."));
+    const QCommandLineOption spectrumOption = QCommandLineOption(
+        QStringLiteral("spectrum"),
+        QStringLiteral("Draw each block's single-sided amplitude spectrum (|X_k| * 2 / sum(w), DC and N/2 without "
+                       "the 2, X the FFT of the N samples times the window w) in dB against frequency, the "
+                       "largest peak but DC marked; or with a .csv output write it as a table: bin, then each "
+                       "block's frequency (k / (N * dt), Hz) and amplitude. Default output: the log's name with "
+                       "-spectrum.png (spectrum.png for standard input)."));
+    const QCommandLineOption windowOption = QCommandLineOption(
+        QStringLiteral("window"),
+        QStringLiteral("The window of --spectrum, one of hann, rect, flattop. Default: hann (all periodic)."),
+        QStringLiteral("window"));
+    const QCommandLineOption voltsOption = QCommandLineOption(
+        QStringLiteral("volts"),
+        QStringLiteral("Give samples and figures in volts, for pictures, tables, sessions, --measure and "
+                       "--spectrum: counts / 25 * the channel's volts per division, the latest :CHANnel1:SCALe or "
+                       ":CHANnel2:SCALe setting of a \"*lrn?\" reply logged before the block. The vertical position "
+                       "(OFFSet) is not applied. A block with no scale before it fails the run (status 1)."));
+
+    std::vector<const QCommandLineOption*> batch() const
+    {
+        return {&outputOption, &formatOption, &blocksOption, &perPageOption, &measureOption, &spectrumOption,
+                &windowOption, &voltsOption};
+    }
+};
+
 // The live view needs a screen and Qt Widgets; the batch paths need
 // neither, so the kind of application is chosen before any is made. Help,
 // version and the batch options with --show take the batch path, which
 // answers them (or refuses them) with no screen at all.
-bool wantsLiveView(int argc, char* argv[])
+bool wantsLiveView(int argc, char* argv[], const PlotOptions& options)
 {
     bool show = false;
     for (int i = 1; i < argc; ++i) {
@@ -183,10 +243,12 @@ bool wantsLiveView(int argc, char* argv[])
         if (argument == "--help" || argument == "-h" || argument == "--help-all" || argument == "--version"
             || argument == "-v")
             return false;
-        for (const char* batch : {"-o", "--output", "--format", "--blocks", "--per-page", "--measure", "--spectrum",
-                                  "--window", "--volts"}) {
-            if (argument.startsWith(batch))
-                return false;
+        for (const QCommandLineOption* batch : options.batch()) {
+            for (const QString& name : batch->names()) {
+                const QByteArray spelled = (name.size() == 1 ? "-" : "--") + name.toLatin1();
+                if (argument.startsWith(spelled))
+                    return false;
+            }
         }
         show = show || argument == "--show";
     }
@@ -206,7 +268,8 @@ int main(int argc, char* argv[])
     const bool stdinClosed = ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF;
     if (stdinClosed)
         ::open("/dev/null", O_RDONLY);
-    const bool live = wantsLiveView(argc, argv);
+    const PlotOptions options;
+    const bool live = wantsLiveView(argc, argv, options);
     // Drawing needs no screen.
     if (!live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -223,108 +286,56 @@ int main(int argc, char* argv[])
                        "them, their spectra or their measurements as a table, or the blocks as a sigrok session."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption outputOption(
-        {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to <file>: one comma-separated table for a name ending in .csv, an SVG picture for "
-                       ".svg, a sigrok session for .sr, a PNG picture otherwise (or as --format says). A regular "
-                       "file is replaced whole or not at all; a device or FIFO is written through. - writes to standard output, a table "
-                       "unless --format says otherwise, and the summary goes to standard error. Default: the "
-                       "log's name with .png, in the current folder (waveforms.png for standard input)."),
-        QStringLiteral("file"));
-    const QCommandLineOption formatOption(
-        QStringLiteral("format"),
-        QStringLiteral("Write <format>, csv, svg, png or sr, whatever the output's name."), QStringLiteral("format"));
-    const QCommandLineOption blocksOption(
-        QStringLiteral("blocks"),
-        QStringLiteral("Only the blocks in <list>, numbered from 1 in the order of the log, such as 2,4-6; for "
-                       "pictures, tables and sessions alike."),
-        QStringLiteral("list"));
-    const QCommandLineOption perPageOption(
-        QStringLiteral("per-page"),
-        QStringLiteral("Put at most <n> panels in a picture, up to %2; more blocks go to numbered pages (out-1.png, "
-                       "out-2.png, ...). Default: %1.")
-            .arg(kDefaultPanelsPerPage)
-            .arg(kMaxPanelsPerPage),
-        QStringLiteral("n"), QString::number(kDefaultPanelsPerPage));
-    const QCommandLineOption showOption(
-        QStringLiteral("show"),
-        QStringLiteral("Show the log in a window and follow it as it grows, is replaced or rewritten, or comes "
-                       "back; - follows standard input as it streams, and a FIFO is read as a stream too. Keys: "
-                       "Left and Right step through the blocks, End follows the newest, Ctrl+S saves the screen, "
-                       "Ctrl+E the shown blocks as a table, Ctrl+Q quits."));
-    const QCommandLineOption measureOption(
-        QStringLiteral("measure"),
-        QStringLiteral("Write a table of figures, a row a block, instead of pictures, to standard output unless -o "
-                       "names a file: block, command, channel, polled_at, samples, interval_s, min, max, "
-                       "peak_to_peak, mean, rms, ac_rms (population), frequency_hz, period_s and duty_cycle, over "
-                       "the samples that arrived. The frequency comes from the rising crossings of (min + max) / 2 "
-                       "with a hysteresis of 10 % of peak to peak; the README defines each figure."));
-    const QCommandLineOption spectrumOption(
-        QStringLiteral("spectrum"),
-        QStringLiteral("Draw each block's single-sided amplitude spectrum (|X_k| * 2 / sum(w), DC and N/2 without "
-                       "the 2, X the FFT of the N samples times the window w) in dB against frequency, the "
-                       "largest peak but DC marked; or with a .csv output write it as a table: bin, then each "
-                       "block's frequency (k / (N * dt), Hz) and amplitude. Default output: the log's name with "
-                       "-spectrum.png (spectrum.png for standard input)."));
-    const QCommandLineOption windowOption(
-        QStringLiteral("window"),
-        QStringLiteral("The window of --spectrum, one of hann, rect, flattop. Default: hann (all periodic)."),
-        QStringLiteral("window"));
-    const QCommandLineOption voltsOption(
-        QStringLiteral("volts"),
-        QStringLiteral("Give samples and figures in volts, for pictures, tables, sessions, --measure and "
-                       "--spectrum: counts / 25 * the channel's volts per division, the latest :CHANnel1:SCALe or "
-                       ":CHANnel2:SCALe setting of a \"*lrn?\" reply logged before the block. The vertical position "
-                       "(OFFSet) is not applied. A block with no scale before it fails the run (status 1)."));
-    parser.addOptions({outputOption, formatOption, blocksOption, perPageOption, measureOption, spectrumOption,
-                       windowOption, voltsOption, showOption});
-    parser.addPositionalArgument(QStringLiteral("log"),
-                                 QStringLiteral("The saved log to read (default scope.csv); - reads standard input."),
-                                 QStringLiteral("[log]"));
+    parser.addOptions({options.outputOption, options.formatOption, options.blocksOption, options.perPageOption,
+                       options.measureOption, options.spectrumOption, options.windowOption, options.voltsOption,
+                       options.showOption});
+    parser.addPositionalArgument(
+        QStringLiteral("log"),
+        QStringLiteral("The saved log to read (default %1); - reads standard input.").arg(defaultLogName()),
+        QStringLiteral("[log]"));
     parser.process(*app);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(positional[1]));
-    if (parser.isSet(showOption)) {
-        for (const QCommandLineOption* batch : {&outputOption, &formatOption, &blocksOption, &perPageOption,
-                                                &measureOption, &spectrumOption, &windowOption, &voltsOption}) {
+    if (parser.isSet(options.showOption)) {
+        for (const QCommandLineOption* batch : options.batch()) {
             if (parser.isSet(*batch))
                 return fail(QStringLiteral("--show draws on the screen; --%1 is for files (see --help)").arg(batch->names().last()));
         }
         if (stdinClosed && positional.value(0) == QLatin1String("-"))
-            return fail(QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(EBADF))));
+            return fail(closedStandardInputMessage());
         if (const QString problem = displayProblem(); !problem.isEmpty())
             return fail(problem);
         app.reset();
         app = std::make_unique<QApplication>(argc, argv);
         return runLiveView(positional.value(0));
     }
-    const QString input = positional.value(0, QStringLiteral("scope.csv"));
+    const QString input = positional.value(0, defaultLogName());
     const bool fromStdin = input == QLatin1String("-");
-    const QString inputName = fromStdin ? QStringLiteral("standard input") : input;
+    const QString inputName = fromStdin ? standardInputName() : input;
 
     PlotRequest request;
-    if (parser.isSet(measureOption) && parser.isSet(spectrumOption))
+    if (parser.isSet(options.measureOption) && parser.isSet(options.spectrumOption))
         return fail(QStringLiteral("--measure and --spectrum cannot be used together (see --help)"));
-    if (parser.isSet(measureOption))
+    if (parser.isSet(options.measureOption))
         request.product = Product::Measurements;
-    else if (parser.isSet(spectrumOption))
+    else if (parser.isSet(options.spectrumOption))
         request.product = Product::Spectra;
-    if (parser.isSet(windowOption)) {
+    if (parser.isSet(options.windowOption)) {
         if (request.product != Product::Spectra)
             return fail(QStringLiteral("--window is for --spectrum (see --help)"));
-        const auto window = spectrumWindowNamed(parser.value(windowOption));
+        const auto window = spectrumWindowNamed(parser.value(options.windowOption));
         if (!window)
             return fail(QStringLiteral("--window \"%1\": expected one of %2")
-                            .arg(parser.value(windowOption), spectrumWindowNames().join(QStringLiteral(", "))));
+                            .arg(parser.value(options.windowOption), spectrumWindowNames().join(QStringLiteral(", "))));
         request.window = *window;
     }
-    if (parser.isSet(voltsOption))
+    if (parser.isSet(options.voltsOption))
         request.unit = SampleUnit::Volts;
 
     QString& output = request.output;
-    output = parser.value(outputOption);
+    output = parser.value(options.outputOption);
     if (output.isEmpty() && request.product == Product::Measurements)
         output = QStringLiteral("-");
     if (output.isEmpty()) {
@@ -339,8 +350,8 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("%1 is the log itself; choose another output").arg(output));
     OutputFormat& format = request.format;
     format = toStdout ? OutputFormat::Csv : formatOfName(output);
-    if (parser.isSet(formatOption)) {
-        const QString name = parser.value(formatOption).toLower();
+    if (parser.isSet(options.formatOption)) {
+        const QString name = parser.value(options.formatOption).toLower();
         if (name == QLatin1String("csv"))
             format = OutputFormat::Csv;
         else if (name == QLatin1String("svg"))
@@ -350,15 +361,15 @@ int main(int argc, char* argv[])
         else if (name == QLatin1String("sr"))
             format = OutputFormat::Sr;
         else
-            return fail(QStringLiteral("--format \"%1\": expected csv, svg, png or sr").arg(parser.value(formatOption)));
+            return fail(QStringLiteral("--format \"%1\": expected csv, svg, png or sr").arg(parser.value(options.formatOption)));
     }
     // A session holds the waveforms, neither figures nor spectra.
     if (request.session() && request.product != Product::Waveforms)
         return fail(QStringLiteral("--%1 makes no sigrok session; a session holds the waveforms (see --help)")
                         .arg(request.product == Product::Measurements ? "measure" : "spectrum"));
     if (request.product == Product::Measurements && !request.table()) {
-        if (parser.isSet(formatOption))
-            return fail(QStringLiteral("--measure writes a table; --format %1 is for pictures").arg(parser.value(formatOption)));
+        if (parser.isSet(options.formatOption))
+            return fail(QStringLiteral("--measure writes a table; --format %1 is for pictures").arg(parser.value(options.formatOption)));
         // Any other name takes the table, but not one that says it is a picture.
         if (output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) || output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
             return fail(QStringLiteral("--measure writes a table; %1 is a picture's name").arg(output));
@@ -369,21 +380,21 @@ int main(int argc, char* argv[])
     std::FILE* const summary = toStdout ? stderr : stdout;
 
     std::optional<BlockList> selection;
-    if (parser.isSet(blocksOption)) {
-        selection = BlockList::parse(parser.value(blocksOption));
+    if (parser.isSet(options.blocksOption)) {
+        selection = BlockList::parse(parser.value(options.blocksOption));
         if (!selection)
             return fail(QStringLiteral("--blocks \"%1\": expected block numbers from 1, such as 2,4-6")
-                            .arg(parser.value(blocksOption)));
+                            .arg(parser.value(options.blocksOption)));
     }
     bool perPageOk = false;
-    request.perPage = parser.value(perPageOption).toInt(&perPageOk);
+    request.perPage = parser.value(options.perPageOption).toInt(&perPageOk);
     if (!perPageOk || request.perPage < 1)
-        return fail(QStringLiteral("--per-page \"%1\": expected a number from 1").arg(parser.value(perPageOption)));
+        return fail(QStringLiteral("--per-page \"%1\": expected a number from 1").arg(parser.value(options.perPageOption)));
     if (request.perPage > kMaxPanelsPerPage)
         return fail(QStringLiteral("--per-page %1: a picture holds at most %2 panels").arg(request.perPage).arg(kMaxPanelsPerPage));
 
     if (fromStdin && stdinClosed)
-        return fail(QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(EBADF))));
+        return fail(closedStandardInputMessage());
     QFile file(fromStdin ? QString() : input);
     const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
     if (!opened)
@@ -418,10 +429,10 @@ int main(int argc, char* argv[])
     if (selection) {
         if (selection->lowest() > blocks)
             return fail(QStringLiteral("--blocks %1 selects none of the %2 of %3")
-                            .arg(parser.value(blocksOption), plural(blocks, "block"), inputName));
+                            .arg(parser.value(options.blocksOption), plural(blocks, "block"), inputName));
         if (selection->highest() > blocks)
             note(QStringLiteral("%1 has %2; --blocks %3 goes past them")
-                     .arg(inputName, plural(blocks, "block"), parser.value(blocksOption)));
+                     .arg(inputName, plural(blocks, "block"), parser.value(options.blocksOption)));
     }
     if (out.count() == 0)
         return fail(inputName + QStringLiteral(": no readable waveform block")

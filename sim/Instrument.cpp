@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kBlockHeaderSize = 14;
 
+// The traces stay within the screen, as on a scope set up for them; the
+// volts per division of "*lrn?" (kSettings) are the scale they are drawn at.
+constexpr int kCountsPerDivision = 25;
+constexpr double kSineAmplitude = 3.0 * kCountsPerDivision;
+constexpr double kSquareLevel = 2.0 * kCountsPerDivision;
+constexpr int kNoiseCounts = 1;
+
 std::string lower(std::string_view text)
 {
     std::string lower(text);
@@ -45,6 +52,9 @@ private:
     std::uint32_t m_state;
 };
 
+// The scales match the waveforms: channel 1 at 1 V a division, channel 2
+// at 2 V (through a 10x probe), the time base at 1 ms, so that a block's
+// 4000 samples 2.5 us apart fill the 10 divisions across.
 const char* const kSettings[] = {
     ":ACQuire:MODe SAMPle",     ":ACQuire:AVERage 2",       ":ACQuire:LENGth 4000",
     ":CHANnel1:BWLimit 0",      ":CHANnel1:COUPling DC",    ":CHANnel1:DISPlay 1",
@@ -67,8 +77,9 @@ std::vector<std::int16_t> channelSamples(int channel)
     Noise noise(std::uint32_t(channel) * 7919u);
     for (int i = 0; i < kSampleCount; ++i) {
         const double phase = 2.0 * std::numbers::pi * i / 800.0;
-        const double clean = channel == 1 ? 6000.0 * std::sin(phase) : (std::sin(phase * 2) >= 0 ? 4000.0 : -4000.0);
-        samples[i] = std::int16_t(std::lround(clean) + noise.next(40));
+        const double clean =
+            channel == 1 ? kSineAmplitude * std::sin(phase) : (std::sin(phase * 2) >= 0 ? kSquareLevel : -kSquareLevel);
+        samples[i] = std::int16_t(std::lround(clean) + noise.next(kNoiseCounts));
     }
     return samples;
 }
@@ -113,8 +124,10 @@ std::optional<std::string> replyTo(std::string_view command)
         return "+0, \"No error.\"\n";
     if (c == ":system:version?")
         return "1999.0\n";
+    // Channel 1's sine as the scope measures it: 6 divisions high at 1 V a
+    // division, each half period 400 samples of 2.5 us.
     if (c == ":meas:sour 1;:meas:vamp?")
-        return "1.200E+01\n";
+        return "6.000E+00\n";
     if (c == ":meas:sour 1;:meas:pwid?")
         return "1.000E-03\n";
     return std::nullopt;

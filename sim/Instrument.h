@@ -21,10 +21,14 @@ inline constexpr float kSampleInterval = 2.5e-6f;
 // commands the instrument answers with silence.
 std::optional<std::string> replyTo(std::string_view command);
 
-// The samples of a channel's waveform: on channel 1 a sine of 6000 counts
-// with a period of 800 samples, on channel 2 a square of +/-4000 counts with
-// a period of 400 samples, high first; each with up to 40 counts of noise.
-// The same every time.
+// The samples of a channel's waveform, counted as the scope counts them: 25
+// to a vertical division from the screen's centre line, whose 8 divisions
+// hold +/-100. On channel 1 a sine of 3 divisions' amplitude (75 counts)
+// with a period of 800 samples, on channel 2 a square of +/-2 divisions
+// (+/-50 counts) with a period of 400 samples, high first; each with up to
+// 1 count of noise. The same every time. The settings ("*lrn?") give
+// channel 1 1 V a division and channel 2 2 V, so the sine is 3 V in
+// amplitude at 500 Hz and the square +/-4 V at 1 kHz.
 std::vector<std::int16_t> channelSamples(int channel);
 
 // A whole waveform block: "#48008", the interval as a big-endian single,

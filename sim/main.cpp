@@ -3,7 +3,7 @@
 // velmorit-sim: a stand-in GDS-1062 on a pseudo-terminal (or a serial
 // device given on the command line), answering with its own replies or
 // with those a saved log recorded. Prints the device path first, then
-// answers command lines until SIGINT or SIGTERM.
+// answers command lines until SIGINT, SIGTERM or SIGHUP.
 
 #include "Instrument.h"
 #include "RecordedLog.h"
@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,7 @@ using namespace std::chrono_literals;
 using sim::Clock;
 
 constexpr long kDeviceBaud = 300; // the window's own speed
+constexpr const char* kNotSerial = "not a serial device";
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -66,15 +68,24 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
         "(300 bit/s unless given, like the window), and replies are paced at that speed.\n"
         "On its own pseudo-terminal replies go out unpaced unless --baud is given.\n"
         "\n"
+        "Its own replies are a GDS-1062's set up for two test signals: \"*idn?\", \"*lrn?\" (the\n"
+        "settings, among them 1 V/div on channel 1, 2 V/div on channel 2, 1 ms/div), and a waveform\n"
+        "block for :acq1:mem and :acq2:mem, 4000 samples 2.5 us apart, counted as the scope counts them,\n"
+        "25 to a division from the screen's centre line: on channel 1 a sine of 3 divisions' amplitude\n"
+        "(75 counts, 3 V) at 500 Hz, on channel 2 a square of +/-2 divisions (+/-50 counts, +/-4 V) at\n"
+        "1 kHz, high first; each with at most 1 count of noise, the same every time. Commands it does not\n"
+        "know get no reply.\n"
+        "\n"
         "With --replay, it answers with the replies a saved log (scope.csv, or velmorit-capture's log;\n"
         "- reads standard input) recorded: each command gets its recorded replies in turn, the first\n"
         "again after the last, and a command the log never answered gets none. Waveform blocks go out\n"
         "byte for byte as the scope sent them. A log that cannot be read or holds no reply ends it with\n"
         "status 1; damaged blocks are named on standard error and skipped.\n"
         "\n"
-        "When a DEVICE hangs up (an adapter unplugged, the other end of a pseudo-terminal closed),\n"
-        "it says so on standard error and ends with status 1; it stops with status 0 on SIGINT or\n"
-        "SIGTERM.\n"
+        "A DEVICE that cannot be opened, or is not a serial device, ends it with status 1. When a\n"
+        "DEVICE hangs up (an adapter unplugged, the other end of a pseudo-terminal closed), it says so\n"
+        "on standard error and ends with status 1. SIGINT, SIGTERM and SIGHUP stop it with status 0 at\n"
+        "any moment, also while it waits for a log on a FIFO.\n"
         "\n"
         "With --log, each command then prints a line: 'answer T N COMMAND' when N bytes of reply are\n"
         "queued, 'written T N COMMAND' once the last of them is written, 'silent T 0 COMMAND' for a\n"
@@ -295,16 +306,19 @@ std::optional<int> loadReplay(const Options& options, std::optional<replay::Repl
 
 int main(int argc, char** argv)
 {
+    // First of all, so that no moment of the run is left to the default
+    // action; a closed terminal (SIGHUP) stops it as the others do.
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
     QCoreApplication app(argc, argv);
     Options options;
     if (const std::optional<int> exitCode = parseOptions(app.arguments(), options))
         return *exitCode;
-
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 
     std::optional<replay::Replay> replayed;
     if (!options.replay.empty()) {
@@ -333,6 +347,14 @@ int main(int argc, char** argv)
         error = sim::setUpLine(slave, options.baud);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     } else {
+        // Only a character device is opened (a FIFO's writer would take the
+        // open for a reader); what is no terminal is worded as
+        // velmorit-capture words it, not as the line set-up's ioctl fails.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISCHR(info.st_mode)) {
+            std::fprintf(stderr, "velmorit-sim: %s: %s\n", path.c_str(), kNotSerial);
+            return 1;
+        }
         // Non-blocking, or the open waits for a carrier a three-wire cable
         // never brings.
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -340,7 +362,7 @@ int main(int argc, char** argv)
             std::perror(("velmorit-sim: " + path).c_str());
             return 1;
         }
-        error = sim::setUpLine(fd, options.baud);
+        error = ::isatty(fd) ? sim::setUpLine(fd, options.baud) : kNotSerial;
     }
     if (!error.empty()) {
         std::fprintf(stderr, "velmorit-sim: %s: %s\n", path.c_str(), error.c_str());

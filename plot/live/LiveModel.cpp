@@ -59,7 +59,7 @@ void LiveModel::add(LoggedWaveform waveform, qint64 offset)
 {
     const int index = blocksRead();
     const int number = waveform.number;
-    m_entries.push_back({number, waveform.channel, offset, m_reader ? fingerprintOf(waveform) : 0});
+    m_entries.push_back({number, waveform.channel, offset, m_reader ? fingerprintOf(waveform) : 0, waveform.voltsPerDivision});
     m_decoded.emplace(index, std::make_shared<const LoggedWaveform>(std::move(waveform)));
     while (int(m_decoded.size()) > m_kept)
         m_decoded.erase(m_decoded.begin());
@@ -146,8 +146,10 @@ void LiveModel::olderRead(int index, std::optional<LoggedWaveform> waveform)
         emit changed();
         return;
     }
-    // Read on its own, the block counts itself the first of the log.
+    // Read on its own, the block counts itself the first of the log, and
+    // has no scale.
     waveform->number = entry->number;
+    waveform->voltsPerDivision = entry->voltsPerDivision;
     if (m_reread.size() >= kRereadKept) {
         // Forget the one farthest from where the view stands.
         auto farthest = std::max_element(m_reread.begin(), m_reread.end(), [&](const auto& a, const auto& b) {

@@ -79,6 +79,9 @@ private:
         int channel = 0;
         qint64 offset = 0;
         std::uint64_t fingerprint = 0;  // of the samples, to know the block when it is read again
+        // From the settings logged before the block, which a block read
+        // again on its own does not see.
+        std::optional<double> voltsPerDivision;
     };
 
     const Entry* entryAt(int index) const;

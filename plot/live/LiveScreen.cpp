@@ -3,6 +3,9 @@
 #include "LiveScreen.h"
 
 #include "LiveModel.h"
+#include "LiveStatus.h"
+#include "MeasurementTable.h"
+#include "SpectrumTable.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -22,15 +25,19 @@ constexpr int kMarkRadius = 4;
 
 } // namespace
 
-LiveScreen::LiveScreen(LiveModel& model, QWidget* parent)
+LiveScreen::LiveScreen(LiveModel& model, const LiveStatus& status, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_status(status)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(480, 320);
+    // The screen alone follows the model, and words nothing itself: what
+    // it shows and what the status says of it are taken together.
     connect(&m_model, &LiveModel::changed, this, &LiveScreen::modelChanged);
+    connect(&m_status, &LiveStatus::changed, this, &LiveScreen::statusChanged);
     modelChanged();
 }
 
@@ -39,7 +46,92 @@ void LiveScreen::modelChanged()
     m_shown = m_model.shown();
     m_hover.reset();
     m_hoverText.clear();
+    analyse();
+    takeStatus();
     sceneChanged();
+    emit shownChanged();
+}
+
+void LiveScreen::statusChanged()
+{
+    if (takeStatus())
+        sceneChanged();
+    emit shownChanged();
+}
+
+bool LiveScreen::takeStatus()
+{
+    const QStringList lines = m_status.lines(*this);
+    const QString placeholder = m_status.placeholder();
+    const bool changed = lines != m_statusLines || (m_shown.empty() && placeholder != m_placeholder);
+    m_statusLines = lines;
+    m_placeholder = placeholder;
+    return changed;
+}
+
+void LiveScreen::setVoltsAsked(bool asked)
+{
+    m_voltsAsked = asked;
+    m_hover.reset();
+    m_hoverText.clear();
+    analyse();
+    takeStatus();
+    sceneChanged();
+    emit shownChanged();
+}
+
+void LiveScreen::setSpectraShown(bool shown)
+{
+    m_spectraShown = shown;
+    analyse();
+    takeStatus();
+    // Another axis across: the whole of it.
+    setView(0, 1);
+    emit shownChanged();
+}
+
+const LoggedWaveform* LiveScreen::blockWithoutScale() const
+{
+    if (!m_voltsAsked)
+        return nullptr;
+    for (const auto& block : m_shown) {
+        if (!hasUnit(*block, SampleUnit::Volts))
+            return block.get();
+    }
+    return nullptr;
+}
+
+// A block's figures (some 40 µs) and spectrum (some 35 µs) are worked out
+// here, on the GUI thread, once each while it is shown: a thread of their
+// own would cost more in handing them over than they take.
+void LiveScreen::analyse()
+{
+    m_unit = m_voltsAsked && !m_shown.empty() && !blockWithoutScale() ? SampleUnit::Volts : SampleUnit::Counts;
+    std::vector<Analysis> analysed;
+    m_figures.clear();
+    m_spectra.clear();
+    for (const auto& block : m_shown) {
+        auto kept = std::find_if(m_analysed.begin(), m_analysed.end(),
+                                 [&](const Analysis& a) { return a.block == block && a.unit == m_unit; });
+        Analysis analysis;
+        if (kept != m_analysed.end()) {
+            analysis = std::move(*kept);
+        } else {
+            analysis.block = block;
+            analysis.unit = m_unit;
+            analysis.figures = measureWaveform(*block, m_unit);
+        }
+        if (!m_spectraShown)
+            analysis.spectrum.reset();
+        else if (!analysis.spectrum)
+            analysis.spectrum = std::make_shared<const std::vector<double>>(
+                waveformSpectrum(*block, ScopeScreen::kSpectrumWindow, m_unit));
+        m_figures.push_back(analysis.figures);
+        if (m_spectraShown)
+            m_spectra.push_back(analysis.spectrum);
+        analysed.push_back(std::move(analysis));
+    }
+    m_analysed = std::move(analysed);
 }
 
 void LiveScreen::sceneChanged()
@@ -48,27 +140,13 @@ void LiveScreen::sceneChanged()
     update();
 }
 
-void LiveScreen::setStatusLines(const QStringList& lines)
-{
-    if (lines == m_statusLines)
-        return;
-    m_statusLines = lines;
-    sceneChanged();
-}
-
-void LiveScreen::setPlaceholder(const QString& text)
-{
-    if (text == m_placeholder)
-        return;
-    m_placeholder = text;
-    if (m_shown.empty())
-        sceneChanged();
-}
-
 ScopeScreen LiveScreen::screen() const
 {
     ScopeScreen screen;
     screen.blocks = m_shown;
+    screen.content = m_spectraShown ? ScopeScreen::Content::Spectra : ScopeScreen::Content::Waveforms;
+    screen.unit = m_unit;
+    screen.spectra = m_spectra;
     screen.viewStart = m_viewStart;
     screen.viewEnd = m_viewEnd;
     screen.statusLines = m_statusLines;

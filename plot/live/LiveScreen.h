@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "Measurements.h"
 #include "ScopeScreen.h"
 
 #include <QImage>
@@ -13,11 +14,16 @@
 #include <vector>
 
 class LiveModel;
+class LiveStatus;
 
-// The live view's screen as a widget: draws what the model shows, zooms the
+// The live view's screen as a widget: draws what the model shows, under it
+// the status lines that the view's LiveStatus words for it, zooms the
 // time axis around the pointer with the wheel, pans with a drag, goes back
 // to the whole block on a double-click, and tells the time and value of
-// the sample nearest the pointer.
+// the sample nearest the pointer. It shows the blocks in volts when asked
+// and every one has its scale, and their spectra in place of the waveforms
+// when asked; it works out each shown block's figures (and, while spectra
+// are shown, its spectrum) once, when the block comes.
 //
 // The grid and its labels are kept in an image, drawn again only when the
 // axes or the size change; a block, the view or a status line that changes
@@ -26,20 +32,40 @@ class LiveModel;
 class LiveScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LiveScreen(LiveModel& model, QWidget* parent = nullptr);
+    LiveScreen(LiveModel& model, const LiveStatus& status, QWidget* parent = nullptr);
 
-    // The lines under the grid, top down.
-    void setStatusLines(const QStringList& lines);
-    void setPlaceholder(const QString& text);
+    // The lines under the grid, top down, and the text of an empty screen,
+    // as shown.
+    const QStringList& statusLines() const { return m_statusLines; }
+    const QString& placeholder() const { return m_placeholder; }
 
     // The screen as shown, without the pointer's read-out.
     ScopeScreen screen() const;
     // Where the traces are drawn at the widget's present size.
     QRect plotArea() const;
     const std::vector<std::shared_ptr<const LoggedWaveform>>& shownBlocks() const { return m_shown; }
+
+    // Volts asked for (V): shown where every shown block has its scale.
+    void setVoltsAsked(bool asked);
+    bool voltsAsked() const { return m_voltsAsked; }
+    // The spectra in place of the waveforms (F).
+    void setSpectraShown(bool shown);
+    bool spectraShown() const { return m_spectraShown; }
+    // What the values are in as shown.
+    SampleUnit unit() const { return m_unit; }
+    // While volts are asked for, the first shown block without its scale.
+    const LoggedWaveform* blockWithoutScale() const;
+    // Each shown block's figures in unit(), in the order of shownBlocks().
+    const std::vector<Measurements>& figures() const { return m_figures; }
+    // While spectra are shown, each shown block's, in the same order.
+    const std::vector<std::shared_ptr<const std::vector<double>>>& spectra() const { return m_spectra; }
     double viewStart() const { return m_viewStart; }
     double viewEnd() const { return m_viewEnd; }
     QString hoverText() const { return m_hoverText; }
+
+signals:
+    // What is shown changed: the blocks, how they are shown, or the status.
+    void shownChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +78,11 @@ protected:
 
 private:
     void modelChanged();
+    void statusChanged();
+    void analyse();
+    // Takes the status lines and the placeholder from the status; true when
+    // what is drawn changed.
+    bool takeStatus();
     void sceneChanged();
     void renderFrame();
     void setView(double start, double end);
@@ -61,7 +92,21 @@ private:
     QRect readoutBox() const;
 
     LiveModel& m_model;
+    const LiveStatus& m_status;
     std::vector<std::shared_ptr<const LoggedWaveform>> m_shown;
+    bool m_voltsAsked = false;
+    bool m_spectraShown = false;
+    SampleUnit m_unit = SampleUnit::Counts;
+    std::vector<Measurements> m_figures;
+    std::vector<std::shared_ptr<const std::vector<double>>> m_spectra;
+    // What was worked out for a block, kept while it is shown.
+    struct Analysis {
+        std::shared_ptr<const LoggedWaveform> block;
+        SampleUnit unit = SampleUnit::Counts;
+        Measurements figures;
+        std::shared_ptr<const std::vector<double>> spectrum;
+    };
+    std::vector<Analysis> m_analysed;
     QStringList m_statusLines;
     QString m_placeholder;
     double m_viewStart = 0;

@@ -6,10 +6,13 @@
 #include "LiveFeed.h"
 #include "LiveModel.h"
 #include "LiveScreen.h"
+#include "LiveStatus.h"
 #include "LogFollower.h"
 #include "OutputFile.h"
+#include "SpectrumTable.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
+#include "plot/PlotMessages.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -17,6 +20,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #if VELMORIT_HAS_XCB
@@ -25,14 +29,12 @@
 
 namespace {
 
-QString plural(int count, const char* word)
+// Exports hold the shown blocks in the log's order, as the batch's tables
+// of the same blocks do.
+std::vector<std::shared_ptr<const LoggedWaveform>> inLogOrder(std::vector<std::shared_ptr<const LoggedWaveform>> blocks)
 {
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(word)).arg(count == 1 ? "" : "s");
-}
-
-void note(const QString& message)
-{
-    std::fprintf(stderr, "velmorit-plot: %s\n", qPrintable(message));
+    std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a->number < b->number; });
+    return blocks;
 }
 
 } // namespace
@@ -43,37 +45,37 @@ LiveWindow::LiveWindow(std::unique_ptr<LogFollower> follower, QWidget* parent)
     , m_follower(std::move(follower))
     , m_exports(std::make_unique<BackgroundWork>())
 {
+    m_status = std::make_unique<LiveStatus>(*m_model, m_follower->sourceName());
     m_feed = std::make_unique<LiveFeed>(*m_follower, *m_model);
-    m_screen = new LiveScreen(*m_model, this);
+    m_screen = new LiveScreen(*m_model, *m_status, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_screen);
     resize(1000, 640);
 
-    connect(m_model.get(), &LiveModel::changed, this, &LiveWindow::refresh);
-    connect(m_feed.get(), &LiveFeed::warned, this, &LiveWindow::report);
-    connect(m_follower.get(), &LogFollower::stateChanged, this, [this](const QString& state) {
-        m_sourceState = state;
-        if (!state.isEmpty())
-            note(state);
-        refresh();
-    });
+    // What the source and the parser say goes to the status; the title
+    // follows what the screen shows.
+    connect(m_feed.get(), &LiveFeed::warned, m_status.get(), &LiveStatus::say);
+    connect(m_follower.get(), &LogFollower::stateChanged, m_status.get(), &LiveStatus::setSourceState);
+    connect(m_screen, &LiveScreen::shownChanged, this, [this] { setWindowTitle(m_status->title()); });
     m_chooser = [this](const QString& title, const QString& proposed, const QString& filters) {
         return QFileDialog::getSaveFileName(this, title, proposed, filters);
     };
-    refresh();
+    setWindowTitle(m_status->title());
 }
 
 LiveWindow::~LiveWindow()
 {
     // Before the blocks the exports hold go: no result comes back after this.
     finishExports(400);
+    // The screen before the model and the status it shows.
+    delete m_screen;
+    m_screen = nullptr;
 }
 
 void LiveWindow::start()
 {
     m_follower->start();
-    refresh();
 }
 
 void LiveWindow::setSaveChooser(SaveChooser chooser)
@@ -83,31 +85,7 @@ void LiveWindow::setSaveChooser(SaveChooser chooser)
 
 QStringList LiveWindow::statusLines() const
 {
-    QStringList block;
-    const auto& shown = m_screen->shownBlocks();
-    if (!shown.empty()) {
-        const LoggedWaveform& first = *shown.front();
-        block << QStringLiteral("block %1").arg(first.number);
-        if (!first.stamp.isEmpty())
-            block << QString::fromLatin1(first.stamp);
-        block << QStringLiteral("%1 of %2 samples").arg(first.samples.size()).arg(WaveformBlock::kSampleCount);
-    }
-    block << plural(m_model->blocksRead(), "block") + QStringLiteral(" read");
-    if (m_model->standing() != LiveModel::Standing::Nothing)
-        block << (m_model->following() ? QStringLiteral("following") : QStringLiteral("stepped back (End follows)"));
-    if (m_model->blocksDropped() > 0)
-        block << QStringLiteral("older blocks are not kept");
-    // What the source and the last message say, on a line of their own,
-    // wrapped rather than cut.
-    QStringList said;
-    if (!m_sourceState.isEmpty())
-        said << m_sourceState;
-    if (!m_lastMessage.isEmpty())
-        said << m_lastMessage;
-    QStringList lines{block.join(QStringLiteral("   "))};
-    if (!said.isEmpty())
-        lines << said.join(QStringLiteral("   "));
-    return lines;
+    return m_screen->statusLines();
 }
 
 QString LiveWindow::statusText() const
@@ -117,34 +95,7 @@ QString LiveWindow::statusText() const
 
 QString LiveWindow::placeholder() const
 {
-    switch (m_model->standing()) {
-    case LiveModel::Standing::Reading:
-        return QStringLiteral("reading block %1 of %2 again").arg(m_model->standingNumber()).arg(m_follower->sourceName());
-    case LiveModel::Standing::Changed:
-        return QStringLiteral("block %1 is no longer in %2 as it was read; End follows the newest")
-            .arg(m_model->standingNumber())
-            .arg(m_follower->sourceName());
-    case LiveModel::Standing::Nothing:
-    case LiveModel::Standing::Shown:
-        break;
-    }
-    return m_sourceState.isEmpty() ? QStringLiteral("waiting for a waveform block from %1").arg(m_follower->sourceName())
-                                   : m_sourceState;
-}
-
-void LiveWindow::refresh()
-{
-    setWindowTitle(QStringLiteral("velmorit-plot \u2014 %1 \u2014 %2")
-                       .arg(m_follower->sourceName(), plural(m_model->blocksRead(), "block")));
-    m_screen->setPlaceholder(placeholder());
-    m_screen->setStatusLines(statusLines());
-}
-
-void LiveWindow::report(const QString& message)
-{
-    note(message);
-    m_lastMessage = message;
-    refresh();
+    return m_screen->placeholder();
 }
 
 // The log followed is never written over: a capture still writing to it
@@ -160,7 +111,7 @@ QString LiveWindow::refusal(const QString& path) const
 void LiveWindow::exportDone(const QString& path, const QString& error)
 {
     m_exporting.removeOne(path);
-    report(error.isEmpty() ? QStringLiteral("saved %1").arg(path) : error);
+    m_status->say(error.isEmpty() ? QStringLiteral("saved %1").arg(path) : error);
     emit exported(error);
 }
 
@@ -174,8 +125,7 @@ void LiveWindow::savePicture(const QString& path)
     const ScopeScreen screen = m_screen->screen();
     const QSize size = m_screen->size();
     m_exporting << path;
-    m_lastMessage = QStringLiteral("saving %1").arg(path);
-    refresh();
+    m_status->show(QStringLiteral("saving %1").arg(path));
     m_exports->run([this, screen, size, path]() -> BackgroundWork::Then {
         const QString error = savePaintedPicture(path, formatOfName(path), size, [&](QPainter& painter) {
             screen.paint(painter, QRect(QPoint(0, 0), size));
@@ -193,15 +143,25 @@ void LiveWindow::saveTable(const QString& path)
         exportDone(path, refused);
         return;
     }
-    const auto blocks = m_screen->shownBlocks();
+    // What is shown: the waveforms or their spectra, in the unit shown.
+    const auto blocks = inLogOrder(m_screen->shownBlocks());
+    const SampleUnit unit = m_screen->unit();
+    const bool spectra = m_screen->spectraShown();
     m_exporting << path;
-    m_lastMessage = QStringLiteral("saving %1").arg(path);
-    refresh();
-    m_exports->run([this, blocks, path]() -> BackgroundWork::Then {
-        WaveformTable table;
-        for (const auto& block : blocks)
-            table.add(*block);
-        const QString error = table.save(path);
+    m_status->show(QStringLiteral("saving %1").arg(path));
+    m_exports->run([this, blocks, unit, spectra, path]() -> BackgroundWork::Then {
+        QString error;
+        if (spectra) {
+            SpectrumTable table(ScopeScreen::kSpectrumWindow, unit);
+            for (const auto& block : blocks)
+                table.add(*block);
+            error = table.save(path);
+        } else {
+            WaveformTable table;
+            for (const auto& block : blocks)
+                table.add(*block, unit);
+            error = table.save(path);
+        }
         return [this, path, error] { exportDone(path, error); };
     });
 }
@@ -218,7 +178,8 @@ bool LiveWindow::finishExports(int waitMs)
 
 void LiveWindow::chooseAndSavePicture()
 {
-    const QString path = m_chooser(QStringLiteral("Save the screen"), QStringLiteral("waveforms.png"),
+    const QString proposed = m_screen->spectraShown() ? QStringLiteral("spectrum.png") : QStringLiteral("waveforms.png");
+    const QString path = m_chooser(QStringLiteral("Save the screen"), proposed,
                                    QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
     if (!path.isEmpty())
         savePicture(path);
@@ -226,7 +187,9 @@ void LiveWindow::chooseAndSavePicture()
 
 void LiveWindow::chooseAndSaveTable()
 {
-    const QString path = m_chooser(QStringLiteral("Export the shown blocks"), QStringLiteral("waveforms.csv"),
+    const bool spectra = m_screen->spectraShown();
+    const QString path = m_chooser(spectra ? QStringLiteral("Export the shown spectra") : QStringLiteral("Export the shown blocks"),
+                                   spectra ? QStringLiteral("spectrum.csv") : QStringLiteral("waveforms.csv"),
                                    QStringLiteral("Comma-separated table (*.csv)"));
     if (!path.isEmpty())
         saveTable(path);
@@ -246,6 +209,10 @@ void LiveWindow::keyPressEvent(QKeyEvent* event)
         m_model->stepForward();
     } else if (event->key() == Qt::Key_End) {
         m_model->follow();
+    } else if (event->key() == Qt::Key_V && event->modifiers() == Qt::NoModifier) {
+        m_screen->setVoltsAsked(!m_screen->voltsAsked());
+    } else if (event->key() == Qt::Key_F && event->modifiers() == Qt::NoModifier) {
+        m_screen->setSpectraShown(!m_screen->spectraShown());
     } else {
         QWidget::keyPressEvent(event);
     }
@@ -278,7 +245,7 @@ QString displayProblem()
 
 int runLiveView(const QString& log)
 {
-    QString path = log.isEmpty() ? QStringLiteral("scope.csv") : log;
+    QString path = log.isEmpty() ? defaultLogName() : log;
     // Started from the menu with no log in the folder: ask for one.
     if (log.isEmpty() && !QFileInfo::exists(path)) {
         path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open a Velmorit log"), QString(),

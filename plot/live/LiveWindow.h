@@ -13,13 +13,16 @@ class BackgroundWork;
 class LiveFeed;
 class LiveModel;
 class LiveScreen;
+class LiveStatus;
 class LogFollower;
 
 // The live view's window: the screen, a title that counts the blocks as
-// they come ("velmorit-plot — scope.csv — 12 blocks"), and the keys: ← and
-// → step through the blocks, End follows the newest again, Ctrl+S saves
-// the screen as a picture, Ctrl+E the shown blocks as a table, Ctrl+Q ends.
-// Exports are drawn and written on a thread of their own.
+// they come ("velmorit-plot — scope.csv — 12 blocks"), status lines with a
+// line of figures for each shown block, and the keys: ← and → step through
+// the blocks, End follows the newest again, V toggles volts, F the spectra,
+// Ctrl+S saves the screen as a picture, Ctrl+E the shown blocks (or their
+// spectra) as a table, Ctrl+Q ends. Exports are drawn and written on a
+// thread of their own.
 class LiveWindow : public QWidget {
     Q_OBJECT
 public:
@@ -36,14 +39,17 @@ public:
 
     LiveModel& model() { return *m_model; }
     LiveScreen& screen() { return *m_screen; }
-    // The status lines as one, their parts apart by three spaces.
+    // The status lines as shown (see LiveStatus), and as one, their parts
+    // apart by three spaces.
     QString statusText() const;
     QStringList statusLines() const;
     QString placeholder() const;
 
     // Starts writing the screen as shown, as a PNG or (for a name ending in
-    // .svg) an SVG picture, or the shown blocks as a table. exported() then
-    // tells how it went, and the status line says so.
+    // .svg) an SVG picture, or the shown blocks as a table: the waveform
+    // table, or the spectrum table while spectra are shown, in the unit
+    // shown, the blocks in the log's order. exported() then tells how it
+    // went, and the status line says so.
     void savePicture(const QString& path);
     void saveTable(const QString& path);
     // Lets the exports under way end, for at most `waitMs`; false, with
@@ -59,8 +65,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void refresh();
-    void report(const QString& message);
     void exportDone(const QString& path, const QString& error);
     QString refusal(const QString& path) const;
     void chooseAndSavePicture();
@@ -68,11 +72,10 @@ private:
 
     std::unique_ptr<LiveModel> m_model;
     std::unique_ptr<LogFollower> m_follower;
+    std::unique_ptr<LiveStatus> m_status;
     std::unique_ptr<LiveFeed> m_feed;
     LiveScreen* m_screen = nullptr;
     SaveChooser m_chooser;
-    QString m_sourceState;
-    QString m_lastMessage;
     QStringList m_exporting;  // the paths being written
     std::unique_ptr<BackgroundWork> m_exports;
 };

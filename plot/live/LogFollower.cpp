@@ -2,6 +2,8 @@
 // Copyright the Velmorit authors
 #include "LogFollower.h"
 
+#include "plot/PlotMessages.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -313,7 +315,7 @@ StreamFollower::~StreamFollower()
 
 QString StreamFollower::sourceName() const
 {
-    return m_path.isEmpty() ? QStringLiteral("standard input") : QFileInfo(m_path).fileName();
+    return m_path.isEmpty() ? standardInputName() : QFileInfo(m_path).fileName();
 }
 
 QString StreamFollower::inputName() const

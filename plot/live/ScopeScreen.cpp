@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 namespace {
@@ -56,6 +57,31 @@ private:
     int m_height = 0;
 };
 
+// The status lines laid out lately, for the layout and the painting of a
+// frame and for the frames after it: laying text out is most of what a
+// line costs, and most lines stay as they were from one block to the next
+// (the other channel's figures, the source's state). A layout holds the
+// font engines of the thread that made it, hence one cache a thread.
+std::shared_ptr<const WrappedLine> wrapped(const QString& text, const QFont& font, int width)
+{
+    struct Kept {
+        QString text;
+        QFont font;
+        int width;
+        std::shared_ptr<const WrappedLine> line;
+    };
+    constexpr std::size_t kKept = 16;
+    thread_local std::deque<Kept> kept;
+    for (const Kept& k : kept) {
+        if (k.width == width && k.text == text && k.font == font)
+            return k.line;
+    }
+    if (kept.size() == kKept)
+        kept.pop_front();
+    kept.push_back({text, font, width, std::make_shared<const WrappedLine>(text, font, width)});
+    return kept.back().line;
+}
+
 } // namespace
 
 QColor ScopeScreen::channelColour(int channel)
@@ -79,7 +105,7 @@ ScopeScreen::Layout ScopeScreen::layout(const QRect& rect) const
     const int width = rect.width() - 16;
     int statusHeight = 0;
     for (const QString& line : statusLines)
-        statusHeight += WrappedLine(line, font, width).height();
+        statusHeight += wrapped(line, font, width)->height();
     statusHeight = std::max(statusHeight, QFontMetrics(font).height());
     Layout layout;
     layout.rect = rect;
@@ -98,16 +124,51 @@ double ScopeScreen::scaleOf(const LoggedWaveform& block) const
     return block.hasTimeAxis() ? block.interval : first.interval;
 }
 
-ScopeScreen::Axis ScopeScreen::countsUp() const
+double ScopeScreen::binWidthOf(const LoggedWaveform& block) const
 {
-    int low = std::numeric_limits<int>::max();
-    int high = std::numeric_limits<int>::min();
+    if (!blocks.front()->hasTimeAxis() || block.samples.empty())
+        return 1;
+    return binFrequency(1, int(block.samples.size()), scaleOf(block));
+}
+
+double ScopeScreen::valueOf(const LoggedWaveform& block, std::int16_t counts) const
+{
+    return unit == SampleUnit::Volts ? countsToVolts(counts, block.voltsPerDivision.value_or(0)) : double(counts);
+}
+
+const std::vector<double>& ScopeScreen::spectrumOf(std::size_t index) const
+{
+    static const std::vector<double> none;
+    return index < spectra.size() && spectra[index] ? *spectra[index] : none;
+}
+
+DecibelRange ScopeScreen::levels() const
+{
+    // Over every shown spectrum, as one panel of the batch's over its own.
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = -1;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        for (const double amplitude : spectrumOf(i)) {
+            smallest = std::min(smallest, amplitude);
+            largest = std::max(largest, amplitude);
+        }
+    }
+    return largest < 0 ? decibelRange(1, 1) : decibelRange(smallest, largest);
+}
+
+ScopeScreen::Axis ScopeScreen::valuesUp() const
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    // A flat block gets a count's room either way.
+    const double oneCount = blocks.empty() ? 1.0 : valueOf(*blocks.front(), 1);
     for (const auto& block : blocks) {
         if (block->samples.empty())
             continue;
         const auto [lowIt, highIt] = std::minmax_element(block->samples.begin(), block->samples.end());
-        low = std::min<int>(low, *lowIt);
-        high = std::max<int>(high, *highIt);
+        // Volts per count are positive: the extremes stay the extremes.
+        low = std::min(low, valueOf(*block, *lowIt));
+        high = std::max(high, valueOf(*block, *highIt));
     }
     Axis up;
     if (low > high) {
@@ -116,7 +177,7 @@ ScopeScreen::Axis ScopeScreen::countsUp() const
     }
     // Eight divisions of a round size that hold every sample, with a little
     // room above and below.
-    const double pad = high > low ? (high - low) * 0.05 : 1.0;
+    const double pad = high > low ? (high - low) * 0.05 : oneCount;
     up.step = roundStep((high - low + 2 * pad) / kDivisionsUp);
     up.low = std::floor((low - pad) / up.step) * up.step;
     while (up.low + kDivisionsUp * up.step < high + pad) {
@@ -124,19 +185,51 @@ ScopeScreen::Axis ScopeScreen::countsUp() const
         up.low = std::floor((low - pad) / up.step) * up.step;
     }
     up.high = up.low + kDivisionsUp * up.step;
+    const QString suffix = unit == SampleUnit::Volts ? QStringLiteral(" V") : QString();
     for (int i = 0; i <= kDivisionsUp; ++i) {
         up.ticks.push_back(up.low + i * up.step);
-        up.labels << tickLabel(up.ticks.back(), up.step, false);
+        up.labels << tickLabel(up.ticks.back(), up.step, AxisUnit::Plain) + suffix;
     }
     return up;
 }
 
-ScopeScreen::Axis ScopeScreen::timeAcross(const Layout& layout) const
+ScopeScreen::Axis ScopeScreen::levelsUp() const
+{
+    // Eight divisions of a round size that hold the pictures' range, from
+    // the first line at or above its top.
+    const DecibelRange range = levels();
+    Axis up;
+    up.step = roundStep((range.top - range.bottom) / kDivisionsUp);
+    up.high = std::ceil(range.top / up.step) * up.step;
+    while (up.high - kDivisionsUp * up.step > range.bottom) {
+        up.step = roundStep(up.step * 1.01);
+        up.high = std::ceil(range.top / up.step) * up.step;
+    }
+    up.low = up.high - kDivisionsUp * up.step;
+    for (int i = 0; i <= kDivisionsUp; ++i) {
+        up.ticks.push_back(up.low + i * up.step);
+        up.labels << tickLabel(up.ticks.back(), up.step, AxisUnit::Plain);
+    }
+    return up;
+}
+
+ScopeScreen::Axis ScopeScreen::across(const Layout& layout) const
 {
     Axis across;
-    const bool seconds = !blocks.empty() && blocks.front()->hasTimeAxis();
-    // A block is 4000 sample intervals wide: 10 ms at 2.5 µs a sample.
-    const double full = WaveformBlock::kSampleCount * (blocks.empty() ? 1 : scaleOf(*blocks.front()));
+    const bool timeAxis = !blocks.empty() && blocks.front()->hasTimeAxis();
+    const AxisUnit unit = !timeAxis ? AxisUnit::Plain : spectraShown() ? AxisUnit::Hertz : AxisUnit::Seconds;
+    // A block is 4000 sample intervals wide: 10 ms at 2.5 µs a sample. A
+    // spectrum reaches to its last bin, half the sample rate.
+    double full = WaveformBlock::kSampleCount * (blocks.empty() ? 1 : scaleOf(*blocks.front()));
+    if (spectraShown()) {
+        full = 0;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const std::size_t bins = spectrumOf(i).size();
+            full = std::max(full, bins > 1 ? double(bins - 1) * binWidthOf(*blocks[i]) : 0.0);
+        }
+        if (!(full > 0))
+            full = 1;
+    }
     across.low = viewStart * full;
     across.high = viewEnd * full;
     const double span = across.high - across.low;
@@ -150,7 +243,7 @@ ScopeScreen::Axis ScopeScreen::timeAcross(const Layout& layout) const
         across.labels.clear();
         int widest = 0;
         for (const double tick : across.ticks) {
-            across.labels << tickLabel(tick, across.step, seconds, std::max(std::abs(across.low), std::abs(across.high)));
+            across.labels << tickLabel(tick, across.step, unit, std::max(std::abs(across.low), std::abs(across.high)));
             widest = std::max(widest, metrics.horizontalAdvance(across.labels.back()));
         }
         if (across.step / span * layout.area.width() >= 1.5 * widest + kLabelGap)
@@ -163,14 +256,20 @@ ScopeScreen::Axis ScopeScreen::timeAcross(const Layout& layout) const
 ScopeScreen::Axes ScopeScreen::axes(const Layout& layout) const
 {
     Axes axes;
-    axes.across = timeAcross(layout);
-    axes.up = countsUp();
+    axes.across = across(layout);
+    axes.up = spectraShown() ? levelsUp() : valuesUp();
     if (blocks.empty())
         return axes;
     const LoggedWaveform& first = *blocks.front();
-    axes.caption = first.hasTimeAxis()
-        ? engineeringSeconds(axes.across.step, axes.across.step) + QStringLiteral("/div")
-        : QStringLiteral("sample index (interval \"%1\")").arg(QString::fromLatin1(first.intervalText.trimmed()));
+    const QString interval = QString::fromLatin1(first.intervalText.trimmed());
+    if (!spectraShown()) {
+        axes.caption = first.hasTimeAxis() ? engineeringSeconds(axes.across.step, axes.across.step) + QStringLiteral("/div")
+                                           : QStringLiteral("sample index (interval \"%1\")").arg(interval);
+        return axes;
+    }
+    axes.caption = (first.hasTimeAxis() ? engineeringHertz(axes.across.step, axes.across.step) + QStringLiteral("/div")
+                                        : QStringLiteral("bin (interval \"%1\")").arg(interval))
+        + QStringLiteral("   dB re 1 ") + (unit == SampleUnit::Volts ? QStringLiteral("V") : QStringLiteral("count"));
     return axes;
 }
 
@@ -189,26 +288,22 @@ double ScopeScreen::Axes::toY(const QRect& area, double y) const
     return area.top() + area.height() - (y - up.low) / (up.high - up.low) * area.height();
 }
 
-QPolygonF ScopeScreen::trace(const LoggedWaveform& block, const Layout& layout, const Axes& axes) const
+namespace {
+
+// The points of a curve over items [begin, end), item i at `px(i)` pixels
+// from the area's left edge with the value `value(i)`: in each pixel column
+// its lowest and its highest value, the one that came first drawn first.
+template <typename Position, typename Value>
+QPolygonF decimated(std::size_t begin, std::size_t end, const QRect& area, const ScopeScreen::Axes& axes,
+                    const Position& px, const Value& value)
 {
     QPolygonF points;
-    if (block.samples.empty())
-        return points;
-    const QRect& area = layout.area;
-    const double scale = scaleOf(block);
-    const double perPixel = (axes.across.high - axes.across.low) / area.width();
-    // One sample either side of the view, so that the curve runs to the edges.
-    const auto first = std::lower_bound(block.indices.begin(), block.indices.end(), axes.across.low / scale);
-    const auto last = std::upper_bound(first, block.indices.end(), axes.across.high / scale);
-    const std::size_t begin = std::size_t(std::max<std::ptrdiff_t>(first - block.indices.begin() - 1, 0));
-    const std::size_t end = std::min(std::size_t(last - block.indices.begin()) + 1, block.samples.size());
     points.reserve(2 * area.width() + 8);
-
     double columnOf = std::numeric_limits<double>::quiet_NaN();
     double onlyX = 0;
     int count = 0;
-    std::int16_t low = 0;
-    std::int16_t high = 0;
+    double low = 0;
+    double high = 0;
     int lowAt = 0;
     int highAt = 0;
     auto flush = [&] {
@@ -224,28 +319,66 @@ QPolygonF ScopeScreen::trace(const LoggedWaveform& block, const Layout& layout, 
             points << QPointF(x, axes.toY(area, lowFirst ? high : low));
     };
     for (std::size_t i = begin; i < end; ++i) {
-        const double px = (block.indices[i] * scale - axes.across.low) / perPixel;
-        const double column = std::floor(px);
-        const std::int16_t value = block.samples[i];
+        const double at = px(i);
+        const double column = std::floor(at);
+        const double v = value(i);
         if (column != columnOf) {
             flush();
             columnOf = column;
-            onlyX = area.left() + px;
+            onlyX = area.left() + at;
             count = 0;
-            low = high = value;
+            low = high = v;
             lowAt = highAt = 0;
         }
-        if (value < low) {
-            low = value;
+        if (v < low) {
+            low = v;
             lowAt = count;
-        } else if (value > high) {
-            high = value;
+        } else if (v > high) {
+            high = v;
             highAt = count;
         }
         ++count;
     }
     flush();
     return points;
+}
+
+} // namespace
+
+QPolygonF ScopeScreen::trace(const LoggedWaveform& block, const Layout& layout, const Axes& axes) const
+{
+    if (block.samples.empty())
+        return {};
+    const QRect& area = layout.area;
+    const double scale = scaleOf(block);
+    const double perPixel = (axes.across.high - axes.across.low) / area.width();
+    // One sample either side of the view, so that the curve runs to the edges.
+    const auto first = std::lower_bound(block.indices.begin(), block.indices.end(), axes.across.low / scale);
+    const auto last = std::upper_bound(first, block.indices.end(), axes.across.high / scale);
+    const std::size_t begin = std::size_t(std::max<std::ptrdiff_t>(first - block.indices.begin() - 1, 0));
+    const std::size_t end = std::min(std::size_t(last - block.indices.begin()) + 1, block.samples.size());
+    return decimated(
+        begin, end, area, axes, [&](std::size_t i) { return (block.indices[i] * scale - axes.across.low) / perPixel; },
+        [&](std::size_t i) { return valueOf(block, block.samples[i]); });
+}
+
+QPolygonF ScopeScreen::spectrumTrace(std::size_t index, const Layout& layout, const Axes& axes) const
+{
+    const std::vector<double>& amplitudes = spectrumOf(index);
+    if (amplitudes.empty())
+        return {};
+    const QRect& area = layout.area;
+    const double width = binWidthOf(*blocks[index]);
+    const double perPixel = (axes.across.high - axes.across.low) / area.width();
+    // One bin either side of the view, as for the samples.
+    const double firstInView = std::ceil(axes.across.low / width);
+    const double lastInView = std::floor(axes.across.high / width);
+    const std::size_t begin = std::size_t(std::clamp(firstInView - 1, 0.0, double(amplitudes.size())));
+    const std::size_t end = std::size_t(std::clamp(lastInView + 2, 0.0, double(amplitudes.size())));
+    const DecibelRange range{axes.up.low, axes.up.high};
+    return decimated(
+        begin, end, area, axes, [&](std::size_t k) { return (double(k) * width - axes.across.low) / perPixel; },
+        [&](std::size_t k) { return drawnLevel(amplitudes[k], range); });
 }
 
 void ScopeScreen::paintBackground(QPainter& painter, const Layout& layout, const Axes& axes) const
@@ -303,9 +436,9 @@ void ScopeScreen::paintForeground(QPainter& painter, const Layout& layout, const
     painter.setPen(kText);
     QPointF at = layout.status.topLeft();
     for (const QString& line : statusLines) {
-        const WrappedLine wrapped(line, font, layout.status.width());
-        wrapped.draw(painter, at);
-        at.ry() += wrapped.height();
+        const auto text = wrapped(line, font, layout.status.width());
+        text->draw(painter, at);
+        at.ry() += text->height();
     }
 
     if (blocks.empty()) {
@@ -320,11 +453,11 @@ void ScopeScreen::paintForeground(QPainter& painter, const Layout& layout, const
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-        QPen pen(channelColour((*it)->channel), 1);
+    for (std::size_t i = blocks.size(); i-- > 0;) {
+        QPen pen(channelColour(blocks[i]->channel), 1);
         pen.setCosmetic(true);
         painter.setPen(pen);
-        painter.drawPolyline(trace(**it, layout, axes));
+        painter.drawPolyline(spectraShown() ? spectrumTrace(i, layout, axes) : trace(*blocks[i], layout, axes));
     }
     painter.restore();
 
@@ -364,22 +497,40 @@ std::optional<ScopeScreen::Sample> ScopeScreen::nearestSample(const Layout& layo
         return std::nullopt;
     std::optional<Sample> nearest;
     double best = std::numeric_limits<double>::infinity();
-    for (const auto& block : blocks) {
-        if (block->samples.empty())
-            continue;
-        const double scale = scaleOf(*block);
-        const double index = axes.fromX(area, position.x()) / scale;
-        // The samples either side of the pointer, by index.
-        const auto after = std::lower_bound(block->indices.begin(), block->indices.end(), index);
-        const std::size_t at = std::size_t(after - block->indices.begin());
-        for (const std::size_t i : {at == 0 ? 0 : at - 1, std::min(at, block->samples.size() - 1)}) {
-            const QPointF point(axes.toX(area, block->indices[i] * scale), axes.toY(area, block->samples[i]));
-            const double distance = std::hypot(point.x() - position.x(), point.y() - position.y());
-            if (distance < best) {
-                best = distance;
-                nearest = Sample{block.get(), i, point};
-            }
+    auto consider = [&](const LoggedWaveform* block, std::size_t i, QPointF point) {
+        const double distance = std::hypot(point.x() - position.x(), point.y() - position.y());
+        if (distance < best) {
+            best = distance;
+            nearest = Sample{block, i, point};
         }
+    };
+    const double pointed = axes.fromX(area, position.x());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const LoggedWaveform& block = *blocks[b];
+        if (spectraShown()) {
+            // The bins either side of the pointer.
+            const std::vector<double>& amplitudes = spectrumOf(b);
+            if (amplitudes.empty())
+                continue;
+            const double width = binWidthOf(block);
+            const DecibelRange range{axes.up.low, axes.up.high};
+            const double bin = std::clamp(pointed / width, 0.0, double(amplitudes.size() - 1));
+            for (const double k : {std::floor(bin), std::ceil(bin)}) {
+                const auto i = std::size_t(k);
+                consider(&block, i, QPointF(axes.toX(area, k * width), axes.toY(area, drawnLevel(amplitudes[i], range))));
+            }
+            continue;
+        }
+        if (block.samples.empty())
+            continue;
+        const double scale = scaleOf(block);
+        const double index = pointed / scale;
+        // The samples either side of the pointer, by index.
+        const auto after = std::lower_bound(block.indices.begin(), block.indices.end(), index);
+        const std::size_t at = std::size_t(after - block.indices.begin());
+        for (const std::size_t i : {at == 0 ? 0 : at - 1, std::min(at, block.samples.size() - 1)})
+            consider(&block, i,
+                     QPointF(axes.toX(area, block.indices[i] * scale), axes.toY(area, valueOf(block, block.samples[i]))));
     }
     return nearest;
 }
@@ -387,10 +538,27 @@ std::optional<ScopeScreen::Sample> ScopeScreen::nearestSample(const Layout& layo
 QString ScopeScreen::describe(const Sample& sample) const
 {
     const LoggedWaveform& block = *sample.block;
+    const bool timeAxis = blocks.front()->hasTimeAxis();
+    if (spectraShown()) {
+        std::size_t b = 0;
+        while (b < blocks.size() && blocks[b].get() != sample.block)
+            ++b;
+        const std::vector<double>& amplitudes = spectrumOf(b);
+        const int bin = int(sample.index);
+        const double amplitude = sample.index < amplitudes.size() ? amplitudes[sample.index] : 0;
+        const QString at = timeAxis
+            ? engineeringHertz(bin * binWidthOf(block), double(std::max<std::size_t>(amplitudes.size(), 1) - 1) * binWidthOf(block))
+                + QStringLiteral(" (bin %1)").arg(bin)
+            : QStringLiteral("bin %1").arg(bin);
+        return QStringLiteral("channel %1   %2   %3 dB").arg(block.channel).arg(at).arg(decibels(amplitude), 0, 'f', 1);
+    }
     const int index = block.indices[sample.index];
-    const QString at = blocks.front()->hasTimeAxis()
+    const QString at = timeAxis
         ? engineeringSeconds(index * scaleOf(block), WaveformBlock::kSampleCount * scaleOf(*blocks.front()))
             + QStringLiteral(" (sample %1)").arg(index)
         : QStringLiteral("sample %1").arg(index);
-    return QStringLiteral("channel %1   %2   %3").arg(block.channel).arg(at).arg(block.samples[sample.index]);
+    const std::int16_t counts = block.samples[sample.index];
+    const QString value = unit == SampleUnit::Volts ? QString::number(valueOf(block, counts), 'g', 4) + QStringLiteral(" V")
+                                                    : QString::number(counts);
+    return QStringLiteral("channel %1   %2   %3").arg(block.channel).arg(at).arg(value);
 }

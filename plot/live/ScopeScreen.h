@@ -2,6 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "SpectrumPlot.h"
+#include "Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QColor>
@@ -21,24 +23,34 @@ class QPainter;
 // The live view's screen, drawn like an oscilloscope's: a grid, the newest
 // block of each channel overlaid in the channel's colour with a legend,
 // time across in divisions of 1, 2 or 5 times a power of ten seconds, raw
-// counts up in 8 divisions, and status lines under it. Drawn the same on
-// the screen and into a saved picture.
+// counts (or volts) up in 8 divisions, and status lines under it; or, in
+// their place, the blocks' amplitude spectra, in dB against frequency (or
+// against the bin) on the same grid. Drawn the same on the screen and into
+// a saved picture.
 //
 // It is drawn in layers, so that the screen can keep what did not change:
 // the background (the grid, its labels, its caption) depends on the layout
 // and the axes alone; the traces, the legend and the status lines go over
-// it. Another overlay on the same grid (a spectrum on axes of its own) is
-// another set of traces with its own Axes; another line of figures is
-// another of the status lines.
+// it.
 class ScopeScreen {
 public:
     static constexpr int kDivisionsUp = 8;
     // At most this many divisions across: fewer when their labels need the room.
     static constexpr int kMostDivisionsAcross = 10;
+    // The window of the spectra shown, the batch's default.
+    static constexpr SpectrumWindow kSpectrumWindow = SpectrumWindow::Hann;
+
+    enum class Content { Waveforms, Spectra };
 
     // The blocks to overlay; the first is the one the view stands on, whose
     // time axis the others share.
     std::vector<std::shared_ptr<const LoggedWaveform>> blocks;
+    Content content = Content::Waveforms;
+    // What the values are in; volts only when every block has its scale.
+    SampleUnit unit = SampleUnit::Counts;
+    // With Content::Spectra, each block's amplitude spectrum in `unit`
+    // (waveformSpectrum, kSpectrumWindow), in the order of `blocks`.
+    std::vector<std::shared_ptr<const std::vector<double>>> spectra;
     // The part of the block's full width that is shown, 0 to 1.
     double viewStart = 0;
     double viewEnd = 1;
@@ -67,20 +79,23 @@ public:
     struct Axes {
         Axis across;
         Axis up;
-        QString caption;  // "1 ms/div", or what the axis across counts
+        // "1 ms/div", "20 kHz/div   dB re 1 count", or what the axis across counts
+        QString caption;
         bool operator==(const Axes&) const = default;
 
         double toX(const QRect& area, double x) const;
         double fromX(const QRect& area, double px) const;
         double toY(const QRect& area, double y) const;
     };
-    // Across: seconds, or sample indices when the first block has no time axis.
+    // Across: seconds, or sample indices when the first block has no time
+    // axis; for spectra hertz, or bins.
     Axes axes(const Layout& layout) const;
 
     // A block's curve decimated to the area's pixel columns: in each column
     // its lowest and its highest sample, in the order they came, as scopes
-    // draw many samples on few pixels.
+    // draw many samples on few pixels. With spectra, block `index`'s levels.
     QPolygonF trace(const LoggedWaveform& block, const Layout& layout, const Axes& axes) const;
+    QPolygonF spectrumTrace(std::size_t index, const Layout& layout, const Axes& axes) const;
 
     void paintBackground(QPainter& painter, const Layout& layout, const Axes& axes) const;
     // The traces, the legend, the status lines, or the placeholder.
@@ -90,21 +105,31 @@ public:
 
     struct Sample {
         const LoggedWaveform* block = nullptr;
-        std::size_t index = 0;  // into block->samples
+        std::size_t index = 0;  // into block->samples, or with spectra the bin
         QPointF point;          // on the screen
     };
-    // The sample nearest to `position`, among those in view.
+    // The sample (or bin) nearest to `position`, among those in view.
     std::optional<Sample> nearestSample(const Layout& layout, const Axes& axes, QPointF position) const;
     std::optional<Sample> nearestSample(const QRect& rect, QPointF position) const;
-    // "channel 1   1.25 ms (sample 500)   -1000": the time (or the index) and value of a sample.
+    // "channel 1   1.25 ms (sample 500)   -1000": the time (or the index) and
+    // value of a sample ("-0.4 V" in volts); with spectra "channel 1
+    // 40 kHz (bin 400)   57.3 dB", or "bin 400" without a time axis.
     QString describe(const Sample& sample) const;
 
     static QColor channelColour(int channel);
     static QFont font();
 
 private:
+    bool spectraShown() const { return content == Content::Spectra; }
     // Seconds, or sample indices when the first block has no time axis.
     double scaleOf(const LoggedWaveform& block) const;
-    Axis countsUp() const;
-    Axis timeAcross(const Layout& layout) const;
+    // Hertz a bin, or 1 when the first block has no time axis.
+    double binWidthOf(const LoggedWaveform& block) const;
+    // One of the block's counts in the unit shown.
+    double valueOf(const LoggedWaveform& block, std::int16_t counts) const;
+    const std::vector<double>& spectrumOf(std::size_t index) const;
+    DecibelRange levels() const;
+    Axis valuesUp() const;
+    Axis levelsUp() const;
+    Axis across(const Layout& layout) const;
 };

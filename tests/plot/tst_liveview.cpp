@@ -2,9 +2,11 @@
 // Copyright the Velmorit authors
 #include "AxisSteps.h"
 #include "FileAccess.h"
+#include "SpectrumTable.h"
 #include "LiveFeed.h"
 #include "LiveModel.h"
 #include "LiveScreen.h"
+#include "plot/live/LiveStatus.h"
 #include "LiveWindow.h"
 #include "LogFollower.h"
 #include "PollRig.h"
@@ -24,8 +26,12 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+#include <complex>
 #include <csignal>
 #include <map>
+#include <numbers>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,11 +49,26 @@ std::vector<std::int16_t> wave(int period, int amplitude)
     return samples;
 }
 
+// The settings line of a "*lrn?" reply giving each channel's volts per
+// division (none for a scale of 0), as the scope writes it.
+QByteArray scaleSettings(double channel1, double channel2)
+{
+    QByteArray settings = ":ACQuire:MODe SAMPle";
+    for (const auto& [channel, scale] : {std::pair{1, channel1}, std::pair{2, channel2}}) {
+        if (scale > 0)
+            settings += ";:CHANnel" + QByteArray::number(channel) + ":SCALe " + QByteArray::number(scale, 'E', 3);
+    }
+    return settings + ";:TIMebase:SCALe 1.000E-03\n";
+}
+
 // A log of `count` waveform replies as the program writes them, taking turns
 // between channel 1 and channel 2; the n-th block's amplitude is 100 + n.
-QByteArray alternatingLog(int count, int first = 1)
+// `settings`, when given, is a "*lrn?" reply logged before them.
+QByteArray alternatingLog(int count, int first = 1, const QByteArray& settings = {})
 {
     PollRig rig;
+    if (!settings.isEmpty())
+        rig.exchange("*lrn?", settings);
     for (int n = first; n < first + count; ++n) {
         const int channel = 2 - n % 2;
         rig.exchange(channel == 1 ? ":acq1:mem" : ":acq2:mem",
@@ -99,6 +120,110 @@ bool hasColour(const QImage& image, const QRect& area, const QColor& colour)
         }
     }
     return false;
+}
+
+// A log of one block on each channel, channel 1's first, after a "*lrn?"
+// reply when `settings` is given.
+QByteArray twoChannelLog(const std::vector<std::int16_t>& channel1, const std::vector<std::int16_t>& channel2,
+                         std::uint32_t interval = k2_5us, const QByteArray& settings = {})
+{
+    PollRig rig;
+    if (!settings.isEmpty())
+        rig.exchange("*lrn?", settings);
+    rig.exchange(":acq1:mem", waveformBlock(interval, 1, {0, 0, 0}, channel1));
+    rig.exchange(":acq2:mem", waveformBlock(interval, 2, {0, 0, 0}, channel2));
+    return rig.log.text;
+}
+
+// round(amplitude · sin(2π i / period)): `period` samples a cycle.
+std::vector<std::int16_t> sineSamples(double period, double amplitude)
+{
+    std::vector<std::int16_t> samples(4000);
+    for (int i = 0; i < 4000; ++i)
+        samples[std::size_t(i)] = std::int16_t(std::lround(amplitude * std::sin(2 * std::numbers::pi * i / period)));
+    return samples;
+}
+
+// The samples of a named shape, and its period in samples (0: none).
+std::pair<std::vector<std::int16_t>, int> shape(const QString& name)
+{
+    if (name == "sine")
+        return {sineSamples(40, 1000), 40};
+    std::vector<std::int16_t> samples(4000, 7);
+    if (name == "flat")
+        return {samples, 0};
+    if (name == "nearly flat") {
+        // Its mean, -1/4000, reads 0 to a tenth.
+        std::fill(samples.begin(), samples.end(), 0);
+        samples[2000] = -1;
+        return {samples, 0};
+    }
+    if (name == "1 ms square") {
+        // 400 samples of 2.5 µs, in single precision a hair under 1 ms.
+        for (int i = 0; i < 4000; ++i)
+            samples[std::size_t(i)] = i % 400 < 200 ? 50 : -50;
+        return {samples, 400};
+    }
+    // A square: 20 of each 50 samples high.
+    for (int i = 0; i < 4000; ++i)
+        samples[std::size_t(i)] = i % 50 < 20 ? 1500 : -500;
+    return {samples, 50};
+}
+
+// A figure of a status line in units without a prefix: "frequency 1.25 kHz"
+// gives 1250, "—" nothing. `unit` learns the unit without its prefix.
+std::optional<double> figureOf(const QString& line, const QString& name, QString* unit = nullptr)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(name) + QStringLiteral(" (\\S+)(?: ([^ ]+))?(?:   |$)"));
+    const QRegularExpressionMatch match = pattern.match(line);
+    if (!match.hasMatch() || match.captured(1) == QStringLiteral("\u2014"))
+        return std::nullopt;
+    static const std::map<QString, std::pair<double, QString>> units = {
+        {"Hz", {1, "Hz"}}, {"kHz", {1e3, "Hz"}}, {"MHz", {1e6, "Hz"}}, {"s", {1, "s"}}, {"ms", {1e-3, "s"}},
+        {QString::fromUtf8("\u00b5s"), {1e-6, "s"}}, {"ns", {1e-9, "s"}}, {"V", {1, "V"}}, {"counts", {1, "counts"}}};
+    const auto found = units.find(match.captured(2));
+    if (unit)
+        *unit = found == units.end() ? match.captured(2) : found->second.second;
+    bool ok = false;
+    const double value = match.captured(1).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value * (found == units.end() ? 1 : found->second.first);
+}
+
+// The status line that begins "channel N   ".
+QString channelLine(const QStringList& lines, int channel)
+{
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("channel %1   ").arg(channel)))
+            return line;
+    }
+    return {};
+}
+
+// The single-sided Hann spectrum of `x`, by a direct DFT, as its definition
+// writes it.
+std::vector<double> hannSpectrumOf(const std::vector<std::int16_t>& x)
+{
+    const int n = int(x.size());
+    std::vector<double> windowed(x.size());
+    double weight = 0;
+    for (int i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+        windowed[std::size_t(i)] = x[std::size_t(i)] * w;
+        weight += w;
+    }
+    std::vector<std::complex<double>> turns(x.size());
+    for (int i = 0; i < n; ++i)
+        turns[std::size_t(i)] = std::polar(1.0, -2 * std::numbers::pi * i / n);
+    std::vector<double> amplitude;
+    for (int k = 0; k <= n / 2; ++k) {
+        std::complex<double> sum = 0;
+        for (int i = 0; i < n; ++i)
+            sum += windowed[std::size_t(i)] * turns[std::size_t((qint64(i) * k) % n)];
+        amplitude.push_back(std::abs(sum) * (k == 0 || 2 * k == n ? 1 : 2) / weight);
+    }
+    return amplitude;
 }
 
 // Where a test writes the log a follower reads: a file that grows, or a pipe.
@@ -177,6 +302,11 @@ private slots:
     void windowKeepsTheLogItFollows();
     void windowSaysWhatIsWrongWithTheLog_data();
     void windowSaysWhatIsWrongWithTheLog();
+    void windowShowsEachChannelsFigures_data();
+    void windowShowsEachChannelsFigures();
+    void windowShowsTheSpectra();
+    void windowExportsWhatIsShown_data();
+    void windowExportsWhatIsShown();
     void commandLineWithoutADisplay_data();
     void commandLineWithoutADisplay();
     void viewOnAwkwardSources_data();
@@ -531,8 +661,13 @@ void TestLiveView::screenShowsBothChannels()
 {
     LiveModel model;
     const std::vector<LoggedWaveform> blocks = blocksOf(alternatingLog(2));
-    LiveScreen screen(model);
+    LiveStatus status(model, "scope.csv");
+    LiveScreen screen(model, status);
     screen.resize(800, 500);
+    // Whoever hears of a change from the screen finds its status lines
+    // worded for the blocks it shows, whatever else listens to the model.
+    QStringList heard;
+    connect(&screen, &LiveScreen::shownChanged, &screen, [&] { heard << screen.statusLines().value(0); });
     const QRect area = screen.plotArea().adjusted(2, 2, -2, -2);
     QImage image = screen.grab().toImage();
     QVERIFY(!hasColour(image, area, ScopeScreen::channelColour(1)));
@@ -541,10 +676,13 @@ void TestLiveView::screenShowsBothChannels()
     image = screen.grab().toImage();
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(1)));
     QVERIFY(!hasColour(image, area, ScopeScreen::channelColour(2)));
+    QVERIFY2(heard.value(heard.size() - 1).startsWith("block 1   "), qPrintable(heard.join('\n')));
     model.add(blocks[1], 1);
     image = screen.grab().toImage();
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(1)));
     QVERIFY(hasColour(image, area, ScopeScreen::channelColour(2)));
+    QVERIFY2(heard.value(heard.size() - 1).startsWith("block 2   "), qPrintable(heard.join('\n')));
+    QCOMPARE(screen.statusLines().mid(1, 2).size(), 2);  // a line of figures for each
 }
 
 // The screen as the widget shows it, and as drawn afresh from its state.
@@ -565,14 +703,15 @@ void TestLiveView::screenKeepsOnlyWhatStillHolds()
 {
     LiveModel model;
     const std::vector<LoggedWaveform> blocks = blocksOf(alternatingLog(3));
-    LiveScreen screen(model);
+    LiveStatus status(model, "scope.csv");
+    LiveScreen screen(model, status);
     screen.resize(800, 500);
     model.add(blocks[0], 0);
     model.add(blocks[1], 1);
     QCOMPARE(shownOn(screen), drawnAfresh(screen));
 
     // Each change that its kept layers must not hide.
-    screen.setStatusLines({"block 2", QString(300, 'x') + " cannot write /tmp/a/b/c: Read-only file system"});
+    status.show(QString(300, 'x') + " cannot write /tmp/a/b/c: Read-only file system");
     QCOMPARE(shownOn(screen), drawnAfresh(screen));
     QWheelEvent wheel(QPointF(400, 200), screen.mapToGlobal(QPointF(400, 200)), {}, QPoint(0, 240), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -662,14 +801,15 @@ void TestLiveView::screenDrawsEachColumnsExtremes()
 void TestLiveView::screenWrapsStatusLines()
 {
     LiveModel model;
-    LiveScreen screen(model);
+    LiveStatus status(model, "scope.csv");
+    LiveScreen screen(model, status);
     screen.resize(600, 400);
-    screen.setStatusLines({"block 1"});
+    QCOMPARE(screen.statusLines(), QStringList{"0 blocks read"});
     const QRect oneLine = screen.plotArea();
     // A reason is never cut: the line wraps, and the grid makes room.
     const QString reason = QStringLiteral("cannot write /a/long/path/to/a/folder/that/is/read/only/shown.png: "
                                           "Read-only file system");
-    screen.setStatusLines({"block 1", QString(20, 'x') + "   " + reason});
+    status.show(QString(20, 'x') + "   " + reason);
     const QFontMetrics metrics(ScopeScreen::font());
     QVERIFY(metrics.horizontalAdvance(screen.screen().statusLines.last()) > 600);
     QVERIFY2(screen.plotArea().height() <= oneLine.height() - 2 * metrics.height(),
@@ -684,21 +824,32 @@ void TestLiveView::screenTimeAxis_data()
     QTest::addColumn<double>("viewEnd");
     QTest::addColumn<QString>("caption");      // when known from the definition alone
     QTest::addColumn<QStringList>("labels");   // likewise
+    QTest::addColumn<bool>("spectrum");        // F: the block's spectrum, bins 0 to 2000
     QStringList milliseconds;
     for (int ms = 0; ms <= 10; ++ms)
         milliseconds << QStringLiteral("%1 ms").arg(ms);
     // 4000 samples 2.5 µs apart: 10 ms, 1 ms a division.
-    QTest::newRow("whole block") << k2_5us << 1000 << 0.0 << 1.0 << "1 ms/div" << milliseconds;
-    QTest::newRow("whole block, narrow screen") << k2_5us << 480 << 0.0 << 1.0 << "" << QStringList{};
-    QTest::newRow("zoomed anywhere") << k2_5us << 1000 << 0.3137 << 0.4219 << "" << QStringList{};
-    QTest::newRow("narrowest, at the end") << k2_5us << 1000 << 0.9975 << 1.0 << "" << QStringList{};
-    QTest::newRow("narrowest, narrow screen") << k2_5us << 480 << 0.5 << 0.5025 << "" << QStringList{};
-    QTest::newRow("seconds") << 0x3C4CCCCDu /* 0.0125 s */ << 1000 << 0.0 << 1.0 << "5 s/div" << QStringList{};
+    QTest::newRow("whole block") << k2_5us << 1000 << 0.0 << 1.0 << "1 ms/div" << milliseconds << false;
+    QTest::newRow("whole block, narrow screen") << k2_5us << 480 << 0.0 << 1.0 << "" << QStringList{} << false;
+    QTest::newRow("zoomed anywhere") << k2_5us << 1000 << 0.3137 << 0.4219 << "" << QStringList{} << false;
+    QTest::newRow("narrowest, at the end") << k2_5us << 1000 << 0.9975 << 1.0 << "" << QStringList{} << false;
+    QTest::newRow("narrowest, narrow screen") << k2_5us << 480 << 0.5 << 0.5025 << "" << QStringList{} << false;
+    QTest::newRow("seconds") << 0x3C4CCCCDu /* 0.0125 s */ << 1000 << 0.0 << 1.0 << "5 s/div" << QStringList{} << false;
     QStringList indices;
     for (int index = 0; index <= 4000; index += 500)
         indices << QString::number(index);
     // 4000 over at most 10 divisions: the smallest 1-2-5 step from 400 up.
-    QTest::newRow("no time axis") << 0x7F800000u << 1000 << 0.0 << 1.0 << "sample index (interval \"+Inf\")" << indices;
+    QTest::newRow("no time axis") << 0x7F800000u << 1000 << 0.0 << 1.0 << "sample index (interval \"+Inf\")" << indices << false;
+    // Bin k at k / (4000 × 2.5 µs): 200 kHz at the last, bin 2000.
+    QTest::newRow("spectrum") << k2_5us << 1000 << 0.0 << 1.0 << "" << QStringList{} << true;
+    QTest::newRow("spectrum, zoomed anywhere") << k2_5us << 1000 << 0.3137 << 0.4219 << "" << QStringList{} << true;
+    QTest::newRow("spectrum, narrowest") << k2_5us << 480 << 0.9975 << 1.0 << "" << QStringList{} << true;
+    QTest::newRow("spectrum, seconds") << 0x3C4CCCCDu << 1000 << 0.0 << 1.0 << "" << QStringList{} << true;
+    QStringList bins;
+    for (int bin = 0; bin <= 2000; bin += 200)
+        bins << QString::number(bin);
+    QTest::newRow("spectrum, no time axis") << 0x7F800000u << 1000 << 0.0 << 1.0
+                                            << "bin (interval \"+Inf\")   dB re 1 count" << bins << true;
 }
 
 void TestLiveView::screenTimeAxis()
@@ -709,10 +860,16 @@ void TestLiveView::screenTimeAxis()
     QFETCH(double, viewEnd);
     QFETCH(QString, caption);
     QFETCH(QStringList, labels);
+    QFETCH(bool, spectrum);
     PollRig rig;
     rig.exchange(":acq1:mem", waveformBlock(interval, 1, {0, 0, 0}, wave(100, 100)));
     ScopeScreen screen;
     screen.blocks.push_back(std::make_shared<const LoggedWaveform>(blocksOf(rig.log.text).at(0)));
+    if (spectrum) {
+        screen.content = ScopeScreen::Content::Spectra;
+        screen.spectra.push_back(std::make_shared<const std::vector<double>>(
+            waveformSpectrum(*screen.blocks.front(), SpectrumWindow::Hann, SampleUnit::Counts)));
+    }
     screen.viewStart = viewStart;
     screen.viewEnd = viewEnd;
     screen.statusLines = QStringList{"block 1"};
@@ -727,8 +884,10 @@ void TestLiveView::screenTimeAxis()
     // A step of 1, 2 or 5 times a power of ten, at most 10 divisions in view.
     const LoggedWaveform& block = *screen.blocks.front();
     const double scale = block.hasTimeAxis() ? block.interval : 1.0;
-    const double low = viewStart * 4000 * scale;
-    const double high = viewEnd * 4000 * scale;
+    // 4000 sample intervals, or the spectrum's 2000 bins of 1 / (4000 intervals).
+    const double full = spectrum ? 2000 / (4000 * scale) : 4000 * scale;
+    const double low = viewStart * full;
+    const double high = viewEnd * full;
     const double mantissa = across.step / std::pow(10.0, std::floor(std::log10(across.step) + 1e-9));
     QVERIFY2(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6,
              qPrintable(QString::number(across.step)));
@@ -743,11 +902,11 @@ void TestLiveView::screenTimeAxis()
         // Each label reads as its line's value exactly: "1 ms", never "0.9997 ms".
         const QString label = across.labels.value(qsizetype(i));
         const QStringList parts = label.split(' ');
-        const double unit = !block.hasTimeAxis() ? 1.0
-            : parts.value(1) == "s"                ? 1.0
-            : parts.value(1) == "ms"               ? 1e-3
-            : parts.value(1) == QString::fromUtf8("\u00b5s") ? 1e-6
-                                                   : 1e-9;
+        const std::map<QString, double> prefixes = {{"s", 1.0}, {"ms", 1e-3}, {QString::fromUtf8("\u00b5s"), 1e-6},
+                                                    {"ns", 1e-9}, {"Hz", 1.0}, {"kHz", 1e3}, {"MHz", 1e6}};
+        QVERIFY2(!block.hasTimeAxis() || prefixes.count(parts.value(1)), qPrintable(label));
+        QVERIFY2(!block.hasTimeAxis() || parts.value(1).endsWith(spectrum ? "Hz" : "s"), qPrintable(label));
+        const double unit = block.hasTimeAxis() ? prefixes.at(parts.value(1)) : 1.0;
         bool ok = false;
         const double value = parts.value(0).toDouble(&ok) * unit;
         QVERIFY2(ok && std::abs(value - tick) <= across.step * 1e-6, qPrintable(label));
@@ -845,7 +1004,7 @@ void TestLiveView::feedReloadsAReplacedFile()
 {
     TestEnv env;
     const QString path = QDir(env.workDir()).filePath("scope.csv");
-    QVERIFY(writeFileBytes(path, alternatingLog(4)));
+    QVERIFY(writeFileBytes(path, alternatingLog(4, 1, scaleSettings(0.5, 2))));
     FileFollower follower(path);
     LiveModel model(2);
     LiveFeed feed(follower, model);
@@ -858,6 +1017,8 @@ void TestLiveView::feedReloadsAReplacedFile()
     QTRY_COMPARE(shownAmplitudes(model), (QList<int>{101}));
     QCOMPARE(shownNumber(model), 1);
     QCOMPARE(model.shown().front()->command, QByteArray(":acq1:mem"));
+    // Its scale, logged before it, is still its own.
+    QCOMPARE(model.shown().front()->voltsPerDivision, std::optional(0.5));
     model.stepForward();
 
     // Saved again with more blocks and a damaged one: reloaded, the view
@@ -1097,6 +1258,272 @@ void TestLiveView::windowSaysWhatIsWrongWithTheLog()
     WindowRig rig;
     QVERIFY(rig.write(log));
     QTRY_VERIFY(rig.window->statusText().contains("standard input" + said));
+}
+
+void TestLiveView::windowShowsEachChannelsFigures_data()
+{
+    QTest::addColumn<QString>("first");   // channel 1's shape
+    QTest::addColumn<QString>("second");  // channel 2's
+    QTest::addColumn<std::uint32_t>("interval");
+    QTest::addColumn<double>("scale1");   // volts per division logged before the blocks; 0 for none
+    QTest::addColumn<double>("scale2");
+    QTest::addColumn<bool>("volts");      // V pressed
+    QTest::addColumn<QString>("note");    // said instead of volts
+    const std::uint32_t noTimeAxis = 0x7F800000u;  // "+Inf"
+    QTest::newRow("sine and square") << "sine" << "square" << k2_5us << 0.2 << 5.0 << false << "";
+    QTest::newRow("sine and square in volts") << "sine" << "square" << k2_5us << 0.2 << 5.0 << true << "";
+    QTest::newRow("flat and square") << "flat" << "square" << k2_5us << 0.0 << 0.0 << false << "";
+    QTest::newRow("1 ms square and nearly flat") << "1 ms square" << "nearly flat" << k2_5us << 0.0 << 0.0 << false << "";
+    QTest::newRow("no time axis") << "sine" << "square" << noTimeAxis << 0.0 << 0.0 << false << "";
+    const QString note = "block %1 (channel %2) has no volts per division; a \"*lrn?\" reply logged before it "
+                         "gives the scale (:CHANnel%2:SCALe); shown in counts";
+    QTest::newRow("volts asked, no scale") << "sine" << "square" << k2_5us << 0.0 << 0.0 << true << note.arg(2).arg(2);
+    QTest::newRow("volts asked, channel 1 without one") << "sine" << "square" << k2_5us << 0.0 << 5.0 << true
+                                                        << note.arg(1).arg(1);
+}
+
+void TestLiveView::windowShowsEachChannelsFigures()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(std::uint32_t, interval);
+    QFETCH(double, scale1);
+    QFETCH(double, scale2);
+    QFETCH(bool, volts);
+    QFETCH(QString, note);
+    TestEnv env;
+    WindowRig rig;
+    LiveWindow& window = *rig.window;
+    const auto [samples1, period1] = shape(first);
+    const auto [samples2, period2] = shape(second);
+    const bool scaled = scale1 > 0 || scale2 > 0;
+    QVERIFY(rig.write(twoChannelLog(samples1, samples2, interval, scaled ? scaleSettings(scale1, scale2) : QByteArray())));
+    QTRY_COMPARE(window.model().blocksRead(), 2);
+    if (volts)
+        QTest::keyClick(&window.screen(), Qt::Key_V);
+    const bool inVolts = volts && note.isEmpty();
+    const double dt = std::bit_cast<float>(interval);
+    const bool timeAxis = std::isfinite(dt);
+
+    for (const auto& [channel, samples, period, scale] :
+         {std::tuple{1, samples1, period1, scale1}, std::tuple{2, samples2, period2, scale2}}) {
+        const QString line = channelLine(window.statusLines(), channel);
+        QVERIFY2(!line.isEmpty(), qPrintable(window.statusLines().join('\n')));
+        // By definition, over the samples, in volts counts / 25 × the scale.
+        std::vector<double> x;
+        for (const std::int16_t count : samples)
+            x.push_back(inVolts ? count / 25.0 * scale : count);
+        const auto [low, high] = std::minmax_element(x.begin(), x.end());
+        double sum = 0;
+        double squares = 0;
+        for (const double v : x) {
+            sum += v;
+            squares += v * v;
+        }
+        const std::optional<double> expectedPeriod = period > 0 && timeAxis ? std::optional(period * dt) : std::nullopt;
+        const std::optional<double> expectedFrequency = expectedPeriod ? std::optional(1 / *expectedPeriod) : std::nullopt;
+        const QString valueUnit = inVolts ? "V" : "counts";
+        struct Expected {
+            QString name;
+            std::optional<double> value;
+            QString unit;
+            double tolerance;  // of what is shown: four significant figures, or counts to a tenth
+        };
+        const double counts = inVolts ? 0 : 0.05 + 1e-9;
+        for (const Expected& e : {Expected{"frequency", expectedFrequency, "Hz", 0}, Expected{"period", expectedPeriod, "s", 0},
+                                  Expected{"peak to peak", *high - *low, valueUnit, inVolts ? 0 : 1e-9},
+                                  Expected{"mean", sum / double(x.size()), valueUnit, counts},
+                                  Expected{"RMS", std::sqrt(squares / double(x.size())), valueUnit, counts}}) {
+            QString unit;
+            const std::optional<double> got = figureOf(line, e.name, &unit);
+            QVERIFY2(got.has_value() == e.value.has_value(), qPrintable(e.name + " in " + line));
+            if (!got)
+                continue;
+            QCOMPARE(unit, e.unit);
+            // Written as read: no "-0.0", and a prefix that suits the
+            // value ("1 ms", not "1000 µs").
+            const QRegularExpressionMatch shown =
+                QRegularExpression(QRegularExpression::escape(e.name) + " (\\S+) (\\S+)").match(line);
+            QVERIFY2(shown.captured(1) != "-0.0" && shown.captured(1) != "-0", qPrintable(line));
+            if (shown.captured(2) != "counts" && shown.captured(2) != "V")
+                QVERIFY2(std::abs(shown.captured(1).toDouble()) < 1000, qPrintable(line));
+            const double tolerance = std::max(e.tolerance, 5e-4 * std::abs(*e.value));
+            QVERIFY2(std::abs(*got - *e.value) <= tolerance,
+                     qPrintable(QStringLiteral("%1: %2 against %3 in %4").arg(e.name).arg(*got, 0, 'g', 12).arg(*e.value, 0, 'g', 12).arg(line)));
+        }
+    }
+    // The values up and the pointer's read-out in the same unit: channel
+    // 2's sample 10, by the screen's axes.
+    const ScopeScreen shown = window.screen().screen();
+    const ScopeScreen::Layout layout = shown.layout(window.screen().rect());
+    const ScopeScreen::Axes axes = shown.axes(layout);
+    for (const QString& label : axes.up.labels)
+        QCOMPARE(label.endsWith(" V"), inVolts);
+    const double sample10 = inVolts ? samples2[10] / 25.0 * scale2 : samples2[10];
+    const QPointF at(axes.toX(layout.area, 10 * (timeAxis ? dt : 1.0)), axes.toY(layout.area, sample10));
+    QMouseEvent move(QEvent::MouseMove, at, window.screen().mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window.screen(), &move);
+    const QStringList readOut = window.screen().hoverText().split("   ");
+    QVERIFY2(readOut.size() == 3 && readOut[0] == "channel 2" && readOut[1].contains("sample 10"),
+             qPrintable(window.screen().hoverText()));
+    QCOMPARE(readOut[2].endsWith(" V"), inVolts);
+    QVERIFY2(std::abs(readOut[2].split(' ').first().toDouble() - sample10) <= 5e-4 * std::abs(sample10),
+             qPrintable(readOut[2]));
+    QCOMPARE(window.statusText().contains("has no volts per division"), !note.isEmpty());
+    if (!note.isEmpty())
+        QVERIFY2(window.statusText().contains(note), qPrintable(window.statusText()));
+    // V again: counts.
+    if (volts) {
+        QTest::keyClick(&window.screen(), Qt::Key_V);
+        QVERIFY(channelLine(window.statusLines(), 1).endsWith(" counts"));
+        QVERIFY(!window.statusText().contains("has no volts per division"));
+    }
+}
+
+void TestLiveView::windowShowsTheSpectra()
+{
+    TestEnv env;
+    WindowRig rig;
+    LiveWindow& window = *rig.window;
+    // Channel 1 at bin 1000 of 4000 (100 kHz at 2.5 µs), channel 2 at bin 1500.
+    const std::vector<std::int16_t> samples1 = sineSamples(4, 1000);
+    const std::vector<std::int16_t> samples2 = sineSamples(4000.0 / 1500, 300);
+    QVERIFY(rig.write(twoChannelLog(samples1, samples2)));
+    QTRY_COMPARE(window.model().blocksRead(), 2);
+    QTest::keyClick(&window.screen(), Qt::Key_F);
+    QVERIFY(window.screen().spectraShown());
+
+    LiveScreen& screen = window.screen();
+    const ScopeScreen shown = screen.screen();
+    const ScopeScreen::Layout layout = shown.layout(screen.rect());
+    const ScopeScreen::Axes axes = shown.axes(layout);
+    const QRect& area = layout.area;
+    const QImage image = shownOn(screen);
+    const double dt = std::bit_cast<float>(k2_5us);
+    double loudest = 0;
+    for (const auto& [channel, samples] : {std::pair{1, samples1}, std::pair{2, samples2}}) {
+        // The peak by the definition: the largest bin but DC of a direct DFT.
+        const std::vector<double> amplitude = hannSpectrumOf(samples);
+        const std::size_t peak = std::size_t(std::max_element(amplitude.begin() + 1, amplitude.end()) - amplitude.begin());
+        const double hertz = double(peak) / (4000 * dt);
+        const double level = 20 * std::log10(amplitude[peak]);
+        loudest = std::max(loudest, level);
+
+        // Said in the channel's line...
+        const QString line = channelLine(window.statusLines(), channel);
+        const QRegularExpressionMatch said =
+            QRegularExpression("hann window   peak (\\S+) (\\S+), (\\S+) dB$").match(line);
+        QVERIFY2(said.hasMatch(), qPrintable(line));
+        const double factor = said.captured(2) == "kHz" ? 1e3 : said.captured(2) == "MHz" ? 1e6 : 1;
+        QVERIFY2(std::abs(said.captured(1).toDouble() * factor - hertz) <= 5e-4 * hertz, qPrintable(line));
+        QVERIFY2(std::abs(said.captured(3).toDouble() - level) <= 0.05 + 1e-9, qPrintable(line));
+
+        // ...drawn there: the channel's highest pixel is the peak's, by
+        // the screen's axes (the legend, at the top left, aside)...
+        const QColor colour = ScopeScreen::channelColour(channel);
+        QPoint top(-1, -1);
+        for (int y = area.top(); y <= area.bottom() && top.y() < 0; ++y) {
+            for (int x = area.left() + 200; x <= area.right(); ++x) {
+                if (image.pixelColor(x, y) == colour) {
+                    top = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+        const QPointF expected(axes.toX(area, hertz), axes.toY(area, level));
+        QVERIFY2(std::abs(top.x() - expected.x()) <= 2 && std::abs(top.y() - expected.y()) <= 2,
+                 qPrintable(QStringLiteral("channel %1 peaks at (%2, %3), not at (%4, %5)")
+                                .arg(channel).arg(top.x()).arg(top.y()).arg(expected.x()).arg(expected.y())));
+
+        // ...and read out there in hertz and dB.
+        QMouseEvent move(QEvent::MouseMove, expected, screen.mapToGlobal(expected), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&screen, &move);
+        const QRegularExpressionMatch readOut =
+            QRegularExpression(QStringLiteral("^channel %1   (\\S+) (\\S+) \\(bin (\\d+)\\)   (\\S+) dB$").arg(channel))
+                .match(screen.hoverText());
+        QVERIFY2(readOut.hasMatch(), qPrintable(screen.hoverText()));
+        QCOMPARE(readOut.captured(3).toULongLong(), qulonglong(peak));
+        QCOMPARE(readOut.captured(2), QStringLiteral("kHz"));
+        QVERIFY(std::abs(readOut.captured(1).toDouble() * 1e3 - hertz) <= 5e-4 * hertz);
+        QVERIFY(std::abs(readOut.captured(4).toDouble() - level) <= 0.05 + 1e-9);
+    }
+    // Up, eight divisions of a 1-2-5 step, lines at its whole multiples,
+    // the top the first at or above the first multiple of 10 dB at least
+    // 1 dB above the loudest bin.
+    const double top = std::ceil((loudest + 1) / 10) * 10;
+    const double step = axes.up.step;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    QVERIFY2(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 || std::abs(mantissa - 5) < 1e-9, qPrintable(QString::number(step)));
+    QCOMPARE(axes.up.ticks.size(), std::size_t(ScopeScreen::kDivisionsUp + 1));
+    QVERIFY(axes.up.high >= top && axes.up.high < top + step);
+    for (std::size_t i = 0; i < axes.up.ticks.size(); ++i) {
+        QVERIFY(std::abs(axes.up.ticks[i] / step - std::round(axes.up.ticks[i] / step)) < 1e-9);
+        QCOMPARE(axes.up.labels.value(qsizetype(i)).toDouble(), axes.up.ticks[i]);
+    }
+    QVERIFY(axes.caption.endsWith("   dB re 1 count"));
+
+    // F again: the waveforms.
+    QTest::keyClick(&screen, Qt::Key_F);
+    QCOMPARE(screen.screen().axes(screen.screen().layout(screen.rect())).caption, QStringLiteral("1 ms/div"));
+    QVERIFY(!channelLine(window.statusLines(), 1).contains("hann window"));
+}
+
+void TestLiveView::windowExportsWhatIsShown_data()
+{
+    QTest::addColumn<bool>("spectra");  // F pressed
+    QTest::addColumn<bool>("volts");    // V pressed
+    QTest::addColumn<bool>("scaled");   // the log gives the scales
+    QTest::addColumn<QStringList>("batch");  // velmorit-plot's options for the same table
+    QTest::newRow("waveforms") << false << false << true << QStringList{};
+    QTest::newRow("waveforms in volts") << false << true << true << QStringList{"--volts"};
+    QTest::newRow("spectra") << true << false << true << QStringList{"--spectrum"};
+    QTest::newRow("spectra in volts") << true << true << true << QStringList{"--spectrum", "--volts"};
+    QTest::newRow("spectra, volts asked for without a scale") << true << true << false << QStringList{"--spectrum"};
+}
+
+void TestLiveView::windowExportsWhatIsShown()
+{
+    QFETCH(bool, spectra);
+    QFETCH(bool, volts);
+    QFETCH(bool, scaled);
+    QFETCH(QStringList, batch);
+    TestEnv env;
+    const QDir work(env.workDir());
+    // Blocks 1 to 3, channels 1, 2, 1: the view shows 3 and 2.
+    PollRig rig;
+    if (scaled)
+        rig.exchange("*lrn?", scaleSettings(0.5, 2));
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, sineSamples(40, 900)));
+    rig.exchange(":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, shape("square").first));
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, sineSamples(400.0 / 3, 1200)));
+    QVERIFY(writeFileBytes(work.filePath("scope.csv"), rig.log.text));
+    LiveWindow window(std::make_unique<FileFollower>(work.filePath("scope.csv")));
+    window.start();
+    QTRY_COMPARE(window.model().blocksRead(), 3);
+    if (spectra)
+        QTest::keyClick(&window.screen(), Qt::Key_F);
+    if (volts)
+        QTest::keyClick(&window.screen(), Qt::Key_V);
+    QString proposed;
+    window.setSaveChooser([&](const QString&, const QString& name, const QString&) {
+        proposed = name;
+        return work.filePath("shown.csv");
+    });
+    QSignalSpy exported(&window, &LiveWindow::exported);
+    QTest::keyClick(&window.screen(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(exported.wait(20000));
+    QCOMPARE(exported.last().at(0).toString(), QString());
+    QCOMPARE(proposed, spectra ? QStringLiteral("spectrum.csv") : QStringLiteral("waveforms.csv"));
+
+    // The batch's table of the same blocks, byte for byte.
+    QProcess plot;
+    plot.setWorkingDirectory(env.workDir());
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), QStringList{"scope.csv", "--blocks", "2,3", "-o", "batch.csv"} + batch);
+    QVERIFY(plot.waitForFinished(60000));
+    QCOMPARE(plot.exitCode(), 0);
+    const QByteArray table = readFileBytes(work.filePath("shown.csv"));
+    QVERIFY(!table.isEmpty());
+    QCOMPARE(table, readFileBytes(work.filePath("batch.csv")));
 }
 
 // A display number nothing answers on.

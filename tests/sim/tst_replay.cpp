@@ -500,6 +500,7 @@ void TestReplay::signalWhileWaitingForTheLog_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGINT") << SIGINT;
     QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
 }
 
 void TestReplay::signalWhileWaitingForTheLog()

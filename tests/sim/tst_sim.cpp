@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <numbers>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -209,16 +212,45 @@ Block decodeBlock(const QByteArray& bytes)
     return block;
 }
 
-// What the simulated channels carry without their noise (see
-// sim::channelSamples); nothing at a square's edges, where either level is
-// right.
+// The simulated scope as its --help describes it: samples counted 25 to a
+// division from the screen's centre line, 4 divisions either side of it;
+// on channel 1 a sine of 3 divisions' amplitude with a period of 800
+// samples, on channel 2 a square of +/-2 divisions with a period of 400,
+// high first; at most 1 count of noise; "*lrn?" gives 1 V a division on
+// channel 1, 2 V on channel 2.
+constexpr double kCountsPerDivision = 25;
+constexpr double kScreenCounts = 4 * kCountsPerDivision;
+constexpr double kNoiseCounts = 1;
+constexpr float kInterval = 2.5e-6f;
+
+double voltsPerDivision(int channel)
+{
+    return channel == 1 ? 1.0 : 2.0;
+}
+
+// What a channel carries without its noise; nothing at a square's edges,
+// where either level is right.
 std::optional<double> cleanSample(int channel, int index)
 {
     if (channel == 1)
-        return 6000.0 * std::sin(2.0 * std::numbers::pi * index / 800.0);
+        return 3 * kCountsPerDivision * std::sin(2.0 * std::numbers::pi * index / 800.0);
     if (index % 200 == 0)
         return std::nullopt;
-    return index % 400 < 200 ? 4000.0 : -4000.0;
+    return (index % 400 < 200 ? 2 : -2) * kCountsPerDivision;
+}
+
+// The value of `name` in a "*lrn?" reply ("...;:CHANnel1:SCALe 1.000E+00;..."),
+// or NaN.
+double settingValue(const QByteArray& settings, const QByteArray& name)
+{
+    for (const QByteArray& setting : settings.trimmed().split(';')) {
+        if (setting.startsWith(name + ' ')) {
+            bool ok = false;
+            const double value = setting.mid(name.size() + 1).toDouble(&ok);
+            return ok ? value : std::nan("");
+        }
+    }
+    return std::nan("");
 }
 
 } // namespace
@@ -231,6 +263,8 @@ private slots:
     void waveformOnTheLine();
     void identification();
     void settingsString();
+    void statedFigures_data();
+    void statedFigures();
     void silence_data();
     void silence();
     void commandLines_data();
@@ -248,7 +282,9 @@ private slots:
     void badArguments_data();
     void badArguments();
     void version();
-    void stopsOnTerm();
+    void stopsOnSignal_data();
+    void stopsOnSignal();
+    void voltsOfACapture();
     void pacingSchedule_data();
     void pacingSchedule();
     void pollTimeout_data();
@@ -272,14 +308,18 @@ void TestSim::waveformOnTheLine()
     const Block block = decodeBlock(bytes);
     QVERIFY2(block.error.isEmpty(), qPrintable(block.error));
     QCOMPARE(bytes.left(6), QByteArray("#48008"));
-    QCOMPARE(block.interval, 2.5e-6f);
+    QCOMPARE(block.interval, kInterval);
     QCOMPARE(block.channel, channel);
     QCOMPARE(block.reserved, QByteArray(3, '\0'));
     QCOMPARE(int(block.samples.size()), 4000);
     for (int i = 0; i < 4000; ++i) {
+        // Rounded to a count, then the noise.
         const std::optional<double> clean = cleanSample(channel, i);
-        if (clean && std::abs(block.samples[i] - *clean) > 41)
+        if (clean && std::abs(block.samples[i] - *clean) > 0.5 + kNoiseCounts)
             QFAIL(qPrintable(QStringLiteral("sample %1 is %2, not within the noise of %3").arg(i).arg(block.samples[i]).arg(*clean)));
+        // On the screen, its edges included.
+        if (std::abs(block.samples[i]) > kScreenCounts)
+            QFAIL(qPrintable(QStringLiteral("sample %1 is %2, off the screen").arg(i).arg(block.samples[i])));
     }
 }
 
@@ -301,6 +341,31 @@ void TestSim::settingsString()
         QVERIFY2(setting.startsWith(':') && setting.count(' ') == 1, setting.constData());
         QVERIFY(!setting.endsWith(' '));
     }
+}
+
+void TestSim::statedFigures_data()
+{
+    // What the settings and the measurement replies say, from the waveforms'
+    // definition.
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("setting");  // in the settings; empty: the whole reply
+    QTest::addColumn<double>("value");
+    QTest::newRow("channel 1's volts per division") << QByteArray("*lrn?") << QByteArray(":CHANnel1:SCALe") << voltsPerDivision(1);
+    QTest::newRow("channel 2's volts per division") << QByteArray("*lrn?") << QByteArray(":CHANnel2:SCALe") << voltsPerDivision(2);
+    QTest::newRow("a block across the 10 divisions")
+        << QByteArray("*lrn?") << QByteArray(":TIMebase:SCALe") << 4000 * double(kInterval) / 10;
+    QTest::newRow("the sine's height") << QByteArray(":meas:sour 1;:meas:vamp?") << QByteArray() << 2 * 3 * voltsPerDivision(1);
+    QTest::newRow("the sine's positive half") << QByteArray(":meas:sour 1;:meas:pwid?") << QByteArray() << 400 * double(kInterval);
+}
+
+void TestSim::statedFigures()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, setting);
+    QFETCH(double, value);
+    const QByteArray reply = replyBytes(command);
+    const double stated = setting.isEmpty() ? reply.trimmed().toDouble() : settingValue(reply, setting);
+    QVERIFY2(std::abs(stated - value) <= 1e-6 * value, qPrintable(QStringLiteral("%1, not %2").arg(stated).arg(value)));
 }
 
 void TestSim::silence_data()
@@ -505,22 +570,38 @@ void TestSim::logsEachCommand()
 
 void TestSim::badArguments_data()
 {
+    // `said` is all of standard error, or its end after "...".
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("unknown option") << QStringList{"--fast"} << 2;
-    QTest::newRow("speed not a number") << QStringList{"--baud", "fast"} << 2;
-    QTest::newRow("speed 0") << QStringList{"--baud", "0"} << 2;
-    QTest::newRow("gap below 0") << QStringList{"--reply-gap", "-5"} << 2;
-    QTest::newRow("replay of no file") << QStringList{"--replay", ""} << 2;
-    QTest::newRow("two devices") << QStringList{"/dev/null", "/dev/zero"} << 2;
-    QTest::newRow("no such device") << QStringList{"/nonexistent/ttyS9"} << 1;
-    QTest::newRow("not a serial line") << QStringList{"/dev/null"} << 1;
+    QTest::addColumn<QString>("said");
+    const QString usage = QStringLiteral("... (see --help)\n");
+    QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << usage;
+    QTest::newRow("speed not a number") << QStringList{"--baud", "fast"} << 2 << usage;
+    QTest::newRow("speed 0") << QStringList{"--baud", "0"} << 2 << usage;
+    QTest::newRow("gap below 0") << QStringList{"--reply-gap", "-5"} << 2 << usage;
+    QTest::newRow("replay of no file") << QStringList{"--replay", ""} << 2 << usage;
+    QTest::newRow("two devices") << QStringList{"/dev/null", "/dev/zero"} << 2
+                                 << "velmorit-sim: one DEVICE at most (see --help)\n";
+    QTest::newRow("no such device") << QStringList{"/nonexistent/ttyS9"} << 1
+                                    << "velmorit-sim: /nonexistent/ttyS9: No such file or directory\n";
+    // As velmorit-capture words them.
+    QTest::newRow("a device that is no terminal") << QStringList{"/dev/null"} << 1
+                                                  << "velmorit-sim: /dev/null: not a serial device\n";
+    QTest::newRow("a file") << QStringList{"%work/notes.txt"} << 1 << "velmorit-sim: %work/notes.txt: not a serial device\n";
+    QTest::newRow("a FIFO") << QStringList{"%work/fifo"} << 1 << "velmorit-sim: %work/fifo: not a serial device\n";
+    QTest::newRow("a folder") << QStringList{"%work"} << 1 << "velmorit-sim: %work: not a serial device\n";
 }
 
 void TestSim::badArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    TestEnv env;
+    QVERIFY(writeFileBytes(env.workDir() + "/notes.txt", "not a line\n"));
+    QCOMPARE(::mkfifo(QFile::encodeName(env.workDir() + "/fifo").constData(), 0600), 0);
+    arguments.replaceInStrings(QStringLiteral("%work"), env.workDir());
+    said.replace(QStringLiteral("%work"), env.workDir());
     QProcess sim;
     sim.start(QStringLiteral(VELMORIT_SIM_BINARY), arguments);
     QVERIFY(sim.waitForFinished(5000));
@@ -529,7 +610,12 @@ void TestSim::badArguments()
     // No path printed, so that nothing waiting for one takes the error for
     // a device; the reason goes to standard error.
     QCOMPARE(sim.readAllStandardOutput(), QByteArray());
-    QVERIFY(sim.readAllStandardError().startsWith("velmorit-sim: "));
+    const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
+    QVERIFY2(error.startsWith("velmorit-sim: "), qPrintable(error));
+    if (said.startsWith("..."))
+        QVERIFY2(error.endsWith(said.mid(3)), qPrintable(error));
+    else
+        QCOMPARE(error, said);
 }
 
 void TestSim::version()
@@ -541,14 +627,78 @@ void TestSim::version()
     QCOMPARE(sim.readAllStandardOutput(), QByteArray("velmorit-sim " VELMORIT_VERSION "\n"));
 }
 
-void TestSim::stopsOnTerm()
+void TestSim::stopsOnSignal_data()
 {
+    // Waiting for a command, or pacing out a block at 300 bit/s (some 4.5
+    // minutes of it).
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("midReply");
+    for (const auto& [name, number] : {std::pair{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}}) {
+        QTest::addRow("%s, idle", name) << number << false;
+        QTest::addRow("%s, mid-reply", name) << number << true;
+    }
+}
+
+void TestSim::stopsOnSignal()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, midReply);
+    SimLine line(midReply ? QStringList{"--baud", "300"} : QStringList());
+    QVERIFY(!line.sim.device().isEmpty());
+    if (midReply) {
+        QVERIFY(line.driver.OpenPort());
+        QVERIFY(line.driver.SendText(":acq1:mem\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!line.received.isEmpty(), 5000);
+    }
+    QProcess& sim = line.sim.process();
+    ::kill(pid_t(sim.processId()), signal);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
+    QCOMPARE(sim.readAllStandardError(), QByteArray());
+}
+
+void TestSim::voltsOfACapture()
+{
+    // The simulated scope captured as a user would, and measured in volts:
+    // each channel's peak to peak is its samples' (those waveformOnTheLine
+    // holds to the definition) at the scale "*lrn?" states, by the volts rule.
+    TestEnv env;
     SimProcess sim;
     QVERIFY(!sim.device().isEmpty());
-    sim.process().terminate();
-    QVERIFY(sim.process().waitForFinished(5000));
-    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(sim.process().exitCode(), 0);
+    QProcess capture;
+    capture.start(QStringLiteral(VELMORIT_CAPTURE_BINARY),
+                  {"-p", sim.device(), "--timeout", "1", "-o", "log.csv", "*lrn?", ":acq1:mem", ":acq2:mem"});
+    QVERIFY(capture.waitForFinished(60000));
+    QVERIFY2(capture.exitCode() == 0, capture.readAllStandardError().constData());
+    QProcess plot;
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), {"--volts", "--measure", "log.csv"});
+    QVERIFY(plot.waitForFinished(30000));
+    QVERIFY2(plot.exitCode() == 0, plot.readAllStandardError().constData());
+
+    QList<QByteArray> rows = plot.readAllStandardOutput().split('\n');
+    QCOMPARE(rows.takeLast(), QByteArray());
+    const QList<QByteArray> header = rows.takeFirst().trimmed().split(',');
+    const qsizetype channelColumn = header.indexOf("channel");
+    const qsizetype peakToPeakColumn = header.indexOf("peak_to_peak");
+    QVERIFY(channelColumn >= 0 && peakToPeakColumn >= 0);
+    QCOMPARE(rows.size(), 2);
+    for (const QByteArray& row : rows) {
+        const QList<QByteArray> cells = row.trimmed().split(',');
+        QCOMPARE(cells.size(), header.size());
+        const int channel = cells[channelColumn].toInt();
+        QVERIFY(channel == 1 || channel == 2);
+        const std::vector<std::int16_t> samples = sim::channelSamples(channel);
+        const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+        const double scale = settingValue(replyBytes("*lrn?"), ":CHANnel" + QByteArray::number(channel) + ":SCALe");
+        const double expected = *high / kCountsPerDivision * scale - *low / kCountsPerDivision * scale;
+        // 6 V on channel 1, 8 V on channel 2, give or take the noise.
+        const double height = (channel == 1 ? 6 : 4) * kCountsPerDivision;
+        QVERIFY(std::abs(*high - *low - height) <= 2 * kNoiseCounts);
+        bool ok = false;
+        QCOMPARE(cells[peakToPeakColumn].toDouble(&ok), expected);
+        QVERIFY(ok);
+    }
 }
 
 void TestSim::pacingSchedule_data()

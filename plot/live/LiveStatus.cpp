@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Velmorit authors
+#include "LiveStatus.h"
+
+#include "LiveModel.h"
+#include "LiveScreen.h"
+#include "plot/PlotMessages.h"
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace {
+
+// A figure as the line of figures gives it, or a dash where the block has
+// none (where --measure leaves its cell empty).
+QString figureText(const std::optional<double>& value, const std::function<QString(double)>& text)
+{
+    return value ? text(*value) : QStringLiteral("\u2014");
+}
+
+// "channel 1   frequency 1.25 kHz   period 800 µs   peak to peak 200 counts
+// mean -0.5 counts   RMS 70.7 counts": counts to a tenth (peak to peak, a
+// difference of counts, whole), volts and times to four significant figures.
+QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUnit unit)
+{
+    const QString symbol = QLatin1Char(' ') + unitSymbol(unit);
+    auto value = [&](int countsDecimals) {
+        return [=](double v) {
+            if (unit == SampleUnit::Volts)
+                return QString::number(v, 'g', 4) + symbol;
+            const double scale = std::pow(10.0, countsDecimals);
+            double shown = std::round(v * scale) / scale;
+            if (shown == 0)
+                shown = 0;  // no "-0.0"
+            return QString::number(shown, 'f', countsDecimals) + symbol;
+        };
+    };
+    // The prefix of the value as written to four figures: a period of
+    // 0.99999 ms reads "1 ms", not "1000 µs".
+    auto fourFigures = [](double v) { return QString::number(v, 'g', 4).toDouble(); };
+    return QStringLiteral("channel %1   frequency %2   period %3   peak to peak %4   mean %5   RMS %6")
+        .arg(block.channel)
+        .arg(figureText(m.frequencyHz, [&](double f) { return engineeringHertz(f, fourFigures(f)); }),
+             figureText(m.periodSeconds, [&](double p) { return engineeringSeconds(p, fourFigures(p)); }),
+             figureText(m.peakToPeak, value(0)), figureText(m.mean, value(1)), figureText(m.rms, value(1)));
+}
+
+} // namespace
+
+LiveStatus::LiveStatus(const LiveModel& model, const QString& sourceName, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_sourceName(sourceName)
+{
+}
+
+void LiveStatus::setSourceState(const QString& state)
+{
+    m_sourceState = state;
+    if (!state.isEmpty())
+        note(state);
+    emit changed();
+}
+
+void LiveStatus::say(const QString& message)
+{
+    note(message);
+    show(message);
+}
+
+void LiveStatus::show(const QString& message)
+{
+    m_lastMessage = message;
+    emit changed();
+}
+
+QStringList LiveStatus::lines(const LiveScreen& screen) const
+{
+    QStringList block;
+    const auto& shown = screen.shownBlocks();
+    if (!shown.empty()) {
+        const LoggedWaveform& first = *shown.front();
+        block << QStringLiteral("block %1").arg(first.number);
+        if (!first.stamp.isEmpty())
+            block << QString::fromLatin1(first.stamp);
+        block << samplesArrived(first.samples.size());
+    }
+    block << plural(m_model.blocksRead(), "block") + QStringLiteral(" read");
+    if (m_model.standing() != LiveModel::Standing::Nothing)
+        block << (m_model.following() ? QStringLiteral("following") : QStringLiteral("stepped back (End follows)"));
+    if (m_model.blocksDropped() > 0)
+        block << QStringLiteral("older blocks are not kept");
+    QStringList lines{block.join(QStringLiteral("   "))};
+    // A line of figures for each shown block, with its spectrum's peak
+    // while spectra are shown.
+    const auto& figures = screen.figures();
+    const auto& spectra = screen.spectra();
+    for (std::size_t i = 0; i < shown.size() && i < figures.size(); ++i) {
+        QString line = figureLine(*shown[i], figures[i], screen.unit());
+        if (i < spectra.size() && spectra[i])
+            line += QStringLiteral("   ") + spectrumFigures(*shown[i], *spectra[i], ScopeScreen::kSpectrumWindow);
+        lines << line;
+    }
+    // What the source and the last message say, on a line of their own,
+    // wrapped rather than cut; and why volts asked for are not shown.
+    QStringList said;
+    if (const LoggedWaveform* unscaled = screen.blockWithoutScale())
+        said << missingScaleMessage(*unscaled) + QStringLiteral("; shown in counts");
+    if (!m_sourceState.isEmpty())
+        said << m_sourceState;
+    if (!m_lastMessage.isEmpty())
+        said << m_lastMessage;
+    if (!said.isEmpty())
+        lines << said.join(QStringLiteral("   "));
+    return lines;
+}
+
+QString LiveStatus::placeholder() const
+{
+    switch (m_model.standing()) {
+    case LiveModel::Standing::Reading:
+        return QStringLiteral("reading block %1 of %2 again").arg(m_model.standingNumber()).arg(m_sourceName);
+    case LiveModel::Standing::Changed:
+        return QStringLiteral("block %1 is no longer in %2 as it was read; End follows the newest")
+            .arg(m_model.standingNumber())
+            .arg(m_sourceName);
+    case LiveModel::Standing::Nothing:
+    case LiveModel::Standing::Shown:
+        break;
+    }
+    return m_sourceState.isEmpty() ? QStringLiteral("waiting for a waveform block from %1").arg(m_sourceName)
+                                   : m_sourceState;
+}
+
+QString LiveStatus::title() const
+{
+    return QStringLiteral("velmorit-plot \u2014 %1 \u2014 %2").arg(m_sourceName, plural(m_model.blocksRead(), "block"));
+}
