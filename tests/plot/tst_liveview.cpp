@@ -311,6 +311,8 @@ private slots:
     void commandLineWithoutADisplay();
     void viewOnAwkwardSources_data();
     void viewOnAwkwardSources();
+    void viewEndsOnSignal_data();
+    void viewEndsOnSignal();
 };
 
 void TestLiveView::modelKeepsABoundedNumber_data()
@@ -1665,6 +1667,47 @@ void TestLiveView::viewOnAwkwardSources()
     err.replace("This plugin does not support propagateSizeHints()\n", "");
     QCOMPARE(QString::fromLocal8Bit(err), expected);
     ::chmod(QFile::encodeName(env.workDir()).constData(), 0700);
+}
+
+void TestLiveView::viewEndsOnSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestLiveView::viewEndsOnSignal()
+{
+    // The view on a stream that never ends, a block shown: a signal ends it
+    // from its event loop, with 128 + the signal's number and nothing said.
+    QFETCH(int, signal);
+    TestEnv env;
+    const QByteArray fifo = QFile::encodeName(QDir(env.workDir()).filePath("capture.fifo"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess plot;
+    plot.setProcessEnvironment(environment);
+    plot.setWorkingDirectory(env.workDir());
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), {"--show", "capture.fifo"});
+    QVERIFY(plot.waitForStarted(10000));
+    // A writer gets in once the view has opened the FIFO, in its event loop.
+    int writer = -1;
+    QVERIFY(QTest::qWaitFor([&] { return (writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 20000));
+    ::fcntl(writer, F_SETFL, 0);
+    const QByteArray log = alternatingLog(1);
+    QCOMPARE(::write(writer, log.constData(), std::size_t(log.size())), ssize_t(log.size()));
+    QCOMPARE(::kill(pid_t(plot.processId()), signal), 0);
+    QVERIFY(plot.waitForFinished(10000));
+    ::close(writer);
+    QCOMPARE(plot.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(plot.exitCode(), 128 + signal);
+    QByteArray err = plot.readAllStandardError();
+    err.replace("This plugin does not support propagateSizeHints()\n", "");
+    QCOMPARE(QString::fromLocal8Bit(err), QString());
 }
 
 QTEST_MAIN(TestLiveView)

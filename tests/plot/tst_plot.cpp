@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -197,29 +198,40 @@ struct PlotSetting {
     // Standard output into a pipe whose reader takes this many lines and
     // goes away, as `| head -N` does; -1: read whole.
     int readerLines = -1;
+    // Standard output to the full device ("full", as > /dev/full) or
+    // closed ("closed", as >&-); a pipe read whole otherwise.
+    QString standardOutput;
 };
+
+// The program's surroundings as a user's, with what varies pinned.
+QProcessEnvironment plotEnvironment(const TestEnv& env, const QString& runtimeFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!runtimeFolder.isEmpty())
+        environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
+    else
+        environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("XDG_CONFIG_HOME", env.configDir());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LC_ALL", "C");
+    return environment;
+}
 
 PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArray& input = {},
                 const PlotSetting& setting = {})
 {
     QTemporaryDir runtime;
     QProcess plot;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (setting.runtimeFolder)
-        environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    else
-        environment.remove("XDG_RUNTIME_DIR");
-    environment.insert("XDG_CONFIG_HOME", env.configDir());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LC_ALL", "C");
-    plot.setProcessEnvironment(environment);
+    plot.setProcessEnvironment(plotEnvironment(env, setting.runtimeFolder ? runtime.path() : QString()));
     plot.setWorkingDirectory(env.workDir());
     int reader[2] = {-1, -1};
     if (setting.readerLines >= 0 && ::pipe2(reader, O_CLOEXEC) != 0)
         return {};
     const rlim_t limit = setting.fileSizeLimit;
     const int pipeEnd = reader[1];
-    plot.setChildProcessModifier([limit, pipeEnd] {
+    const bool fullOutput = setting.standardOutput == "full";
+    const bool closedOutput = setting.standardOutput == "closed";
+    plot.setChildProcessModifier([limit, pipeEnd, fullOutput, closedOutput] {
         if (limit != RLIM_INFINITY) {
             // A write past the limit then fails with EFBIG instead of a signal.
             ::signal(SIGXFSZ, SIG_IGN);
@@ -228,6 +240,13 @@ PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArr
         }
         if (pipeEnd >= 0)
             ::dup2(pipeEnd, STDOUT_FILENO);
+        if (fullOutput) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, STDOUT_FILENO);
+            ::close(full);
+        }
+        if (closedOutput)
+            ::close(STDOUT_FILENO);
     });
     plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
     PlotRun run;
@@ -367,6 +386,10 @@ private slots:
     void noRuntimeFolderWarning_data();
     void noRuntimeFolderWarning();
     void helpForManPage();
+    void standardOutputFailures_data();
+    void standardOutputFailures();
+    void signalsEndTheRun_data();
+    void signalsEndTheRun();
     void measureTable_data();
     void measureTable();
     void spectrumTable_data();
@@ -1421,6 +1444,163 @@ void TestPlot::helpForManPage()
         QVERIFY2(lines.indexOf(described) >= 0, option);
     }
     QVERIFY(lines.contains("Arguments:"));
+}
+
+void TestPlot::standardOutputFailures_data()
+{
+    // Nothing the user asked for reads as done when standard output, where
+    // the answer or the summary goes, takes nothing.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("standardOutput");  // see PlotSetting
+    QTest::addColumn<QString>("said");
+    const QString full = QStringLiteral("velmorit-plot: cannot write standard output: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    const QString closed = QStringLiteral("velmorit-plot: cannot write standard output: it is closed\n");
+    for (const char* option : {"--help", "--version"}) {
+        QTest::addRow("%s to a full device", option) << QStringList{option} << "full" << full;
+        QTest::addRow("%s, standard output closed", option) << QStringList{option} << "closed" << closed;
+    }
+    QTest::newRow("measurements to a full device") << QStringList{"--measure", "scope.csv"} << "full" << full;
+    QTest::newRow("measurements, standard output closed") << QStringList{"--measure", "scope.csv"} << "closed" << closed;
+    // The summary has nowhere to go: the picture is not made.
+    QTest::newRow("a picture, standard output closed") << QStringList{"-o", "w.png"} << "closed" << closed;
+}
+
+void TestPlot::standardOutputFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, standardOutput);
+    QFETCH(QString, said);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", oneBlock()));
+    PlotSetting setting;
+    setting.standardOutput = standardOutput;
+    const PlotRun run = runPlot(env, arguments, {}, setting);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, said);
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList{"scope.csv"});
+}
+
+namespace {
+
+// A process's state as /proc gives it: 'T' stopped, 'S' asleep, ...
+char processState(qint64 pid)
+{
+    const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
+QStringList folderEntries()
+{
+    return QDir().entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+void TestPlot::signalsEndTheRun_data()
+{
+    // A signal ends the run with 128 + its number at any moment, leaving
+    // each output as it was, with no temporary file beside it; pages
+    // finished before it stay, and are named.
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("hangUpIgnored");  // started with SIGHUP ignored (nohup), and sent one first
+    QTest::addColumn<int>("stopAt");          // 0: while it reads a log that never ends; n: while it writes its n-th file
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("writing");     // the file it writes when stopped there
+    QTest::addColumn<QStringList>("pages");   // pages written before the signal
+    for (const auto& [name, number] : {std::pair{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}}) {
+        QTest::addRow("%s while the log never ends", name)
+            << number << false << 0 << QStringList{"log.fifo", "-o", "out.csv"} << QString() << QStringList{};
+    }
+    QTest::newRow("SIGHUP ignored from the start, then SIGTERM")
+        << SIGTERM << true << 0 << QStringList{"log.fifo", "-o", "out.csv"} << QString() << QStringList{};
+    QTest::newRow("SIGINT in the middle of a table")
+        << SIGINT << false << 1 << QStringList{"scope.csv", "-o", "out.csv"} << "out.csv" << QStringList{};
+    QTest::newRow("SIGTERM in the middle of a picture")
+        << SIGTERM << false << 1 << QStringList{"scope.csv", "-o", "out.png"} << "out.png" << QStringList{};
+    QTest::newRow("SIGTERM in the middle of a session")
+        << SIGTERM << false << 1 << QStringList{"scope.csv", "-o", "out.sr"} << "out.sr" << QStringList{};
+    QTest::newRow("SIGHUP in the middle of the second page")
+        << SIGHUP << false << 2 << QStringList{"scope.csv", "-o", "out.png", "--per-page", "1"} << "out-2.png"
+        << QStringList{"out-1.png"};
+}
+
+void TestPlot::signalsEndTheRun()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, hangUpIgnored);
+    QFETCH(int, stopAt);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, writing);
+    QFETCH(QStringList, pages);
+    TestEnv env;
+    const QByteArray log = twoBlockLog();
+    const QString output = arguments.at(arguments.indexOf("-o") + 1);
+    const QByteArray old = "the old output\n";
+    QVERIFY(writeFileBytes(output, old));
+    if (stopAt == 0)
+        QCOMPARE(::mkfifo("log.fifo", 0600), 0);
+    else
+        QVERIFY(writeFileBytes("scope.csv", log));
+    const QStringList before = folderEntries();
+
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = plotEnvironment(env, runtime.path());
+    if (stopAt > 0) {
+        // On a file system without unnamed temporary files (vfat, exFAT),
+        // where the file being written has a name of its own beside the
+        // target, and stopped in its first write.
+        environment.insert("LD_PRELOAD", QStringLiteral(VELMORIT_STOP_AT_WRITE));
+        environment.insert("VELMORIT_STOP_FOLDER", QDir::currentPath());
+        environment.insert("VELMORIT_STOP_AT", QString::number(stopAt));
+        const QString asan = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+    }
+    QProcess plot;
+    plot.setProcessEnvironment(environment);
+    plot.setWorkingDirectory(env.workDir());
+    if (hangUpIgnored)
+        plot.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
+    QVERIFY(plot.waitForStarted(10000));
+    const pid_t pid = pid_t(plot.processId());
+    int writer = -1;
+    if (stopAt == 0) {
+        // Its open of the log lets a writer in: then it reads, and waits
+        // for more than the first block.
+        QVERIFY(QTest::qWaitFor([&] { return (writer = ::open("log.fifo", O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 20000));
+        ::fcntl(writer, F_SETFL, 0);
+        const QByteArray first = log.left(log.indexOf("Polled At:", log.indexOf(" 3999,")));
+        QCOMPARE(::write(writer, first.constData(), std::size_t(first.size())), ssize_t(first.size()));
+    } else {
+        QVERIFY2(QTest::qWaitFor([&] { return processState(pid) == 'T' || plot.state() == QProcess::NotRunning; }, 30000),
+                 "it never stopped in its write");
+        QCOMPARE(plot.state(), QProcess::Running);
+        const QStringList entries = folderEntries();
+        QVERIFY2(std::any_of(entries.begin(), entries.end(), [&](const QString& e) { return e.startsWith(writing + '.'); }),
+                 qPrintable(entries.join(' ')));
+    }
+    if (hangUpIgnored)
+        QCOMPARE(::kill(pid, SIGHUP), 0);
+    QCOMPARE(::kill(pid, signal), 0);
+    if (stopAt > 0)
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+    QVERIFY(plot.waitForFinished(30000));
+    if (writer >= 0)
+        ::close(writer);
+    QCOMPARE(plot.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(plot.exitCode(), 128 + signal);
+    const char* const name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    const QString said = pages.isEmpty() ? QString()
+        : QStringLiteral("velmorit-plot: stopped by %1 (written before it: %2)\n").arg(name, pages.join(", "));
+    QCOMPARE(QString::fromLocal8Bit(plot.readAllStandardError()), said);
+    QCOMPARE(plot.readAllStandardOutput(), QByteArray());
+    QStringList after = before + pages;
+    after.sort();
+    QCOMPARE(folderEntries(), after);
+    QCOMPARE(readFileBytes(output), old);
+    for (const QString& page : pages)
+        QVERIFY(!QImage(page).isNull());
 }
 
 namespace {
