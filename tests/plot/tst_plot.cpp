@@ -1099,6 +1099,22 @@ void TestPlot::commandLine_data()
         << "velmorit-plot: block 1 has no sample rate for a session (interval \"+Inf\"); choose other blocks with "
            "--blocks\n"
         << QStringList{};
+    // A session holds its rate in whole hertz: a block whose rate rounding
+    // would change by more than a part in a million is refused, and its
+    // rate (1 / interval, the interval as logged) given to at least six
+    // significant figures and three decimals.
+    for (const float seconds : {1.6f, 3.0f, 10.0f, 30e-6f}) {
+        const QByteArray log = logOf({{":acq1:mem", waveformBlock(std::bit_cast<std::uint32_t>(seconds), 1, {0, 0, 0}, squareWave())}});
+        const QByteArray intervalText = log.mid(log.indexOf(" dt: ") + 5).trimmed().split(' ').front();
+        const double rate = 1.0 / std::strtod(intervalText.constData(), nullptr);
+        const int wholeDigits = rate >= 1 ? int(std::floor(std::log10(rate))) + 1 : 0;
+        QTest::addRow("session at %g s a sample", double(seconds))
+            << log << none << QStringList{"-o", "s.sr"} << 1
+            << QStringLiteral("velmorit-plot: block 1's sample rate, %1 Hz, is not a whole number of hertz, which a sigrok "
+                              "session needs (interval %2 s); a table (-o NAME.csv) holds its times as they are\n")
+                   .arg(QString::asprintf("%.*g", std::max(6, wholeDigits + 3), rate), QString::fromLatin1(intervalText))
+            << QStringList{};
+    }
     QTest::newRow("format over the name") << two << none << QStringList{"--format", "CSV", "-o", "t.png"} << 0 << ""
                                           << QStringList{"t.png"};
     QByteArray crOnly = two;
@@ -2113,6 +2129,12 @@ void TestPlot::sessionReadBySigrok_data()
         << QList<QList<double>>{asValues(extremes), asValues(rampWave())} << 0.0;
     QTest::newRow("to standard output") << oneBlock() << QStringList{"-o", "-", "--format", "sr"} << QStringList{"B1 CH1"}
                                         << QList<QList<double>>{asValues(squareWave())} << 0.0;
+    // The slowest time bases: 8 Hz and 1 Hz, whole.
+    for (const float seconds : {0.125f, 1.0f}) {
+        QTest::addRow("%g s a sample", double(seconds))
+            << logOf({{":acq1:mem", waveformBlock(std::bit_cast<std::uint32_t>(seconds), 1, {0, 0, 0}, squareWave())}})
+            << QStringList{"-o", "s.sr"} << QStringList{"B1 CH1"} << QList<QList<double>>{asValues(squareWave())} << 0.0;
+    }
     // Volts are counts / 25 × the channel's volts per division, the latest
     // :CHANnelN:SCALe before the block.
     QList<double> ch1Volts;
