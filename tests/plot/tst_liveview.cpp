@@ -294,6 +294,8 @@ private slots:
     void screenWrapsStatusLines();
     void screenTimeAxis_data();
     void screenTimeAxis();
+    void screenValuesAxis_data();
+    void screenValuesAxis();
     void feedSplitAnywhere_data();
     void feedSplitAnywhere();
     void feedReloadsAReplacedFile();
@@ -919,6 +921,102 @@ void TestLiveView::screenTimeAxis()
         const QRectF box(left, 0, w, 10);
         QVERIFY2(previous.isNull() || previous.right() + 4 < box.left(), qPrintable(label));
         previous = box;
+    }
+}
+
+using Traces = QList<std::vector<std::int16_t>>;
+
+void TestLiveView::screenValuesAxis_data()
+{
+    // The shown blocks (channel 1, 2, ...), and the volts per division of
+    // each in volts (none: counts).
+    QTest::addColumn<Traces>("traces");
+    QTest::addColumn<QList<double>>("scales");
+    std::vector<std::int16_t> offCentre(4000);
+    std::vector<std::int16_t> smallOffCentre(4000);
+    for (std::size_t i = 0; i < 4000; ++i) {
+        offCentre[i] = i % 100 < 50 ? 3000 : 1000;
+        smallOffCentre[i] = i % 100 < 50 ? 80 : 20;
+    }
+    const std::vector<std::int16_t> sine = sineSamples(800, 75);
+    const std::vector<std::int16_t> square = wave(200, 50);
+    QTest::newRow("the simulator's sine and square") << Traces{sine, square} << QList<double>{};
+    QTest::newRow("on the screen's edges") << Traces{wave(100, 100)} << QList<double>{};
+    QTest::newRow("off the centre line, on the screen") << Traces{smallOffCentre} << QList<double>{};
+    QTest::newRow("past the screen") << Traces{wave(100, 1000)} << QList<double>{};
+    QTest::newRow("past the screen, off the centre line") << Traces{offCentre, square} << QList<double>{};
+    QTest::newRow("flat, past the screen") << Traces{std::vector<std::int16_t>(4000, 5000)} << QList<double>{};
+    QTest::newRow("in volts, each on its screen") << Traces{sine, square} << QList<double>{1.0, 2.0};
+    QTest::newRow("in volts, small scales") << Traces{sine, square} << QList<double>{0.5, 0.005};
+    QTest::newRow("in volts, past the screen") << Traces{wave(100, 1000), square} << QList<double>{1.0, 2.0};
+}
+
+void TestLiveView::screenValuesAxis()
+{
+    // Eight divisions up, by definition: the scope's own screen, 25 counts
+    // a division from the centre line (in volts the largest volts per
+    // division shown), when every sample is on it; otherwise the smallest
+    // step of 1, 2 or 5 times a power of ten, a count (of the largest scale)
+    // at least, whose eight divisions, centred on the multiple of the step
+    // nearest the traces' middle, hold them.
+    QFETCH(Traces, traces);
+    QFETCH(QList<double>, scales);
+    const bool volts = !scales.isEmpty();
+    PollRig rig;
+    if (volts)
+        rig.exchange("*lrn?", scaleSettings(scales.value(0), scales.value(1)));
+    for (qsizetype i = 0; i < traces.size(); ++i) {
+        const int channel = int(i) + 1;
+        rig.exchange(channel == 1 ? ":acq1:mem" : ":acq2:mem", waveformBlock(k2_5us, std::uint8_t(channel), {0, 0, 0}, traces[i]));
+    }
+    ScopeScreen screen;
+    for (const LoggedWaveform& block : blocksOf(rig.log.text))
+        screen.blocks.push_back(std::make_shared<const LoggedWaveform>(block));
+    QCOMPARE(screen.blocks.size(), std::size_t(traces.size()));
+    screen.unit = volts ? SampleUnit::Volts : SampleUnit::Counts;
+    const ScopeScreen::Axis up = screen.axes(screen.layout(QRect(0, 0, 1000, 600))).up;
+
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    double screenStep = 0;
+    for (qsizetype i = 0; i < traces.size(); ++i) {
+        const double scale = volts ? scales[i] : 25.0;
+        screenStep = std::max(screenStep, scale);
+        for (const std::int16_t count : traces[i]) {
+            low = std::min(low, count / 25.0 * scale);
+            high = std::max(high, count / 25.0 * scale);
+        }
+    }
+    double step = screenStep;
+    double centre = 0;
+    if (low < -4 * screenStep || high > 4 * screenStep) {
+        step = 0;
+        for (int power = -6; power < 12 && step == 0; ++power) {
+            for (const double mantissa : {1.0, 2.0, 5.0}) {
+                const double candidate = mantissa * std::pow(10.0, power);
+                if (candidate < screenStep / 25 * (1 - 1e-9))
+                    continue;
+                const double middle = std::round((low + high) / 2 / candidate) * candidate;
+                if (middle - 4 * candidate <= low && high <= middle + 4 * candidate) {
+                    step = candidate;
+                    centre = middle;
+                    break;
+                }
+            }
+        }
+    }
+    const double slack = 1e-9 * step;
+    QVERIFY2(std::abs(up.step - step) <= slack, qPrintable(QStringLiteral("%1 against %2").arg(up.step).arg(step)));
+    QVERIFY2(std::abs(up.low - (centre - 4 * step)) <= slack && std::abs(up.high - (centre + 4 * step)) <= slack,
+             qPrintable(QStringLiteral("%1 to %2").arg(up.low).arg(up.high)));
+    // A line at every division, each labelled with its value.
+    QCOMPARE(up.ticks.size(), std::size_t(ScopeScreen::kDivisionsUp + 1));
+    for (std::size_t i = 0; i < up.ticks.size(); ++i) {
+        const double value = centre + (double(i) - 4) * step;
+        QVERIFY(std::abs(up.ticks[i] - value) <= slack);
+        const QString label = up.labels.value(qsizetype(i));
+        QCOMPARE(label.endsWith(" V"), volts);
+        QVERIFY2(std::abs(label.split(' ').first().toDouble() - value) <= slack, qPrintable(label));
     }
 }
 
