@@ -1430,9 +1430,16 @@ void TestLiveView::windowShowsEachChannelsFigures()
             double tolerance;  // of what is shown: four significant figures, or counts to a tenth
         };
         const double counts = inVolts ? 0 : 0.05 + 1e-9;
+        // A mean in volts that four figures of the peak to peak cannot
+        // show, below half a unit of its fourth figure, reads 0.
+        double mean = sum / double(x.size());
+        const bool meanShownAsZero = inVolts && *high > *low
+            && std::abs(mean) < std::pow(10.0, std::floor(std::log10(*high - *low)) - 3) / 2;
+        if (meanShownAsZero)
+            mean = 0;
         for (const Expected& e : {Expected{"frequency", expectedFrequency, "Hz", 0}, Expected{"period", expectedPeriod, "s", 0},
                                   Expected{"peak to peak", *high - *low, valueUnit, inVolts ? 0 : 1e-9},
-                                  Expected{"mean", sum / double(x.size()), valueUnit, counts},
+                                  Expected{"mean", mean, valueUnit, counts},
                                   Expected{"RMS", std::sqrt(squares / double(x.size())), valueUnit, counts}}) {
             QString unit;
             const std::optional<double> got = figureOf(line, e.name, &unit);
@@ -1445,6 +1452,8 @@ void TestLiveView::windowShowsEachChannelsFigures()
             const QRegularExpressionMatch shown =
                 QRegularExpression(QRegularExpression::escape(e.name) + " (\\S+) (\\S+)").match(line);
             QVERIFY2(shown.captured(1) != "-0.0" && shown.captured(1) != "-0", qPrintable(line));
+            if (e.name == "mean" && meanShownAsZero)
+                QCOMPARE(shown.captured(1), "0");
             if (shown.captured(2) != "counts" && shown.captured(2) != "V")
                 QVERIFY2(std::abs(shown.captured(1).toDouble()) < 1000, qPrintable(line));
             const double tolerance = std::max(e.tolerance, 5e-4 * std::abs(*e.value));

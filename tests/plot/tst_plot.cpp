@@ -396,6 +396,8 @@ private slots:
     void spectrumTable();
     void spectrumPictures();
     void tableInVolts();
+    void panelMeans_data();
+    void panelMeans();
     void voltsNeedTheScale_data();
     void voltsNeedTheScale();
     void numpyReadsTheTables();
@@ -1999,6 +2001,58 @@ void TestPlot::tableInVolts()
     QVERIFY2(texts.contains(QStringLiteral("min %1 V   max %2 V   mean 0 V").arg(-1000 / 25.0 * 0.2).arg(1000 / 25.0 * 0.2)),
              qPrintable(texts.join('|')));
     QVERIFY(texts.contains("value (V)"));
+}
+
+void TestPlot::panelMeans_data()
+{
+    // A panel's mean is given as the others are (counts to a tenth, volts
+    // to four significant figures), and a mean that four figures of the
+    // block's peak to peak cannot show, below half a unit of its fourth
+    // figure, reads 0: never "-0.0" or "-2.22e-19 V".
+    QTest::addColumn<std::vector<std::int16_t>>("samples");
+    QTest::addColumn<double>("scale");  // volts per division; 0: counts
+    std::vector<std::int16_t> oneBelow(4000, 0);
+    oneBelow[100] = -1;
+    std::vector<std::int16_t> sine(4000);
+    for (int i = 0; i < 4000; ++i)
+        sine[std::size_t(i)] = std::int16_t(std::lround(1000 * std::sin(2 * std::numbers::pi * i / 40)));
+    std::vector<std::int16_t> unequal(4000);
+    for (int i = 0; i < 4000; ++i)
+        unequal[std::size_t(i)] = i < 2040 ? 1000 : -1000;
+    QTest::newRow("counts, a mean that rounds to nothing") << oneBelow << 0.0;
+    QTest::newRow("counts, a mean of 20") << unequal << 0.0;
+    QTest::newRow("volts, a sine whose sum does not cancel") << sine << 0.2;
+    QTest::newRow("volts, a mean that shows") << unequal << 0.2;
+}
+
+void TestPlot::panelMeans()
+{
+    QFETCH(std::vector<std::int16_t>, samples);
+    QFETCH(double, scale);
+    const bool volts = scale > 0;
+    const QByteArray log = logOf({{"*lrn?", settingsReply(QByteArray::number(scale, 'E', 3).constData(), "1.000E+00")},
+                                  {":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, samples)}});
+    const WaveformLogRead read = readWaveformLog(log);
+    QCOMPARE(read.waveforms.size(), std::size_t(1));
+    std::vector<double> x;
+    for (const std::int16_t count : samples)
+        x.push_back(volts ? count / 25.0 * scale : count);
+    const auto [low, high] = std::minmax_element(x.begin(), x.end());
+    double sum = 0;
+    for (const double v : x)
+        sum += v;
+    double mean = sum / double(x.size());
+    QString expected;
+    if (volts) {
+        const double fourthFigure = std::pow(10.0, std::floor(std::log10(*high - *low)) - 3);
+        if (std::abs(mean) < fourthFigure / 2)
+            mean = 0;
+        expected = QStringLiteral("min %1 V   max %2 V   mean %3 V")
+                       .arg(QString::number(*low, 'g', 4), QString::number(*high, 'g', 4), QString::number(mean, 'g', 4));
+    } else {
+        expected = QStringLiteral("min %1   max %2   mean %3").arg(*low).arg(*high).arg(QString::number(std::abs(mean) < 0.05 ? 0.0 : mean, 'f', 1));
+    }
+    QCOMPARE(panelStatistics(read.waveforms[0], volts ? SampleUnit::Volts : SampleUnit::Counts), expected);
 }
 
 void TestPlot::voltsNeedTheScale_data()
