@@ -234,7 +234,7 @@ struct PlotOptions {
         QStringLiteral("spectrum"),
         QStringLiteral("Draw each block's single-sided amplitude spectrum (|X_k| * 2 / sum(w), DC and N/2 without "
                        "the 2, X the FFT of the N samples times the window w) in dB against frequency, the "
-                       "largest peak but DC marked; or with a .csv output write it as a table: bin, then each "
+                       "largest peak but DC marked (none on a flat block); or with a .csv output write it as a table: bin, then each "
                        "block's frequency (k / (N * dt), Hz) and amplitude. Default output: the log's name with "
                        "-spectrum.png (spectrum.png for standard input)."));
     const QCommandLineOption windowOption = QCommandLineOption(

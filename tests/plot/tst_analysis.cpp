@@ -149,6 +149,8 @@ private slots:
     void sineAtABinCentre();
     void spectraFromThreads();
     void windowNames();
+    void peakAboveRounding_data();
+    void peakAboveRounding();
     void scaleBeforeEachBlock_data();
     void scaleBeforeEachBlock();
     void countsInVolts();
@@ -338,6 +340,26 @@ void TestAnalysis::windowNames()
         QCOMPARE(spectrumWindowName(spectrumWindowNamed(name).value()), name);
     QCOMPARE(spectrumWindowNamed("hamming"), std::nullopt);
     QCOMPARE(spectrumWindowNamed("Hann"), std::nullopt);
+}
+
+void TestAnalysis::peakAboveRounding_data()
+{
+    // The largest bin but DC, when it is above 1e-10 of the largest bin,
+    // DC's included: what rounding leaves beside DC is no peak.
+    QTest::addColumn<Values>("amplitudes");
+    QTest::addColumn<int>("peak");  // -1: none
+    QTest::newRow("a sine's") << Values{0.5, 3, 800, 2} << 2;
+    QTest::newRow("all zero") << Values{0, 0, 0, 0} << -1;
+    QTest::newRow("DC and rounding") << Values{37, 4e-15, 1e-14, 0} << -1;
+    QTest::newRow("DC and a small true bin") << Values{32767, 0, 1e-5, 0} << 2;
+    QTest::newRow("DC alone") << Values{5} << -1;
+}
+
+void TestAnalysis::peakAboveRounding()
+{
+    QFETCH(Values, amplitudes);
+    QFETCH(int, peak);
+    QCOMPARE(largestPeak(amplitudes), peak < 0 ? std::nullopt : std::optional<int>(peak));
 }
 
 void TestAnalysis::scaleBeforeEachBlock_data()

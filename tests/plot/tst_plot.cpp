@@ -395,6 +395,8 @@ private slots:
     void spectrumTable_data();
     void spectrumTable();
     void spectrumPictures();
+    void flatBlocksHaveNoPeak_data();
+    void flatBlocksHaveNoPeak();
     void tableInVolts();
     void panelMeans_data();
     void panelMeans();
@@ -1964,6 +1966,46 @@ void TestPlot::spectrumPictures()
     QCOMPARE(png.exitCode, 0);
     QCOMPARE(png.out, "scope-spectrum-1.png ... scope-spectrum-2.png: spectra of 2 waveforms on 2 pages of up to 1\n");
     QCOMPARE(QImage("scope-spectrum-2.png").size(), QSize(kPanelWidth, kPanelHeight));
+}
+
+void TestPlot::flatBlocksHaveNoPeak_data()
+{
+    // A flat block's spectrum is DC, and what the window makes of it (Hann
+    // puts DC's own level in bin 1): no bin of it is a peak of the signal.
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("value");       // every sample's
+    QTest::addColumn<bool>("peak");       // a peak marked
+    for (const char* window : {"hann", "rect", "flattop"}) {
+        QTest::addRow("%s, all zero", window) << window << 0 << false;
+        QTest::addRow("%s, all 37", window) << window << 37 << false;
+        // Not flat: one sample a count off has a spectrum of its own.
+        QTest::addRow("%s, all 37 but one", window) << window << -37 << true;
+    }
+}
+
+void TestPlot::flatBlocksHaveNoPeak()
+{
+    QFETCH(QString, window);
+    QFETCH(int, value);
+    QFETCH(bool, peak);
+    TestEnv env;
+    std::vector<std::int16_t> samples(4000, std::int16_t(std::abs(value)));
+    if (value < 0)
+        samples[1234] += 1;
+    QVERIFY(writeFileBytes("scope.csv", logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, samples)}})));
+    const PlotRun run = runPlot(env, {"--spectrum", "--window", window, "-o", "s.svg"});
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray svg = readFileBytes("s.svg");
+    const QStringList texts = svgTexts(svg);
+    const QString figures = window + " window   ";
+    const auto named = std::find_if(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(figures); });
+    QVERIFY2(named != texts.end(), qPrintable(texts.join('|')));
+    if (peak)
+        QVERIFY2(named->startsWith(figures + "peak "), qPrintable(*named));
+    else
+        QCOMPARE(*named, figures + "no peak");
+    // The mark, in the peak's colour.
+    QCOMPARE(svg.contains("stroke=\"#c02020\""), peak);
 }
 
 void TestPlot::tableInVolts()
