@@ -20,7 +20,7 @@
 // - with n >= 2 crossings, the period (last - first) / (n - 1) and the
 //   frequency 1 / period; the duty cycle is the share of the time between
 //   the first and the last crossing that the signal, drawn as straight lines
-//   between its samples, spends above mid.
+//   between its samples, spends strictly above mid (time at mid is not).
 //
 // A sample's time is its index times the interval. Time figures (period,
 // frequency) are only given where the interval is a positive finite
