@@ -445,6 +445,8 @@ void TestPlot::reader_data()
     const int cutLine = lineOf(one, " 1234,");
     const QString cutWarning = QStringLiteral("line %1: line cut short; block 1 ends before it").arg(cutLine);
     const Expected cut{1, ":acq1:mem", 1, 1234, true};
+    QTest::newRow("cut after the space") << one.left(one.indexOf(" 1234,") + 1) << QList<Expected>{cut} << QStringList{cutWarning};
+    QTest::newRow("cut before the comma") << one.left(one.indexOf(" 1234,") + 5) << QList<Expected>{cut} << QStringList{cutWarning};
     QTest::newRow("cut after the comma") << one.left(one.indexOf(" 1234,") + 6) << QList<Expected>{cut} << QStringList{cutWarning};
     QTest::newRow("cut inside the value") << one.left(one.indexOf(" 1234,") + 8) << QList<Expected>{cut} << QStringList{cutWarning};
     QTest::newRow("cut between CR and LF") << one.left(one.indexOf(" 1234,") - 1) << QList<Expected>{{1, ":acq1:mem", 1, 1233, true}}
@@ -584,6 +586,9 @@ void TestPlot::parserTakesAnySplit_data()
     QTest::newRow("LF line ends, byte by byte") << lf << QList<qsizetype>{1};
     const QByteArray cut = two.left(two.lastIndexOf(" 1234,") + 7);
     QTest::newRow("cut last line, split in it") << cut << QList<qsizetype>{cut.size() - 3, cut.size() - 1};
+    const QByteArray cutBeforeComma = two.left(two.lastIndexOf(" 1234,") + 5);
+    QTest::newRow("cut before the comma, split in it")
+        << cutBeforeComma << QList<qsizetype>{cutBeforeComma.size() - 4, cutBeforeComma.size() - 2};
     const QByteArray damaged = replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
     QTest::newRow("damaged, byte by byte") << damaged << QList<qsizetype>{1};
     // Split inside a line too long to keep, and just past its end.
