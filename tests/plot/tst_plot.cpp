@@ -1529,7 +1529,11 @@ void TestPlot::signalsEndTheRun_data()
     // finished before it stay, and are named.
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("hangUpIgnored");  // started with SIGHUP ignored (nohup), and sent one first
-    QTest::addColumn<int>("stopAt");          // 0: while it reads a log that never ends; n: while it writes its n-th file
+    // 0: while it reads a log that never ends (a FIFO, or standard input for
+    // "-", once its first page is written); -1: while it waits in its open
+    // of a FIFO (log.fifo, out.fifo) for the other end; n: while it writes
+    // its n-th file.
+    QTest::addColumn<int>("stopAt");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("writing");     // the file it writes when stopped there
     QTest::addColumn<QStringList>("pages");   // pages written before the signal
@@ -1537,6 +1541,12 @@ void TestPlot::signalsEndTheRun_data()
         QTest::addRow("%s while the log never ends", name)
             << number << false << 0 << QStringList{"log.fifo", "-o", "out.csv"} << QString() << QStringList{};
     }
+    QTest::newRow("SIGTERM while the log's FIFO waits for a writer")
+        << SIGTERM << false << -1 << QStringList{"log.fifo", "-o", "out.csv"} << QString() << QStringList{};
+    QTest::newRow("SIGHUP while the output's FIFO waits for a reader")
+        << SIGHUP << false << -1 << QStringList{"scope.csv", "-o", "out.fifo"} << QString() << QStringList{};
+    QTest::newRow("SIGINT while standard input never ends, a page written")
+        << SIGINT << false << 0 << QStringList{"-", "-o", "out.png", "--per-page", "1"} << QString() << QStringList{"out-1.png"};
     QTest::newRow("SIGHUP ignored from the start, then SIGTERM")
         << SIGTERM << true << 0 << QStringList{"log.fifo", "-o", "out.csv"} << QString() << QStringList{};
     QTest::newRow("SIGINT in the middle of a table")
@@ -1562,10 +1572,15 @@ void TestPlot::signalsEndTheRun()
     const QByteArray log = twoBlockLog();
     const QString output = arguments.at(arguments.indexOf("-o") + 1);
     const QByteArray old = "the old output\n";
-    QVERIFY(writeFileBytes(output, old));
-    if (stopAt == 0)
-        QCOMPARE(::mkfifo("log.fifo", 0600), 0);
+    const bool outputFifo = output.endsWith(".fifo");
+    if (outputFifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
     else
+        QVERIFY(writeFileBytes(output, old));
+    const bool fromStandardInput = arguments.first() == "-";
+    if (arguments.first() == "log.fifo")
+        QCOMPARE(::mkfifo("log.fifo", 0600), 0);
+    else if (arguments.first() == "scope.csv")
         QVERIFY(writeFileBytes("scope.csv", log));
     const QStringList before = folderEntries();
 
@@ -1590,7 +1605,21 @@ void TestPlot::signalsEndTheRun()
     QVERIFY(plot.waitForStarted(10000));
     const pid_t pid = pid_t(plot.processId());
     int writer = -1;
-    if (stopAt == 0) {
+    if (fromStandardInput) {
+        // Both blocks, and no end: the first page is written once the
+        // second block shows it is not the only one. The program reads in
+        // chunks of 64 KiB: text after the blocks fills the one the second
+        // ends in.
+        plot.write(log + QByteArray("a note typed in\r\n").repeated(5000));
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(pages.value(0)) || plot.state() == QProcess::NotRunning; }, 30000),
+                 "no page was written");
+    } else if (stopAt < 0) {
+        // The kernel names where a FIFO's open waits; on a kernel that does
+        // not say, the program is long started by the end of this wait.
+        [[maybe_unused]] const bool waiting
+            = QTest::qWaitFor([&] { return readFileBytes(QStringLiteral("/proc/%1/wchan").arg(pid)) == "wait_for_partner"; }, 20000);
+        QCOMPARE(plot.state(), QProcess::Running);
+    } else if (stopAt == 0) {
         // Its open of the log lets a writer in: then it reads, and waits
         // for more than the first block.
         QVERIFY(QTest::qWaitFor([&] { return (writer = ::open("log.fifo", O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 20000));
@@ -1623,7 +1652,11 @@ void TestPlot::signalsEndTheRun()
     QStringList after = before + pages;
     after.sort();
     QCOMPARE(folderEntries(), after);
-    QCOMPARE(readFileBytes(output), old);
+    struct stat target {};
+    QCOMPARE(::stat(QFile::encodeName(output).constData(), &target), 0);
+    QCOMPARE(S_ISFIFO(target.st_mode), outputFifo);
+    if (!outputFifo)
+        QCOMPARE(readFileBytes(output), old);
     for (const QString& page : pages)
         QVERIFY(!QImage(page).isNull());
 }
