@@ -234,9 +234,9 @@ struct PlotOptions {
         QStringLiteral("spectrum"),
         QStringLiteral("Draw each block's single-sided amplitude spectrum (|X_k| * 2 / sum(w), DC and N/2 without "
                        "the 2, X the FFT of the N samples times the window w) in dB against frequency, the "
-                       "largest peak but DC marked (none on a flat block); or with a .csv output write it as a table: bin, then each "
-                       "block's frequency (k / (N * dt), Hz) and amplitude. Default output: the log's name with "
-                       "-spectrum.png (spectrum.png for standard input)."));
+                       "largest peak but DC marked (none on a flat block); or with a .csv output write it as a "
+                       "table: bin, then each block's frequency (k / (N * dt), Hz) and amplitude. Default output: "
+                       "the log's name with -spectrum.png (spectrum.png for standard input)."));
     const QCommandLineOption windowOption = QCommandLineOption(
         QStringLiteral("window"),
         QStringLiteral("The window of --spectrum, one of hann, rect, flattop. Default: hann (all periodic)."),
@@ -329,9 +329,9 @@ int main(int argc, char* argv[])
                                         QStringLiteral("Show this help."));
     const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
                                            QStringLiteral("Show the version."));
-    parser.addOptions({helpOption, versionOption, options.outputOption, options.formatOption, options.blocksOption, options.perPageOption,
-                       options.measureOption, options.spectrumOption, options.windowOption, options.voltsOption,
-                       options.showOption});
+    parser.addOptions({helpOption, versionOption, options.outputOption, options.formatOption, options.blocksOption,
+                       options.perPageOption, options.measureOption, options.spectrumOption, options.windowOption,
+                       options.voltsOption, options.showOption});
     parser.addPositionalArgument(
         QStringLiteral("log"),
         QStringLiteral("The saved log to read (default %1); - reads standard input.").arg(defaultLogName()),

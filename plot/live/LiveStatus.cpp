@@ -45,7 +45,8 @@ QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUni
         .arg(figureText(m.frequencyHz, [&](double f) { return engineeringHertz(f, fourFigures(f)); }),
              figureText(m.periodSeconds, [&](double p) { return engineeringSeconds(p, fourFigures(p)); }),
              figureText(m.peakToPeak, value(0)),
-             figureText(m.mean, [&](double mean) { return value(1)(shownBesidePeakToPeak(mean, m.peakToPeak.value_or(0))); }),
+             figureText(m.mean,
+                        [&](double mean) { return value(1)(shownBesidePeakToPeak(mean, m.peakToPeak.value_or(0))); }),
              figureText(m.rms, value(1)));
 }
 
