@@ -66,6 +66,14 @@ SampleLine parseSample(QByteArrayView line)
     return sample;
 }
 
+// " 12" or " ": the start of a sample line, cut before its comma.
+bool cutBeforeItsComma(QByteArrayView line)
+{
+    if (line.isEmpty() || line[0] != ' ')
+        return false;
+    return std::all_of(line.begin() + 1, line.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // ":CHANnel1:SCALe 1.000E+00;", one of the settings of a "*lrn?" reply
 // (the reply's last setting has no ";"). Nothing when the line is no such
 // setting; a channel with no scale when its value is no positive number.
@@ -311,7 +319,7 @@ private:
     bool takeSample()
     {
         const SampleLine sample = parseSample(m_line);
-        if (sample.kind == SampleLine::NotSample)
+        if (sample.kind == SampleLine::NotSample && !(!m_terminated && cutBeforeItsComma(m_line)))
             return false;
         const int number = m_block->number;
         // A log always ends with a line break: a last line without one was

@@ -48,6 +48,31 @@ double roundStep(double atLeast)
     return 10 * power;
 }
 
+CentredRange centredRange(double low, double high, int divisions, double screenStep, double finest)
+{
+    const double half = divisions / 2.0;
+    // Slack for values in volts, whose edges (4 divisions of 0.5 V) may be
+    // a rounding away from the screen's.
+    auto holds = [&](double centre, double step) {
+        const double slack = step * 1e-9;
+        return low >= centre - half * step - slack && high <= centre + half * step + slack;
+    };
+    double centre = 0;
+    double step = screenStep > 0 ? screenStep : 1;
+    if (!(low <= high) || !std::isfinite(low) || !std::isfinite(high) || holds(centre, step)) {
+        // Nothing to hold, or the screen holds it.
+    } else {
+        step = roundStep(std::max((high - low) / divisions, finest));
+        for (int grown = 0; grown < 1000; ++grown) {
+            centre = std::round((low + high) / 2 / step) * step;
+            if (holds(centre, step))
+                break;
+            step = roundStep(step * 1.01);
+        }
+    }
+    return {centre - half * step, centre + half * step, step};
+}
+
 std::vector<double> ticksOver(double low, double high, double step)
 {
     std::vector<double> ticks;

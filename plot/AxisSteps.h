@@ -18,6 +18,20 @@ double roundStep(double atLeast);
 // within a millionth of a step.
 std::vector<double> ticksOver(double low, double high, double step);
 
+// A range of `divisions` equal divisions (an even number) that holds the
+// values from `low` to `high`, centred on them: the screen's own, centred
+// on zero with divisions of `screenStep`, when it holds them; otherwise
+// divisions of the smallest 1-2-5 step (roundStep), and none finer than
+// `finest`, for which they hold them centred on the multiple of the step
+// nearest their middle, (low + high) / 2. So the grid lines stay at whole
+// multiples of the step.
+struct CentredRange {
+    double low = 0;
+    double high = 1;
+    double step = 1;
+};
+CentredRange centredRange(double low, double high, int divisions, double screenStep, double finest);
+
 // What an axis counts: plain numbers (counts, volts, decibels, indices),
 // seconds or hertz.
 enum class AxisUnit { Plain, Seconds, Hertz };

@@ -120,3 +120,11 @@ Measurements measure(std::span<const double> values, std::span<const std::uint16
     }
     return m;
 }
+
+double shownBesidePeakToPeak(double value, double peakToPeak)
+{
+    if (!(peakToPeak > 0) || !std::isfinite(peakToPeak))
+        return value;
+    const double fourthFigure = std::pow(10.0, std::floor(std::log10(peakToPeak)) - 3);
+    return std::abs(value) < fourthFigure / 2 ? 0.0 : value;
+}

@@ -20,7 +20,7 @@
 // - with n >= 2 crossings, the period (last - first) / (n - 1) and the
 //   frequency 1 / period; the duty cycle is the share of the time between
 //   the first and the last crossing that the signal, drawn as straight lines
-//   between its samples, spends above mid.
+//   between its samples, spends strictly above mid (time at mid is not).
 //
 // A sample's time is its index times the interval. Time figures (period,
 // frequency) are only given where the interval is a positive finite
@@ -44,3 +44,11 @@ struct Measurements {
 // (empty when they are 0, 1, 2, ...), `interval` the seconds between two
 // indices. Pure and reentrant: any thread may call it.
 Measurements measure(std::span<const double> values, std::span<const std::uint16_t> indices, double interval);
+
+// A figure given to four significant figures beside the block's peak to
+// peak (the mean in volts, in the live view's figures and on a panel): 0
+// where it is below half a unit of the peak to peak's fourth significant
+// figure, which four figures cannot show beside it; a mean of -2.2e-19 V,
+// the rounding of a sum, beside 6 V reads 0 V. With no peak to peak (a flat
+// block) the value itself.
+double shownBesidePeakToPeak(double value, double peakToPeak);

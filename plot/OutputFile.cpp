@@ -2,6 +2,8 @@
 // Copyright the Velmorit authors
 #include "OutputFile.h"
 
+#include "StopSignals.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -41,6 +43,10 @@ OutputFile::~OutputFile()
 {
     if (m_ownFd && m_fd >= 0)
         ::close(m_fd);
+    // The temporary file goes with its QSaveFile first, then the handler's
+    // note of it.
+    m_replaced.reset();
+    releaseUnfinishedOutput(m_unfinished);
 }
 
 bool OutputFile::fail(int error)
@@ -69,11 +75,15 @@ bool OutputFile::open(OpenMode mode)
         return QIODevice::open(mode);
     }
     m_replaced = std::make_unique<QSaveFile>(m_path);
+    // The temporary file is named for the signal handler before a signal
+    // can end the program with it there.
+    const StopSignalsHeld held;
     if (!m_replaced->open(QIODevice::WriteOnly)) {
         m_reason = m_replaced->errorString();
         return false;
     }
     m_fd = m_replaced->handle();
+    m_unfinished = holdUnfinishedOutput(m_fd);
     return QIODevice::open(mode);
 }
 
@@ -103,11 +113,18 @@ bool OutputFile::commit()
         return false;
     if (m_replaced) {
         // The bytes went past QSaveFile's buffer, so the rename is all its
-        // commit has left to do; its close is checked there.
-        if (!m_replaced->commit()) {
+        // commit has left to do; its close is checked there. A signal waits
+        // for it: the handler then finds the file either still beside its
+        // target or in place, and named as written.
+        const StopSignalsHeld held;
+        const bool committed = m_replaced->commit();
+        releaseUnfinishedOutput(m_unfinished);
+        m_unfinished = 0;
+        if (!committed) {
             m_reason = m_replaced->errorString();
             return false;
         }
+        outputWritten(m_path);
         QIODevice::close();
         return true;
     }
@@ -117,6 +134,7 @@ bool OutputFile::commit()
         m_ownFd = false;
         if (::close(fd) != 0 && errno != EINTR)
             return fail(errno);
+        outputWritten(m_path);
     }
     QIODevice::close();
     return true;

@@ -22,7 +22,9 @@ OutputFormat formatOfName(const QString& path);
 // that is not there yet, is written whole or not at all: beside it, then
 // renamed over it. Anything else that exists (a device such as /dev/null, a
 // FIFO, a link to one) is written through, as cp does, never replaced. "-"
-// is standard output.
+// is standard output. A signal that ends the program before the commit
+// leaves a replaced file as it was, with no temporary file beside it (see
+// StopSignals.h).
 //
 // The bytes go to the descriptor with write(2) rather than through QFile,
 // whose error text after a failed write may be "Unknown error": a failure
@@ -52,6 +54,7 @@ private:
 
     QString m_path;
     std::unique_ptr<QSaveFile> m_replaced;  // for a regular file
+    int m_unfinished = 0;                   // its temporary file, as the signal handler knows it
     int m_fd = -1;
     bool m_ownFd = false;
     QString m_reason;

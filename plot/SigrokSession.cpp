@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,19 @@ namespace {
 
 // Past this no scope samples, and the rate still fits 64 bits with room.
 constexpr double kHighestRate = 1e18;
+// A session holds its rate in whole hertz: rounding may change the rate by
+// this share at most. The scope's single-precision interval is that close
+// to its time base's (2.5 µs reads 400000.0101 Hz); a rate such as
+// 0.625 Hz (an interval of 1.6 s) or 33333.33 Hz (30 µs) is not.
+constexpr double kRoundingAllowed = 1e-6;
+
+// 1 / interval to at least six significant figures and three decimals:
+// "0.625", "333333.342".
+QString rateText(double rate)
+{
+    const int wholeDigits = rate >= 1 ? int(std::floor(std::log10(rate))) + 1 : 0;
+    return QString::number(rate, 'g', std::max(6, wholeDigits + 3));
+}
 
 QString describe(int number, const QByteArray& intervalText, std::size_t samples)
 {
@@ -35,8 +49,9 @@ std::optional<std::uint64_t> sessionSampleRate(double interval)
 {
     if (!std::isfinite(interval) || interval <= 0)
         return std::nullopt;
-    const double rate = std::round(1.0 / interval);
-    if (!(rate >= 1) || rate > kHighestRate)
+    const double exact = 1.0 / interval;
+    const double rate = std::round(exact);
+    if (!(rate >= 1) || rate > kHighestRate || std::abs(rate - exact) > kRoundingAllowed * exact)
         return std::nullopt;
     return std::uint64_t(rate);
 }
@@ -44,10 +59,20 @@ std::optional<std::uint64_t> sessionSampleRate(double interval)
 QString SigrokSession::differs(const LoggedWaveform& waveform) const
 {
     if (!m_first) {
-        if (!sessionSampleRate(waveform.interval))
+        const QString intervalText = QString::fromLatin1(waveform.intervalText.trimmed());
+        if (!waveform.hasTimeAxis())
             return QStringLiteral("block %1 has no sample rate for a session (interval \"%2\"); choose other blocks with --blocks")
                 .arg(waveform.number)
-                .arg(QString::fromLatin1(waveform.intervalText.trimmed()));
+                .arg(intervalText);
+        if (!sessionSampleRate(waveform.interval)) {
+            const double rate = 1.0 / waveform.interval;
+            const QString why = rate > kHighestRate ? QStringLiteral("is more than a sigrok session holds")
+                                                    : QStringLiteral("is not a whole number of hertz, which a sigrok session needs");
+            return QStringLiteral("block %1's sample rate, %2 Hz, %3 (interval %4 s); a table (-o NAME.csv) holds its "
+                                  "times as they are")
+                .arg(waveform.number)
+                .arg(rateText(rate), why, intervalText);
+        }
         return {};
     }
     if (waveform.intervalText == m_first->intervalText && waveform.samples.size() == m_first->samples)

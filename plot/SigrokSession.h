@@ -29,7 +29,7 @@ public:
     // Why a block could not join; empty while all could.
     QString error() const { return m_error; }
 
-    // 1 / interval, rounded to a whole number of Hz.
+    // 1 / interval, rounded to a whole number of Hz (see sessionSampleRate).
     std::uint64_t sampleRate() const { return m_sampleRate; }
 
     // The zip's bytes; empty, with the reason in `error`, when libzip fails.
@@ -61,6 +61,7 @@ private:
 };
 
 // The sample rate a block's interval gives a session: 1 / interval rounded
-// to a whole number of Hz, or nothing when that is not 1 Hz or more (or the
-// interval is no positive number).
+// to a whole number of Hz, as a session holds it; nothing when the rounding
+// changes the rate by more than one part in a million (0.625 Hz, 0.333 Hz),
+// or the interval is no positive number.
 std::optional<std::uint64_t> sessionSampleRate(double interval);

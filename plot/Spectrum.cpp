@@ -186,5 +186,10 @@ std::optional<int> largestPeak(std::span<const double> amplitudes)
 {
     if (amplitudes.size() < 2)
         return std::nullopt;
-    return int(std::max_element(amplitudes.begin() + 1, amplitudes.end()) - amplitudes.begin());
+    const auto peak = std::max_element(amplitudes.begin() + 1, amplitudes.end());
+    // 16-bit samples leave any true bin above some 1e-8 of the largest one;
+    // double-precision rounding, some 1e-15.
+    if (!(*peak > kRoundingLevel * std::max(*peak, amplitudes.front())))
+        return std::nullopt;
+    return int(peak - amplitudes.begin());
 }

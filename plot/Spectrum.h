@@ -39,5 +39,8 @@ std::vector<double> amplitudeSpectrum(std::span<const double> values, SpectrumWi
 double binFrequency(int bin, int samples, double interval);
 
 // The bin of the largest amplitude other than DC (bin 0); none when the
-// spectrum has no other bin.
+// spectrum has no other bin, or none above the rounding the transform
+// leaves, kRoundingLevel of the largest amplitude (DC's too): all zero, or
+// next to nothing beside DC.
+inline constexpr double kRoundingLevel = 1e-10;
 std::optional<int> largestPeak(std::span<const double> amplitudes);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -45,9 +46,18 @@ double drawnLevel(double amplitude, const DecibelRange& range)
     return amplitude > 0 ? std::max(decibels(amplitude), range.bottom) : range.bottom;
 }
 
+std::optional<int> spectrumPeak(const LoggedWaveform& w, std::span<const double> amplitudes)
+{
+    // A window shapes DC into the bins beside it (Hann's bin 1 holds DC's
+    // level): no peak of the signal's.
+    if (std::adjacent_find(w.samples.begin(), w.samples.end(), std::not_equal_to<>()) == w.samples.end())
+        return std::nullopt;
+    return largestPeak(amplitudes);
+}
+
 QString peakLabel(const LoggedWaveform& w, std::span<const double> amplitudes)
 {
-    const auto peak = largestPeak(amplitudes);
+    const auto peak = spectrumPeak(w, amplitudes);
     if (!peak)
         return {};
     if (!w.hasTimeAxis())
@@ -59,8 +69,10 @@ QString peakLabel(const LoggedWaveform& w, std::span<const double> amplitudes)
 QString spectrumFigures(const LoggedWaveform& w, std::span<const double> amplitudes, SpectrumWindow window)
 {
     QString figures = spectrumWindowName(window) + QStringLiteral(" window");
-    if (const auto peak = largestPeak(amplitudes))
+    if (const auto peak = spectrumPeak(w, amplitudes))
         figures += QStringLiteral("   peak %1, %2 dB").arg(peakLabel(w, amplitudes)).arg(decibels(amplitudes[std::size_t(*peak)]), 0, 'f', 1);
+    else if (!amplitudes.empty())
+        figures += QStringLiteral("   no peak");
     return figures;
 }
 
@@ -130,7 +142,7 @@ void SpectrumPlot::paintPanel(QPainter& painter, int index) const
     painter.setPen(pen);
     painter.drawPath(curve);
 
-    if (const auto peak = largestPeak(amplitudes)) {
+    if (const auto peak = spectrumPeak(w, amplitudes)) {
         const QPointF at = pointOf(*peak);
         painter.setPen(QPen(kPeak, 1.5));
         painter.drawEllipse(at, 4, 4);

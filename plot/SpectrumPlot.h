@@ -23,8 +23,8 @@ class QPainter;
 // amplitude in dB (20·log10 of it, relative to 1 count or to 1 V) against
 // frequency (or against the bin, where the block has no time axis), over
 // the kSpectrumRangeDb below the panel's top, with the largest peak other
-// than DC marked with its frequency. In volts every block must have its
-// scale.
+// than DC marked with its frequency (see spectrumPeak). In volts every
+// block must have its scale.
 class SpectrumPlot {
 public:
     SpectrumPlot(std::span<const LoggedWaveform> waveforms, SpectrumWindow window, SampleUnit unit);
@@ -62,10 +62,15 @@ DecibelRange decibelRange(double smallestAmplitude, double largestAmplitude);
 // The height a bin is drawn at in `range`: its level, or the bottom.
 double drawnLevel(double amplitude, const DecibelRange& range);
 
-// Where the largest peak other than DC is: "1.25 kHz", or "bin 10" without
-// a time axis. Empty when the spectrum has no bin but DC.
+// The bin of the block's largest peak other than DC, the one pictures mark
+// and name (see largestPeak); none for a flat block (every sample the
+// same), whose spectrum is DC and the window's image of it.
+std::optional<int> spectrumPeak(const LoggedWaveform& waveform, std::span<const double> amplitudes);
+
+// Where the peak is: "1.25 kHz", or "bin 10" without a time axis. Empty
+// when the block has none.
 QString peakLabel(const LoggedWaveform& waveform, std::span<const double> amplitudes);
 
 // The right of a spectrum panel's title row: "hann window   peak 1.25 kHz,
-// 57.3 dB".
+// 57.3 dB", or "hann window   no peak".
 QString spectrumFigures(const LoggedWaveform& waveform, std::span<const double> amplitudes, SpectrumWindow window);

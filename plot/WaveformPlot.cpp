@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #include "WaveformPlot.h"
 
+#include "Measurements.h"
 #include "PlotMessages.h"
 #include "SpectrumPlot.h"
 
@@ -23,7 +24,7 @@ const QColor kCurve(0x00, 0x60, 0xC0);
 
 QString number(double value)
 {
-    return QString::number(value, 'g', 4);
+    return QString::number(value == 0 ? 0.0 : value, 'g', 4);
 }
 
 } // namespace
@@ -48,8 +49,13 @@ QString panelStatistics(const LoggedWaveform& w, SampleUnit unit)
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     const double mean = std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
     if (unit == SampleUnit::Volts)
-        return QStringLiteral("min %1 V   max %2 V   mean %3 V").arg(number(*low), number(*high), number(mean));
-    return QStringLiteral("min %1   max %2   mean %3").arg(*low).arg(*high).arg(mean, 0, 'f', 1);
+        return QStringLiteral("min %1 V   max %2 V   mean %3 V")
+            .arg(number(*low), number(*high), number(shownBesidePeakToPeak(mean, *high - *low)));
+    // To a tenth, with no "-0.0" for a mean that rounds to nothing.
+    double tenths = std::round(mean * 10) / 10;
+    if (tenths == 0)
+        tenths = 0;
+    return QStringLiteral("min %1   max %2   mean %3").arg(*low).arg(*high).arg(tenths, 0, 'f', 1);
 }
 
 WaveformPlot::WaveformPlot(std::span<const LoggedWaveform> waveforms, SampleUnit unit)

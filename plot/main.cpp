@@ -12,6 +12,7 @@
 #include "SigrokSession.h"
 #include "Spectrum.h"
 #include "SpectrumTable.h"
+#include "StopSignals.h"
 #include "Volts.h"
 #include "format/WaveformLog.h"
 #include "WaveformPlot.h"
@@ -60,12 +61,37 @@ int fail(const QString& message)
     return 1;
 }
 
+QString standardOutputFailure(int error)
+{
+    return QStringLiteral("cannot write standard output: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The words velmorit-capture uses for the same.
+QString closedStandardOutputMessage()
+{
+    return QStringLiteral("cannot write standard output: it is closed");
+}
+
+// --help and --version: QCommandLineParser's own answer ends the program
+// with status 0 even when the text could not be written.
+int answer(const QString& text, bool standardOutputOpen)
+{
+    if (!standardOutputOpen)
+        return fail(closedStandardOutputMessage());
+    const QByteArray bytes = text.toLocal8Bit();
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) != std::size_t(bytes.size())
+        || std::fflush(stdout) != 0)
+        return fail(standardOutputFailure(errno ? errno : EIO));
+    return 0;
+}
+
 // The summary on standard output is output too: a reader that went away
 // is a failed write.
 int summaryWritten(std::FILE* summary)
 {
     if (summary == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
-        return fail(QStringLiteral("cannot write standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(standardOutputFailure(errno));
     return 0;
 }
 
@@ -208,9 +234,9 @@ struct PlotOptions {
         QStringLiteral("spectrum"),
         QStringLiteral("Draw each block's single-sided amplitude spectrum (|X_k| * 2 / sum(w), DC and N/2 without "
                        "the 2, X the FFT of the N samples times the window w) in dB against frequency, the "
-                       "largest peak but DC marked; or with a .csv output write it as a table: bin, then each "
-                       "block's frequency (k / (N * dt), Hz) and amplitude. Default output: the log's name with "
-                       "-spectrum.png (spectrum.png for standard input)."));
+                       "largest peak but DC marked (none on a flat block); or with a .csv output write it as a "
+                       "table: bin, then each block's frequency (k / (N * dt), Hz) and amplitude. Default output: "
+                       "the log's name with -spectrum.png (spectrum.png for standard input)."));
     const QCommandLineOption windowOption = QCommandLineOption(
         QStringLiteral("window"),
         QStringLiteral("The window of --spectrum, one of hann, rect, flattop. Default: hann (all periodic)."),
@@ -240,8 +266,7 @@ bool wantsLiveView(int argc, char* argv[], const PlotOptions& options)
         const QByteArrayView argument(argv[i]);
         if (argument == "--")
             break;
-        if (argument == "--help" || argument == "-h" || argument == "--help-all" || argument == "--version"
-            || argument == "-v")
+        if (argument == "--help" || argument == "-h" || argument == "--version" || argument == "-v")
             return false;
         for (const QCommandLineOption* batch : options.batch()) {
             for (const QString& name : batch->names()) {
@@ -259,15 +284,22 @@ bool wantsLiveView(int argc, char* argv[], const PlotOptions& options)
 
 int main(int argc, char* argv[])
 {
+    // Before anything else, so that no moment is left to the default action.
+    installStopSignals();
     // A reader that goes away (`| head -1`) shows as a failed write, said
     // and ended with status 1, as every other failure to write.
     std::signal(SIGPIPE, SIG_IGN);
     // A descriptor 0 closed at start would go to the next file opened, one
     // of Qt's own perhaps, and be read as the log: hold it with /dev/null,
-    // and refuse "-".
+    // and refuse "-". So would descriptor 1, and get the output (or, taken
+    // by Qt's event dispatcher, refuse it with "Invalid argument"): hold it
+    // too, and refuse to write there.
     const bool stdinClosed = ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF;
     if (stdinClosed)
         ::open("/dev/null", O_RDONLY);
+    const bool stdoutOpen = !(::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF);
+    if (!stdoutOpen)
+        ::open("/dev/null", O_WRONLY);
     const PlotOptions options;
     const bool live = wantsLiveView(argc, argv, options);
     // Drawing needs no screen.
@@ -283,17 +315,33 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Draw the waveform blocks of a saved Velmorit log or their spectra as pictures, or write "
-                       "them, their spectra or their measurements as a table, or the blocks as a sigrok session."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOptions({options.outputOption, options.formatOption, options.blocksOption, options.perPageOption,
-                       options.measureOption, options.spectrumOption, options.windowOption, options.voltsOption,
-                       options.showOption});
+                       "them, their spectra or their measurements as a table, or the blocks as a sigrok session.\n"
+                       "\n"
+                       "Exit status: 0 when all that was asked for was done; 1 when something cannot be read or "
+                       "written (standard output included) or the command line is wrong; 130, 143 or 129 (128 + the "
+                       "signal's number) when SIGINT, SIGTERM or SIGHUP ends it, which they do at any moment: an "
+                       "output not finished is left as it was, a file being replaced untouched and no temporary file "
+                       "beside it, and pages finished before stay, named on standard error. --show ends on them "
+                       "the same way. A SIGHUP ignored when it starts (nohup) stays ignored."));
+    // Not addHelpOption(): its --help-all would list Qt options this
+    // program has none of.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version."));
+    parser.addOptions({helpOption, versionOption, options.outputOption, options.formatOption, options.blocksOption,
+                       options.perPageOption, options.measureOption, options.spectrumOption, options.windowOption,
+                       options.voltsOption, options.showOption});
     parser.addPositionalArgument(
         QStringLiteral("log"),
         QStringLiteral("The saved log to read (default %1); - reads standard input.").arg(defaultLogName()),
         QStringLiteral("[log]"));
-    parser.process(*app);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText());
+    if (parser.isSet(helpOption))
+        return answer(parser.helpText(), stdoutOpen);
+    if (parser.isSet(versionOption))
+        return answer(QStringLiteral("velmorit-plot %1\n").arg(QStringLiteral(VELMORIT_VERSION)), stdoutOpen);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
@@ -378,6 +426,9 @@ int main(int argc, char* argv[])
     // The summary is no part of the output: beside standard output's data
     // it goes to standard error.
     std::FILE* const summary = toStdout ? stderr : stdout;
+    // Either way the run writes there: nothing is done that could not be said.
+    if (!stdoutOpen)
+        return fail(closedStandardOutputMessage());
 
     std::optional<BlockList> selection;
     if (parser.isSet(options.blocksOption)) {

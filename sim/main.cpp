@@ -55,9 +55,24 @@ struct Options {
     bool log = false;
 };
 
+// Writes the answer to --help or --version whole; 0, or 1 with the reason
+// said.
+int answer(const std::string& text, bool standardOutputOpen)
+{
+    if (!standardOutputOpen) {
+        std::fprintf(stderr, "velmorit-sim: cannot write standard output: it is closed\n");
+        return 1;
+    }
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "velmorit-sim: cannot write standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return 1;
+}
+
 // Fills `options`, or gives the exit code to end with at once (help or
-// version shown: 0, a bad command line: 2).
-std::optional<int> parseOptions(const QStringList& arguments, Options& options)
+// version shown: 0, or 1 when it could not be written; a bad command line: 2).
+std::optional<int> parseOptions(const QStringList& arguments, Options& options, bool standardOutputOpen)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -85,7 +100,8 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
         "A DEVICE that cannot be opened, or is not a serial device, ends it with status 1. When a\n"
         "DEVICE hangs up (an adapter unplugged, the other end of a pseudo-terminal closed), it says so\n"
         "on standard error and ends with status 1. SIGINT, SIGTERM and SIGHUP stop it with status 0 at\n"
-        "any moment, also while it waits for a log on a FIFO.\n"
+        "any moment, also while it waits for a log on a FIFO; a SIGHUP ignored when it starts (nohup)\n"
+        "stays ignored.\n"
         "\n"
         "With --log, each command then prints a line: 'answer T N COMMAND' when N bytes of reply are\n"
         "queued, 'written T N COMMAND' once the last of them is written, 'silent T 0 COMMAND' for a\n"
@@ -115,14 +131,10 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options)
     };
     if (!parser.parse(arguments))
         return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::printf("velmorit-sim %s\n", VELMORIT_VERSION);
-        return 0;
-    }
+    if (parser.isSet(help))
+        return answer(parser.helpText().toLocal8Bit().toStdString(), standardOutputOpen);
+    if (parser.isSet(version))
+        return answer(std::string("velmorit-sim ") + VELMORIT_VERSION + "\n", standardOutputOpen);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return fail(QStringLiteral("one DEVICE at most"));
@@ -307,17 +319,29 @@ std::optional<int> loadReplay(const Options& options, std::optional<replay::Repl
 int main(int argc, char** argv)
 {
     // First of all, so that no moment of the run is left to the default
-    // action; a closed terminal (SIGHUP) stops it as the others do.
+    // action; a closed terminal (SIGHUP) stops it as the others do, unless
+    // it was started to outlive its terminal (nohup), with SIGHUP ignored.
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction inherited {};
+        ::sigaction(number, nullptr, &inherited);
+        if (number == SIGHUP && inherited.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(number, &action, nullptr);
+    }
     std::signal(SIGPIPE, SIG_IGN);
+    // With standard output closed, the next descriptor opened (the
+    // pseudo-terminal's, or one of Qt's) would take its place and get the
+    // lines printed: hold the place with /dev/null.
+    const bool standardOutputOpen = !(::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF);
+    if (!standardOutputOpen)
+        ::open("/dev/null", O_WRONLY);
 
     QCoreApplication app(argc, argv);
     Options options;
-    if (const std::optional<int> exitCode = parseOptions(app.arguments(), options))
+    if (const std::optional<int> exitCode = parseOptions(app.arguments(), options, standardOutputOpen))
         return *exitCode;
 
     std::optional<replay::Replay> replayed;

@@ -10,11 +10,19 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
-// Writes the answer whole, or says why not.
-int answer(const QByteArray& text)
+// Writes the answer whole, or says why not (in velmorit-capture's words
+// when there is no standard output at all).
+int answer(const QByteArray& text, bool standardOutputOpen)
 {
+    if (!standardOutputOpen) {
+        std::fprintf(stderr, "velmorit: cannot write standard output: it is closed\n");
+        return 1;
+    }
     errno = 0;
     if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size())
         && std::fflush(stdout) == 0)
@@ -31,6 +39,9 @@ std::optional<int> answerWindowCommandLine(int argc, char* argv[])
     // second application object to pay for.
     if (argc < 2)
         return std::nullopt;
+    // Before the application below opens its first descriptor, which would
+    // take a closed one's number.
+    const bool standardOutputOpen = !(::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF);
 
     // A core application for the parser's program name and its decoding of
     // the arguments; it loads no platform plugin, so it needs no display.
@@ -53,8 +64,8 @@ std::optional<int> answerWindowCommandLine(int argc, char* argv[])
     // Qt's own options are not known here; they are Qt's to judge.
     parser.parse(QCoreApplication::arguments());
     if (parser.isSet(help))
-        return answer(parser.helpText().toLocal8Bit());
+        return answer(parser.helpText().toLocal8Bit(), standardOutputOpen);
     if (parser.isSet(version))
-        return answer(QByteArrayLiteral("velmorit " VELMORIT_VERSION "\n"));
+        return answer(QByteArrayLiteral("velmorit " VELMORIT_VERSION "\n"), standardOutputOpen);
     return std::nullopt;
 }

@@ -21,14 +21,15 @@ QString figureText(const std::optional<double>& value, const std::function<QStri
 
 // "channel 1   frequency 1.25 kHz   period 800 µs   peak to peak 200 counts
 // mean -0.5 counts   RMS 70.7 counts": counts to a tenth (peak to peak, a
-// difference of counts, whole), volts and times to four significant figures.
+// difference of counts, whole), volts and times to four significant figures,
+// a mean in volts 0 where four figures of the peak to peak cannot show it.
 QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUnit unit)
 {
     const QString symbol = QLatin1Char(' ') + unitSymbol(unit);
     auto value = [&](int countsDecimals) {
         return [=](double v) {
             if (unit == SampleUnit::Volts)
-                return QString::number(v, 'g', 4) + symbol;
+                return QString::number(v == 0 ? 0.0 : v, 'g', 4) + symbol;
             const double scale = std::pow(10.0, countsDecimals);
             double shown = std::round(v * scale) / scale;
             if (shown == 0)
@@ -43,7 +44,10 @@ QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUni
         .arg(block.channel)
         .arg(figureText(m.frequencyHz, [&](double f) { return engineeringHertz(f, fourFigures(f)); }),
              figureText(m.periodSeconds, [&](double p) { return engineeringSeconds(p, fourFigures(p)); }),
-             figureText(m.peakToPeak, value(0)), figureText(m.mean, value(1)), figureText(m.rms, value(1)));
+             figureText(m.peakToPeak, value(0)),
+             figureText(m.mean,
+                        [&](double mean) { return value(1)(shownBesidePeakToPeak(mean, m.peakToPeak.value_or(0))); }),
+             figureText(m.rms, value(1)));
 }
 
 } // namespace

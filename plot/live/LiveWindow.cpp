@@ -10,6 +10,7 @@
 #include "LogFollower.h"
 #include "OutputFile.h"
 #include "SpectrumTable.h"
+#include "StopSignals.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
 #include "plot/PlotMessages.h"
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -245,11 +247,21 @@ QString displayProblem()
 
 int runLiveView(const QString& log)
 {
+    // A signal ends the view as Ctrl+Q does, from the event loop (a dialog's
+    // too), with its own status.
+    int stoppedBy = 0;
+    const std::unique_ptr<QSocketNotifier> stopSignals = stopSignalsOnEventLoop([&stoppedBy](int signalNumber) {
+        if (stoppedBy == 0)
+            stoppedBy = signalNumber;
+        QCoreApplication::exit(stopStatus(signalNumber));
+    });
     QString path = log.isEmpty() ? defaultLogName() : log;
     // Started from the menu with no log in the folder: ask for one.
     if (log.isEmpty() && !QFileInfo::exists(path)) {
         path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open a Velmorit log"), QString(),
                                             QStringLiteral("Velmorit logs (*.csv);;All files (*)"));
+        if (stoppedBy != 0)
+            return stopStatus(stoppedBy);
         if (path.isEmpty())
             return 0;
     }
@@ -257,5 +269,11 @@ int runLiveView(const QString& log)
     window.show();
     window.start();
     const int status = QApplication::exec();
-    return window.finishExports(400) ? status : 1;
+    const bool exported = window.finishExports(400);
+    // An export left to run is not written: nor is its temporary file left.
+    if (!exported)
+        removeUnfinishedOutputs();
+    if (stoppedBy != 0)
+        return stopStatus(stoppedBy);
+    return exported ? status : 1;
 }

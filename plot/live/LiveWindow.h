@@ -87,5 +87,7 @@ QString displayProblem();
 
 // velmorit-plot --show: the live view on `log` ("-" for standard input; empty
 // for scope.csv, or a file the user picks when there is none). Returns the
-// program's exit status.
+// program's exit status: 0 when the window is closed (1 when an export was
+// then left unwritten), 128 + the signal's number when SIGINT, SIGTERM or
+// SIGHUP ends it.
 int runLiveView(const QString& log);

@@ -160,8 +160,15 @@ ScopeScreen::Axis ScopeScreen::valuesUp() const
 {
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
-    // A flat block gets a count's room either way.
-    const double oneCount = blocks.empty() ? 1.0 : valueOf(*blocks.front(), 1);
+    // The scope's own screen, 8 divisions of 25 counts from its centre
+    // line; in volts those of the largest volts per division shown, so that
+    // each channel's screen fits.
+    double screenStep = kCountsPerDivision;
+    if (unit == SampleUnit::Volts) {
+        screenStep = 0;
+        for (const auto& block : blocks)
+            screenStep = std::max(screenStep, valueOf(*block, std::int16_t(kCountsPerDivision)));
+    }
     for (const auto& block : blocks) {
         if (block->samples.empty())
             continue;
@@ -170,21 +177,13 @@ ScopeScreen::Axis ScopeScreen::valuesUp() const
         low = std::min(low, valueOf(*block, *lowIt));
         high = std::max(high, valueOf(*block, *highIt));
     }
+    // Traces that leave the screen get a range of their own, centred on
+    // them, in steps of a count at least.
+    const CentredRange range = centredRange(low, high, kDivisionsUp, screenStep, screenStep / kCountsPerDivision);
     Axis up;
-    if (low > high) {
-        low = -4;
-        high = 4;
-    }
-    // Eight divisions of a round size that hold every sample, with a little
-    // room above and below.
-    const double pad = high > low ? (high - low) * 0.05 : oneCount;
-    up.step = roundStep((high - low + 2 * pad) / kDivisionsUp);
-    up.low = std::floor((low - pad) / up.step) * up.step;
-    while (up.low + kDivisionsUp * up.step < high + pad) {
-        up.step = roundStep(up.step * 1.01);
-        up.low = std::floor((low - pad) / up.step) * up.step;
-    }
-    up.high = up.low + kDivisionsUp * up.step;
+    up.low = range.low;
+    up.high = range.high;
+    up.step = range.step;
     const QString suffix = unit == SampleUnit::Volts ? QStringLiteral(" V") : QString();
     for (int i = 0; i <= kDivisionsUp; ++i) {
         up.ticks.push_back(up.low + i * up.step);

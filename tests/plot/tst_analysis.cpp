@@ -149,6 +149,8 @@ private slots:
     void sineAtABinCentre();
     void spectraFromThreads();
     void windowNames();
+    void peakAboveRounding_data();
+    void peakAboveRounding();
     void scaleBeforeEachBlock_data();
     void scaleBeforeEachBlock();
     void countsInVolts();
@@ -185,6 +187,14 @@ void TestAnalysis::measurements_data()
     for (std::size_t i = 0; i < onTheMiddle.size(); ++i)
         onTheMiddle[i] = i % 200 == 0 ? 0 : i % 400 < 200 ? 1000 : -1000;
     QTest::newRow("a sample on the middle level") << onTheMiddle << inOrder << kDt << ExpectedTiming{400.0, 0.5};
+    // A quarter of each period exactly on the middle level: time there is
+    // not above it. High 100 samples, at the middle 100, low 200: above
+    // from the rise at 399.5 (halfway from -1000 to 1000) to the fall
+    // reaching the middle at 500, 100.5 of 400 samples.
+    Values dwelling(4000);
+    for (std::size_t i = 0; i < dwelling.size(); ++i)
+        dwelling[i] = i % 400 < 100 ? 1000 : i % 400 < 200 ? 0 : -1000;
+    QTest::newRow("a dwell on the middle level") << dwelling << inOrder << kDt << ExpectedTiming{400.0, 100.5 / 400};
     QTest::newRow("flat block") << Values(4000, 37.0) << inOrder << kDt << ExpectedTiming{};
     QTest::newRow("1000 of 4000 samples") << square(1000, 400, 100, 800, -200) << inOrder << kDt
                                           << ExpectedTiming{400.0, 0.25};
@@ -338,6 +348,26 @@ void TestAnalysis::windowNames()
         QCOMPARE(spectrumWindowName(spectrumWindowNamed(name).value()), name);
     QCOMPARE(spectrumWindowNamed("hamming"), std::nullopt);
     QCOMPARE(spectrumWindowNamed("Hann"), std::nullopt);
+}
+
+void TestAnalysis::peakAboveRounding_data()
+{
+    // The largest bin but DC, when it is above 1e-10 of the largest bin,
+    // DC's included: what rounding leaves beside DC is no peak.
+    QTest::addColumn<Values>("amplitudes");
+    QTest::addColumn<int>("peak");  // -1: none
+    QTest::newRow("a sine's") << Values{0.5, 3, 800, 2} << 2;
+    QTest::newRow("all zero") << Values{0, 0, 0, 0} << -1;
+    QTest::newRow("DC and rounding") << Values{37, 4e-15, 1e-14, 0} << -1;
+    QTest::newRow("DC and a small true bin") << Values{32767, 0, 1e-5, 0} << 2;
+    QTest::newRow("DC alone") << Values{5} << -1;
+}
+
+void TestAnalysis::peakAboveRounding()
+{
+    QFETCH(Values, amplitudes);
+    QFETCH(int, peak);
+    QCOMPARE(largestPeak(amplitudes), peak < 0 ? std::nullopt : std::optional<int>(peak));
 }
 
 void TestAnalysis::scaleBeforeEachBlock_data()

@@ -294,6 +294,8 @@ private slots:
     void screenWrapsStatusLines();
     void screenTimeAxis_data();
     void screenTimeAxis();
+    void screenValuesAxis_data();
+    void screenValuesAxis();
     void feedSplitAnywhere_data();
     void feedSplitAnywhere();
     void feedReloadsAReplacedFile();
@@ -311,6 +313,8 @@ private slots:
     void commandLineWithoutADisplay();
     void viewOnAwkwardSources_data();
     void viewOnAwkwardSources();
+    void viewEndsOnSignal_data();
+    void viewEndsOnSignal();
 };
 
 void TestLiveView::modelKeepsABoundedNumber_data()
@@ -920,6 +924,102 @@ void TestLiveView::screenTimeAxis()
     }
 }
 
+using Traces = QList<std::vector<std::int16_t>>;
+
+void TestLiveView::screenValuesAxis_data()
+{
+    // The shown blocks (channel 1, 2, ...), and the volts per division of
+    // each in volts (none: counts).
+    QTest::addColumn<Traces>("traces");
+    QTest::addColumn<QList<double>>("scales");
+    std::vector<std::int16_t> offCentre(4000);
+    std::vector<std::int16_t> smallOffCentre(4000);
+    for (std::size_t i = 0; i < 4000; ++i) {
+        offCentre[i] = i % 100 < 50 ? 3000 : 1000;
+        smallOffCentre[i] = i % 100 < 50 ? 80 : 20;
+    }
+    const std::vector<std::int16_t> sine = sineSamples(800, 75);
+    const std::vector<std::int16_t> square = wave(200, 50);
+    QTest::newRow("the simulator's sine and square") << Traces{sine, square} << QList<double>{};
+    QTest::newRow("on the screen's edges") << Traces{wave(100, 100)} << QList<double>{};
+    QTest::newRow("off the centre line, on the screen") << Traces{smallOffCentre} << QList<double>{};
+    QTest::newRow("past the screen") << Traces{wave(100, 1000)} << QList<double>{};
+    QTest::newRow("past the screen, off the centre line") << Traces{offCentre, square} << QList<double>{};
+    QTest::newRow("flat, past the screen") << Traces{std::vector<std::int16_t>(4000, 5000)} << QList<double>{};
+    QTest::newRow("in volts, each on its screen") << Traces{sine, square} << QList<double>{1.0, 2.0};
+    QTest::newRow("in volts, small scales") << Traces{sine, square} << QList<double>{0.5, 0.005};
+    QTest::newRow("in volts, past the screen") << Traces{wave(100, 1000), square} << QList<double>{1.0, 2.0};
+}
+
+void TestLiveView::screenValuesAxis()
+{
+    // Eight divisions up, by definition: the scope's own screen, 25 counts
+    // a division from the centre line (in volts the largest volts per
+    // division shown), when every sample is on it; otherwise the smallest
+    // step of 1, 2 or 5 times a power of ten, a count (of the largest scale)
+    // at least, whose eight divisions, centred on the multiple of the step
+    // nearest the traces' middle, hold them.
+    QFETCH(Traces, traces);
+    QFETCH(QList<double>, scales);
+    const bool volts = !scales.isEmpty();
+    PollRig rig;
+    if (volts)
+        rig.exchange("*lrn?", scaleSettings(scales.value(0), scales.value(1)));
+    for (qsizetype i = 0; i < traces.size(); ++i) {
+        const int channel = int(i) + 1;
+        rig.exchange(channel == 1 ? ":acq1:mem" : ":acq2:mem", waveformBlock(k2_5us, std::uint8_t(channel), {0, 0, 0}, traces[i]));
+    }
+    ScopeScreen screen;
+    for (const LoggedWaveform& block : blocksOf(rig.log.text))
+        screen.blocks.push_back(std::make_shared<const LoggedWaveform>(block));
+    QCOMPARE(screen.blocks.size(), std::size_t(traces.size()));
+    screen.unit = volts ? SampleUnit::Volts : SampleUnit::Counts;
+    const ScopeScreen::Axis up = screen.axes(screen.layout(QRect(0, 0, 1000, 600))).up;
+
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    double screenStep = 0;
+    for (qsizetype i = 0; i < traces.size(); ++i) {
+        const double scale = volts ? scales[i] : 25.0;
+        screenStep = std::max(screenStep, scale);
+        for (const std::int16_t count : traces[i]) {
+            low = std::min(low, count / 25.0 * scale);
+            high = std::max(high, count / 25.0 * scale);
+        }
+    }
+    double step = screenStep;
+    double centre = 0;
+    if (low < -4 * screenStep || high > 4 * screenStep) {
+        step = 0;
+        for (int power = -6; power < 12 && step == 0; ++power) {
+            for (const double mantissa : {1.0, 2.0, 5.0}) {
+                const double candidate = mantissa * std::pow(10.0, power);
+                if (candidate < screenStep / 25 * (1 - 1e-9))
+                    continue;
+                const double middle = std::round((low + high) / 2 / candidate) * candidate;
+                if (middle - 4 * candidate <= low && high <= middle + 4 * candidate) {
+                    step = candidate;
+                    centre = middle;
+                    break;
+                }
+            }
+        }
+    }
+    const double slack = 1e-9 * step;
+    QVERIFY2(std::abs(up.step - step) <= slack, qPrintable(QStringLiteral("%1 against %2").arg(up.step).arg(step)));
+    QVERIFY2(std::abs(up.low - (centre - 4 * step)) <= slack && std::abs(up.high - (centre + 4 * step)) <= slack,
+             qPrintable(QStringLiteral("%1 to %2").arg(up.low).arg(up.high)));
+    // A line at every division, each labelled with its value.
+    QCOMPARE(up.ticks.size(), std::size_t(ScopeScreen::kDivisionsUp + 1));
+    for (std::size_t i = 0; i < up.ticks.size(); ++i) {
+        const double value = centre + (double(i) - 4) * step;
+        QVERIFY(std::abs(up.ticks[i] - value) <= slack);
+        const QString label = up.labels.value(qsizetype(i));
+        QCOMPARE(label.endsWith(" V"), volts);
+        QVERIFY2(std::abs(label.split(' ').first().toDouble() - value) <= slack, qPrintable(label));
+    }
+}
+
 void TestLiveView::feedSplitAnywhere_data()
 {
     QTest::addColumn<bool>("file");
@@ -1330,9 +1430,16 @@ void TestLiveView::windowShowsEachChannelsFigures()
             double tolerance;  // of what is shown: four significant figures, or counts to a tenth
         };
         const double counts = inVolts ? 0 : 0.05 + 1e-9;
+        // A mean in volts that four figures of the peak to peak cannot
+        // show, below half a unit of its fourth figure, reads 0.
+        double mean = sum / double(x.size());
+        const bool meanShownAsZero = inVolts && *high > *low
+            && std::abs(mean) < std::pow(10.0, std::floor(std::log10(*high - *low)) - 3) / 2;
+        if (meanShownAsZero)
+            mean = 0;
         for (const Expected& e : {Expected{"frequency", expectedFrequency, "Hz", 0}, Expected{"period", expectedPeriod, "s", 0},
                                   Expected{"peak to peak", *high - *low, valueUnit, inVolts ? 0 : 1e-9},
-                                  Expected{"mean", sum / double(x.size()), valueUnit, counts},
+                                  Expected{"mean", mean, valueUnit, counts},
                                   Expected{"RMS", std::sqrt(squares / double(x.size())), valueUnit, counts}}) {
             QString unit;
             const std::optional<double> got = figureOf(line, e.name, &unit);
@@ -1345,6 +1452,8 @@ void TestLiveView::windowShowsEachChannelsFigures()
             const QRegularExpressionMatch shown =
                 QRegularExpression(QRegularExpression::escape(e.name) + " (\\S+) (\\S+)").match(line);
             QVERIFY2(shown.captured(1) != "-0.0" && shown.captured(1) != "-0", qPrintable(line));
+            if (e.name == "mean" && meanShownAsZero)
+                QCOMPARE(shown.captured(1), "0");
             if (shown.captured(2) != "counts" && shown.captured(2) != "V")
                 QVERIFY2(std::abs(shown.captured(1).toDouble()) < 1000, qPrintable(line));
             const double tolerance = std::max(e.tolerance, 5e-4 * std::abs(*e.value));
@@ -1665,6 +1774,47 @@ void TestLiveView::viewOnAwkwardSources()
     err.replace("This plugin does not support propagateSizeHints()\n", "");
     QCOMPARE(QString::fromLocal8Bit(err), expected);
     ::chmod(QFile::encodeName(env.workDir()).constData(), 0700);
+}
+
+void TestLiveView::viewEndsOnSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestLiveView::viewEndsOnSignal()
+{
+    // The view on a stream that never ends, a block shown: a signal ends it
+    // from its event loop, with 128 + the signal's number and nothing said.
+    QFETCH(int, signal);
+    TestEnv env;
+    const QByteArray fifo = QFile::encodeName(QDir(env.workDir()).filePath("capture.fifo"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess plot;
+    plot.setProcessEnvironment(environment);
+    plot.setWorkingDirectory(env.workDir());
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), {"--show", "capture.fifo"});
+    QVERIFY(plot.waitForStarted(10000));
+    // A writer gets in once the view has opened the FIFO, in its event loop.
+    int writer = -1;
+    QVERIFY(QTest::qWaitFor([&] { return (writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 20000));
+    ::fcntl(writer, F_SETFL, 0);
+    const QByteArray log = alternatingLog(1);
+    QCOMPARE(::write(writer, log.constData(), std::size_t(log.size())), ssize_t(log.size()));
+    QCOMPARE(::kill(pid_t(plot.processId()), signal), 0);
+    QVERIFY(plot.waitForFinished(10000));
+    ::close(writer);
+    QCOMPARE(plot.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(plot.exitCode(), 128 + signal);
+    QByteArray err = plot.readAllStandardError();
+    err.replace("This plugin does not support propagateSizeHints()\n", "");
+    QCOMPARE(QString::fromLocal8Bit(err), QString());
 }
 
 QTEST_MAIN(TestLiveView)

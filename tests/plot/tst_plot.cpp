@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -197,29 +198,40 @@ struct PlotSetting {
     // Standard output into a pipe whose reader takes this many lines and
     // goes away, as `| head -N` does; -1: read whole.
     int readerLines = -1;
+    // Standard output to the full device ("full", as > /dev/full) or
+    // closed ("closed", as >&-); a pipe read whole otherwise.
+    QString standardOutput;
 };
+
+// The program's surroundings as a user's, with what varies pinned.
+QProcessEnvironment plotEnvironment(const TestEnv& env, const QString& runtimeFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!runtimeFolder.isEmpty())
+        environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
+    else
+        environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("XDG_CONFIG_HOME", env.configDir());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LC_ALL", "C");
+    return environment;
+}
 
 PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArray& input = {},
                 const PlotSetting& setting = {})
 {
     QTemporaryDir runtime;
     QProcess plot;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (setting.runtimeFolder)
-        environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    else
-        environment.remove("XDG_RUNTIME_DIR");
-    environment.insert("XDG_CONFIG_HOME", env.configDir());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LC_ALL", "C");
-    plot.setProcessEnvironment(environment);
+    plot.setProcessEnvironment(plotEnvironment(env, setting.runtimeFolder ? runtime.path() : QString()));
     plot.setWorkingDirectory(env.workDir());
     int reader[2] = {-1, -1};
     if (setting.readerLines >= 0 && ::pipe2(reader, O_CLOEXEC) != 0)
         return {};
     const rlim_t limit = setting.fileSizeLimit;
     const int pipeEnd = reader[1];
-    plot.setChildProcessModifier([limit, pipeEnd] {
+    const bool fullOutput = setting.standardOutput == "full";
+    const bool closedOutput = setting.standardOutput == "closed";
+    plot.setChildProcessModifier([limit, pipeEnd, fullOutput, closedOutput] {
         if (limit != RLIM_INFINITY) {
             // A write past the limit then fails with EFBIG instead of a signal.
             ::signal(SIGXFSZ, SIG_IGN);
@@ -228,6 +240,13 @@ PlotRun runPlot(const TestEnv& env, const QStringList& arguments, const QByteArr
         }
         if (pipeEnd >= 0)
             ::dup2(pipeEnd, STDOUT_FILENO);
+        if (fullOutput) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, STDOUT_FILENO);
+            ::close(full);
+        }
+        if (closedOutput)
+            ::close(STDOUT_FILENO);
     });
     plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
     PlotRun run;
@@ -367,12 +386,20 @@ private slots:
     void noRuntimeFolderWarning_data();
     void noRuntimeFolderWarning();
     void helpForManPage();
+    void standardOutputFailures_data();
+    void standardOutputFailures();
+    void signalsEndTheRun_data();
+    void signalsEndTheRun();
     void measureTable_data();
     void measureTable();
     void spectrumTable_data();
     void spectrumTable();
     void spectrumPictures();
+    void flatBlocksHaveNoPeak_data();
+    void flatBlocksHaveNoPeak();
     void tableInVolts();
+    void panelMeans_data();
+    void panelMeans();
     void voltsNeedTheScale_data();
     void voltsNeedTheScale();
     void numpyReadsTheTables();
@@ -418,6 +445,8 @@ void TestPlot::reader_data()
     const int cutLine = lineOf(one, " 1234,");
     const QString cutWarning = QStringLiteral("line %1: line cut short; block 1 ends before it").arg(cutLine);
     const Expected cut{1, ":acq1:mem", 1, 1234, true};
+    QTest::newRow("cut after the space") << one.left(one.indexOf(" 1234,") + 1) << QList<Expected>{cut} << QStringList{cutWarning};
+    QTest::newRow("cut before the comma") << one.left(one.indexOf(" 1234,") + 5) << QList<Expected>{cut} << QStringList{cutWarning};
     QTest::newRow("cut after the comma") << one.left(one.indexOf(" 1234,") + 6) << QList<Expected>{cut} << QStringList{cutWarning};
     QTest::newRow("cut inside the value") << one.left(one.indexOf(" 1234,") + 8) << QList<Expected>{cut} << QStringList{cutWarning};
     QTest::newRow("cut between CR and LF") << one.left(one.indexOf(" 1234,") - 1) << QList<Expected>{{1, ":acq1:mem", 1, 1233, true}}
@@ -557,6 +586,9 @@ void TestPlot::parserTakesAnySplit_data()
     QTest::newRow("LF line ends, byte by byte") << lf << QList<qsizetype>{1};
     const QByteArray cut = two.left(two.lastIndexOf(" 1234,") + 7);
     QTest::newRow("cut last line, split in it") << cut << QList<qsizetype>{cut.size() - 3, cut.size() - 1};
+    const QByteArray cutBeforeComma = two.left(two.lastIndexOf(" 1234,") + 5);
+    QTest::newRow("cut before the comma, split in it")
+        << cutBeforeComma << QList<qsizetype>{cutBeforeComma.size() - 4, cutBeforeComma.size() - 2};
     const QByteArray damaged = replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
     QTest::newRow("damaged, byte by byte") << damaged << QList<qsizetype>{1};
     // Split inside a line too long to keep, and just past its end.
@@ -1076,6 +1108,22 @@ void TestPlot::commandLine_data()
         << "velmorit-plot: block 1 has no sample rate for a session (interval \"+Inf\"); choose other blocks with "
            "--blocks\n"
         << QStringList{};
+    // A session holds its rate in whole hertz: a block whose rate rounding
+    // would change by more than a part in a million is refused, and its
+    // rate (1 / interval, the interval as logged) given to at least six
+    // significant figures and three decimals.
+    for (const float seconds : {1.6f, 3.0f, 10.0f, 30e-6f}) {
+        const QByteArray log = logOf({{":acq1:mem", waveformBlock(std::bit_cast<std::uint32_t>(seconds), 1, {0, 0, 0}, squareWave())}});
+        const QByteArray intervalText = log.mid(log.indexOf(" dt: ") + 5).trimmed().split(' ').front();
+        const double rate = 1.0 / std::strtod(intervalText.constData(), nullptr);
+        const int wholeDigits = rate >= 1 ? int(std::floor(std::log10(rate))) + 1 : 0;
+        QTest::addRow("session at %g s a sample", double(seconds))
+            << log << none << QStringList{"-o", "s.sr"} << 1
+            << QStringLiteral("velmorit-plot: block 1's sample rate, %1 Hz, is not a whole number of hertz, which a sigrok "
+                              "session needs (interval %2 s); a table (-o NAME.csv) holds its times as they are\n")
+                   .arg(QString::asprintf("%.*g", std::max(6, wholeDigits + 3), rate), QString::fromLatin1(intervalText))
+            << QStringList{};
+    }
     QTest::newRow("format over the name") << two << none << QStringList{"--format", "CSV", "-o", "t.png"} << 0 << ""
                                           << QStringList{"t.png"};
     QByteArray crOnly = two;
@@ -1423,6 +1471,196 @@ void TestPlot::helpForManPage()
     QVERIFY(lines.contains("Arguments:"));
 }
 
+void TestPlot::standardOutputFailures_data()
+{
+    // Nothing the user asked for reads as done when standard output, where
+    // the answer or the summary goes, takes nothing.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("standardOutput");  // see PlotSetting
+    QTest::addColumn<QString>("said");
+    const QString full = QStringLiteral("velmorit-plot: cannot write standard output: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    const QString closed = QStringLiteral("velmorit-plot: cannot write standard output: it is closed\n");
+    for (const char* option : {"--help", "--version"}) {
+        QTest::addRow("%s to a full device", option) << QStringList{option} << "full" << full;
+        QTest::addRow("%s, standard output closed", option) << QStringList{option} << "closed" << closed;
+    }
+    QTest::newRow("measurements to a full device") << QStringList{"--measure", "scope.csv"} << "full" << full;
+    QTest::newRow("measurements, standard output closed") << QStringList{"--measure", "scope.csv"} << "closed" << closed;
+    // The summary has nowhere to go: the picture is not made.
+    QTest::newRow("a picture, standard output closed") << QStringList{"-o", "w.png"} << "closed" << closed;
+}
+
+void TestPlot::standardOutputFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, standardOutput);
+    QFETCH(QString, said);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", oneBlock()));
+    PlotSetting setting;
+    setting.standardOutput = standardOutput;
+    const PlotRun run = runPlot(env, arguments, {}, setting);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, said);
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList{"scope.csv"});
+}
+
+namespace {
+
+// A process's state as /proc gives it: 'T' stopped, 'S' asleep, ...
+char processState(qint64 pid)
+{
+    const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
+QStringList folderEntries()
+{
+    return QDir().entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+void TestPlot::signalsEndTheRun_data()
+{
+    // A signal ends the run with 128 + its number at any moment, leaving
+    // each output as it was, with no temporary file beside it; pages
+    // finished before it stay, and are named.
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("hangUpIgnored");  // started with SIGHUP ignored (nohup), and sent one first
+    // 0: while it reads a log that never ends (a FIFO, or standard input for
+    // "-", once its first page is written); -1: while it waits in its open
+    // of a FIFO (log.fifo, out.fifo) for the other end; n: while it writes
+    // its n-th file.
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("writing");     // the file it writes when stopped there
+    QTest::addColumn<QStringList>("pages");   // pages written before the signal
+    for (const auto& [name, number] : {std::pair{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}}) {
+        QTest::addRow("%s while the log never ends", name)
+            << number << false << 0 << QStringList{"log.fifo", "-o", "out.csv"} << QString() << QStringList{};
+    }
+    QTest::newRow("SIGTERM while the log's FIFO waits for a writer")
+        << SIGTERM << false << -1 << QStringList{"log.fifo", "-o", "out.csv"} << QString() << QStringList{};
+    QTest::newRow("SIGHUP while the output's FIFO waits for a reader")
+        << SIGHUP << false << -1 << QStringList{"scope.csv", "-o", "out.fifo"} << QString() << QStringList{};
+    QTest::newRow("SIGINT while standard input never ends, a page written")
+        << SIGINT << false << 0 << QStringList{"-", "-o", "out.png", "--per-page", "1"} << QString() << QStringList{"out-1.png"};
+    QTest::newRow("SIGHUP ignored from the start, then SIGTERM")
+        << SIGTERM << true << 0 << QStringList{"log.fifo", "-o", "out.csv"} << QString() << QStringList{};
+    QTest::newRow("SIGINT in the middle of a table")
+        << SIGINT << false << 1 << QStringList{"scope.csv", "-o", "out.csv"} << "out.csv" << QStringList{};
+    QTest::newRow("SIGTERM in the middle of a picture")
+        << SIGTERM << false << 1 << QStringList{"scope.csv", "-o", "out.png"} << "out.png" << QStringList{};
+    QTest::newRow("SIGTERM in the middle of a session")
+        << SIGTERM << false << 1 << QStringList{"scope.csv", "-o", "out.sr"} << "out.sr" << QStringList{};
+    QTest::newRow("SIGHUP in the middle of the second page")
+        << SIGHUP << false << 2 << QStringList{"scope.csv", "-o", "out.png", "--per-page", "1"} << "out-2.png"
+        << QStringList{"out-1.png"};
+}
+
+void TestPlot::signalsEndTheRun()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, hangUpIgnored);
+    QFETCH(int, stopAt);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, writing);
+    QFETCH(QStringList, pages);
+    TestEnv env;
+    const QByteArray log = twoBlockLog();
+    const QString output = arguments.at(arguments.indexOf("-o") + 1);
+    const QByteArray old = "the old output\n";
+    const bool outputFifo = output.endsWith(".fifo");
+    if (outputFifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+    else
+        QVERIFY(writeFileBytes(output, old));
+    const bool fromStandardInput = arguments.first() == "-";
+    if (arguments.first() == "log.fifo")
+        QCOMPARE(::mkfifo("log.fifo", 0600), 0);
+    else if (arguments.first() == "scope.csv")
+        QVERIFY(writeFileBytes("scope.csv", log));
+    const QStringList before = folderEntries();
+
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = plotEnvironment(env, runtime.path());
+    if (stopAt > 0) {
+        // On a file system without unnamed temporary files (vfat, exFAT),
+        // where the file being written has a name of its own beside the
+        // target, and stopped in its first write.
+        environment.insert("LD_PRELOAD", QStringLiteral(VELMORIT_STOP_AT_WRITE));
+        environment.insert("VELMORIT_STOP_FOLDER", QDir::currentPath());
+        environment.insert("VELMORIT_STOP_AT", QString::number(stopAt));
+        const QString asan = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+    }
+    QProcess plot;
+    plot.setProcessEnvironment(environment);
+    plot.setWorkingDirectory(env.workDir());
+    if (hangUpIgnored)
+        plot.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), arguments);
+    QVERIFY(plot.waitForStarted(10000));
+    const pid_t pid = pid_t(plot.processId());
+    int writer = -1;
+    if (fromStandardInput) {
+        // Both blocks, and no end: the first page is written once the
+        // second block shows it is not the only one. The program reads in
+        // chunks of 64 KiB: text after the blocks fills the one the second
+        // ends in.
+        plot.write(log + QByteArray("a note typed in\r\n").repeated(5000));
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(pages.value(0)) || plot.state() == QProcess::NotRunning; }, 30000),
+                 "no page was written");
+    } else if (stopAt < 0) {
+        // The kernel names where a FIFO's open waits; on a kernel that does
+        // not say, the program is long started by the end of this wait.
+        [[maybe_unused]] const bool waiting
+            = QTest::qWaitFor([&] { return readFileBytes(QStringLiteral("/proc/%1/wchan").arg(pid)) == "wait_for_partner"; }, 20000);
+        QCOMPARE(plot.state(), QProcess::Running);
+    } else if (stopAt == 0) {
+        // Its open of the log lets a writer in: then it reads, and waits
+        // for more than the first block.
+        QVERIFY(QTest::qWaitFor([&] { return (writer = ::open("log.fifo", O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 20000));
+        ::fcntl(writer, F_SETFL, 0);
+        const QByteArray first = log.left(log.indexOf("Polled At:", log.indexOf(" 3999,")));
+        QCOMPARE(::write(writer, first.constData(), std::size_t(first.size())), ssize_t(first.size()));
+    } else {
+        QVERIFY2(QTest::qWaitFor([&] { return processState(pid) == 'T' || plot.state() == QProcess::NotRunning; }, 30000),
+                 "it never stopped in its write");
+        QCOMPARE(plot.state(), QProcess::Running);
+        const QStringList entries = folderEntries();
+        QVERIFY2(std::any_of(entries.begin(), entries.end(), [&](const QString& e) { return e.startsWith(writing + '.'); }),
+                 qPrintable(entries.join(' ')));
+    }
+    if (hangUpIgnored)
+        QCOMPARE(::kill(pid, SIGHUP), 0);
+    QCOMPARE(::kill(pid, signal), 0);
+    if (stopAt > 0)
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+    QVERIFY(plot.waitForFinished(30000));
+    if (writer >= 0)
+        ::close(writer);
+    QCOMPARE(plot.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(plot.exitCode(), 128 + signal);
+    const char* const name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    const QString said = pages.isEmpty() ? QString()
+        : QStringLiteral("velmorit-plot: stopped by %1 (written before it: %2)\n").arg(name, pages.join(", "));
+    QCOMPARE(QString::fromLocal8Bit(plot.readAllStandardError()), said);
+    QCOMPARE(plot.readAllStandardOutput(), QByteArray());
+    QStringList after = before + pages;
+    after.sort();
+    QCOMPARE(folderEntries(), after);
+    struct stat target {};
+    QCOMPARE(::stat(QFile::encodeName(output).constData(), &target), 0);
+    QCOMPARE(S_ISFIFO(target.st_mode), outputFifo);
+    if (!outputFifo)
+        QCOMPARE(readFileBytes(output), old);
+    for (const QString& page : pages)
+        QVERIFY(!QImage(page).isNull());
+}
+
 namespace {
 
 // The settings of a "*lrn?" reply as the instrument sends them, with the
@@ -1768,6 +2006,46 @@ void TestPlot::spectrumPictures()
     QCOMPARE(QImage("scope-spectrum-2.png").size(), QSize(kPanelWidth, kPanelHeight));
 }
 
+void TestPlot::flatBlocksHaveNoPeak_data()
+{
+    // A flat block's spectrum is DC, and what the window makes of it (Hann
+    // puts DC's own level in bin 1): no bin of it is a peak of the signal.
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("value");       // every sample's
+    QTest::addColumn<bool>("peak");       // a peak marked
+    for (const char* window : {"hann", "rect", "flattop"}) {
+        QTest::addRow("%s, all zero", window) << window << 0 << false;
+        QTest::addRow("%s, all 37", window) << window << 37 << false;
+        // Not flat: one sample a count off has a spectrum of its own.
+        QTest::addRow("%s, all 37 but one", window) << window << -37 << true;
+    }
+}
+
+void TestPlot::flatBlocksHaveNoPeak()
+{
+    QFETCH(QString, window);
+    QFETCH(int, value);
+    QFETCH(bool, peak);
+    TestEnv env;
+    std::vector<std::int16_t> samples(4000, std::int16_t(std::abs(value)));
+    if (value < 0)
+        samples[1234] += 1;
+    QVERIFY(writeFileBytes("scope.csv", logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, samples)}})));
+    const PlotRun run = runPlot(env, {"--spectrum", "--window", window, "-o", "s.svg"});
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray svg = readFileBytes("s.svg");
+    const QStringList texts = svgTexts(svg);
+    const QString figures = window + " window   ";
+    const auto named = std::find_if(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(figures); });
+    QVERIFY2(named != texts.end(), qPrintable(texts.join('|')));
+    if (peak)
+        QVERIFY2(named->startsWith(figures + "peak "), qPrintable(*named));
+    else
+        QCOMPARE(*named, figures + "no peak");
+    // The mark, in the peak's colour.
+    QCOMPARE(svg.contains("stroke=\"#c02020\""), peak);
+}
+
 void TestPlot::tableInVolts()
 {
     // Values are counts / 25 × the volts per division, the offset not
@@ -1803,6 +2081,58 @@ void TestPlot::tableInVolts()
     QVERIFY2(texts.contains(QStringLiteral("min %1 V   max %2 V   mean 0 V").arg(-1000 / 25.0 * 0.2).arg(1000 / 25.0 * 0.2)),
              qPrintable(texts.join('|')));
     QVERIFY(texts.contains("value (V)"));
+}
+
+void TestPlot::panelMeans_data()
+{
+    // A panel's mean is given as the others are (counts to a tenth, volts
+    // to four significant figures), and a mean that four figures of the
+    // block's peak to peak cannot show, below half a unit of its fourth
+    // figure, reads 0: never "-0.0" or "-2.22e-19 V".
+    QTest::addColumn<std::vector<std::int16_t>>("samples");
+    QTest::addColumn<double>("scale");  // volts per division; 0: counts
+    std::vector<std::int16_t> oneBelow(4000, 0);
+    oneBelow[100] = -1;
+    std::vector<std::int16_t> sine(4000);
+    for (int i = 0; i < 4000; ++i)
+        sine[std::size_t(i)] = std::int16_t(std::lround(1000 * std::sin(2 * std::numbers::pi * i / 40)));
+    std::vector<std::int16_t> unequal(4000);
+    for (int i = 0; i < 4000; ++i)
+        unequal[std::size_t(i)] = i < 2040 ? 1000 : -1000;
+    QTest::newRow("counts, a mean that rounds to nothing") << oneBelow << 0.0;
+    QTest::newRow("counts, a mean of 20") << unequal << 0.0;
+    QTest::newRow("volts, a sine whose sum does not cancel") << sine << 0.2;
+    QTest::newRow("volts, a mean that shows") << unequal << 0.2;
+}
+
+void TestPlot::panelMeans()
+{
+    QFETCH(std::vector<std::int16_t>, samples);
+    QFETCH(double, scale);
+    const bool volts = scale > 0;
+    const QByteArray log = logOf({{"*lrn?", settingsReply(QByteArray::number(scale, 'E', 3).constData(), "1.000E+00")},
+                                  {":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, samples)}});
+    const WaveformLogRead read = readWaveformLog(log);
+    QCOMPARE(read.waveforms.size(), std::size_t(1));
+    std::vector<double> x;
+    for (const std::int16_t count : samples)
+        x.push_back(volts ? count / 25.0 * scale : count);
+    const auto [low, high] = std::minmax_element(x.begin(), x.end());
+    double sum = 0;
+    for (const double v : x)
+        sum += v;
+    double mean = sum / double(x.size());
+    QString expected;
+    if (volts) {
+        const double fourthFigure = std::pow(10.0, std::floor(std::log10(*high - *low)) - 3);
+        if (std::abs(mean) < fourthFigure / 2)
+            mean = 0;
+        expected = QStringLiteral("min %1 V   max %2 V   mean %3 V")
+                       .arg(QString::number(*low, 'g', 4), QString::number(*high, 'g', 4), QString::number(mean, 'g', 4));
+    } else {
+        expected = QStringLiteral("min %1   max %2   mean %3").arg(*low).arg(*high).arg(QString::number(std::abs(mean) < 0.05 ? 0.0 : mean, 'f', 1));
+    }
+    QCOMPARE(panelStatistics(read.waveforms[0], volts ? SampleUnit::Volts : SampleUnit::Counts), expected);
 }
 
 void TestPlot::voltsNeedTheScale_data()
@@ -1933,6 +2263,12 @@ void TestPlot::sessionReadBySigrok_data()
         << QList<QList<double>>{asValues(extremes), asValues(rampWave())} << 0.0;
     QTest::newRow("to standard output") << oneBlock() << QStringList{"-o", "-", "--format", "sr"} << QStringList{"B1 CH1"}
                                         << QList<QList<double>>{asValues(squareWave())} << 0.0;
+    // The slowest time bases: 8 Hz and 1 Hz, whole.
+    for (const float seconds : {0.125f, 1.0f}) {
+        QTest::addRow("%g s a sample", double(seconds))
+            << logOf({{":acq1:mem", waveformBlock(std::bit_cast<std::uint32_t>(seconds), 1, {0, 0, 0}, squareWave())}})
+            << QStringList{"-o", "s.sr"} << QStringList{"B1 CH1"} << QList<QList<double>>{asValues(squareWave())} << 0.0;
+    }
     // Volts are counts / 25 × the channel's volts per division, the latest
     // :CHANnelN:SCALe before the block.
     QList<double> ch1Volts;

@@ -7,12 +7,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The simulator started as its own process; the device it made is the
 // first line it prints.
 class SimProcess {
 public:
-    explicit SimProcess(const QStringList& arguments = {})
+    // `childSetup` runs in the child before the program starts (signals it
+    // is to start with ignored, say).
+    explicit SimProcess(const QStringList& arguments = {}, const std::function<void()>& childSetup = {})
     {
+        if (childSetup)
+            m_process.setChildProcessModifier(childSetup);
         m_process.start(QStringLiteral(VELMORIT_SIM_BINARY), arguments);
         if (!m_process.waitForStarted(5000))
             return;

@@ -88,8 +88,8 @@ struct SimLine {
     QList<Arrival> arrivals;
     QElapsedTimer sinceSend;
 
-    explicit SimLine(const QStringList& arguments = {})
-        : sim(arguments)
+    explicit SimLine(const QStringList& arguments = {}, const std::function<void()>& childSetup = {})
+        : sim(arguments, childSetup)
     {
         driver.setPortResolver(onlyCom1(sim.device()));
         driver.setComPort(pnCOM1);
@@ -282,6 +282,8 @@ private slots:
     void badArguments_data();
     void badArguments();
     void version();
+    void answersNeedAStandardOutput_data();
+    void answersNeedAStandardOutput();
     void stopsOnSignal_data();
     void stopsOnSignal();
     void voltsOfACapture();
@@ -627,23 +629,58 @@ void TestSim::version()
     QCOMPARE(sim.readAllStandardOutput(), QByteArray("velmorit-sim " VELMORIT_VERSION "\n"));
 }
 
+void TestSim::answersNeedAStandardOutput_data()
+{
+    // --help and --version that could not be written are failures.
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("closed");  // standard output closed (>&-); the full device otherwise
+    QTest::addColumn<QByteArray>("said");
+    const QByteArray full = QByteArray("velmorit-sim: cannot write standard output: ") + std::strerror(ENOSPC) + "\n";
+    for (const char* option : {"--help", "--version"}) {
+        QTest::addRow("%s to a full device", option) << option << false << full;
+        QTest::addRow("%s, standard output closed", option) << option << true
+                                                         << QByteArray("velmorit-sim: cannot write standard output: it is closed\n");
+    }
+}
+
+void TestSim::answersNeedAStandardOutput()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, closed);
+    QFETCH(QByteArray, said);
+    QProcess sim;
+    if (closed)
+        sim.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    else
+        sim.setStandardOutputFile(QStringLiteral("/dev/full"));
+    sim.start(QStringLiteral(VELMORIT_SIM_BINARY), {option});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 1);
+    QCOMPARE(sim.readAllStandardError(), said);
+}
+
 void TestSim::stopsOnSignal_data()
 {
     // Waiting for a command, or pacing out a block at 300 bit/s (some 4.5
     // minutes of it).
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("midReply");
+    QTest::addColumn<bool>("hangUpIgnored");  // started with SIGHUP ignored (nohup), and sent one first
     for (const auto& [name, number] : {std::pair{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}}) {
-        QTest::addRow("%s, idle", name) << number << false;
-        QTest::addRow("%s, mid-reply", name) << number << true;
+        QTest::addRow("%s, idle", name) << number << false << false;
+        QTest::addRow("%s, mid-reply", name) << number << true << false;
     }
+    QTest::newRow("SIGHUP ignored from the start, then SIGTERM") << SIGTERM << false << true;
 }
 
 void TestSim::stopsOnSignal()
 {
     QFETCH(int, signal);
     QFETCH(bool, midReply);
-    SimLine line(midReply ? QStringList{"--baud", "300"} : QStringList());
+    QFETCH(bool, hangUpIgnored);
+    SimLine line(midReply ? QStringList{"--baud", "300"} : QStringList(),
+                 hangUpIgnored ? std::function<void()>([] { ::signal(SIGHUP, SIG_IGN); }) : std::function<void()>());
     QVERIFY(!line.sim.device().isEmpty());
     if (midReply) {
         QVERIFY(line.driver.OpenPort());
@@ -651,6 +688,14 @@ void TestSim::stopsOnSignal()
         QTRY_VERIFY_WITH_TIMEOUT(!line.received.isEmpty(), 5000);
     }
     QProcess& sim = line.sim.process();
+    if (hangUpIgnored) {
+        // The terminal closes; the simulator answers on.
+        ::kill(pid_t(sim.processId()), SIGHUP);
+        QVERIFY(line.driver.OpenPort());
+        const QByteArray identity = replyBytes("*idn?");
+        QCOMPARE(line.ask("*idn?\n", identity.size()), identity);
+        QCOMPARE(sim.state(), QProcess::Running);
+    }
     ::kill(pid_t(sim.processId()), signal);
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);

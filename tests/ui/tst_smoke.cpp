@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <unistd.h>
+
 // The real program, started as a user would, against a pty as COM1.
 class TestSmoke : public QObject {
     Q_OBJECT
@@ -16,6 +18,7 @@ private slots:
     void startsProbesAndWritesTheCommandList();
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
+    void saysWhyItCannotAnswer_data();
     void saysWhyItCannotAnswer();
     void startsWithQtsOwnOptions();
 };
@@ -102,16 +105,34 @@ void TestSmoke::answersWithoutADisplay()
     QCOMPARE(QDir(env.workDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
+void TestSmoke::saysWhyItCannotAnswer_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("closed");  // standard output closed (>&-); the full device otherwise
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("--version to a full device") << "--version" << false
+                                                << QByteArray("velmorit: cannot write standard output: No space left on device\n");
+    // In velmorit-capture's words, not those of a descriptor Qt took in its place.
+    QTest::newRow("--help, standard output closed") << "--help" << true
+                                                    << QByteArray("velmorit: cannot write standard output: it is closed\n");
+}
+
 void TestSmoke::saysWhyItCannotAnswer()
 {
+    QFETCH(QString, option);
+    QFETCH(bool, closed);
+    QFETCH(QByteArray, said);
     TestEnv env;
     QProcess program;
     program.setWorkingDirectory(env.workDir());
-    program.setStandardOutputFile(QStringLiteral("/dev/full"));
-    program.start(QStringLiteral(VELMORIT_BINARY), {QStringLiteral("--version")});
+    if (closed)
+        program.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    else
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    program.start(QStringLiteral(VELMORIT_BINARY), {option});
     QVERIFY2(program.waitForFinished(15000), "the program did not end");
     QCOMPARE(program.exitCode(), 1);
-    QCOMPARE(program.readAllStandardError(), QByteArray("velmorit: cannot write standard output: No space left on device\n"));
+    QCOMPARE(program.readAllStandardError(), said);
 }
 
 // An argument that is not --help or --version is Qt's: the window starts,
