@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -46,32 +48,40 @@ double drawnLevel(double amplitude, const DecibelRange& range)
     return amplitude > 0 ? std::max(decibels(amplitude), range.bottom) : range.bottom;
 }
 
-std::optional<int> spectrumPeak(const LoggedWaveform& w, std::span<const double> amplitudes)
+std::optional<int> spectrumPeak(const LoggedWaveform& w, SpectrumWindow window)
 {
     // A window shapes DC into the bins beside it (Hann's bin 1 holds DC's
     // level): no peak of the signal's.
     if (std::adjacent_find(w.samples.begin(), w.samples.end(), std::not_equal_to<>()) == w.samples.end())
         return std::nullopt;
-    return largestPeak(amplitudes);
+    // Nor is DC's image beside a signal: the bins are searched in the
+    // spectrum of the samples less their mean, where it is gone. A scale
+    // in volts moves no bin, so counts serve either unit.
+    double sum = 0;
+    for (const std::int16_t sample : w.samples)
+        sum += sample;
+    const double mean = sum / double(w.samples.size());
+    std::vector<double> centred(w.samples.size());
+    std::transform(w.samples.begin(), w.samples.end(), centred.begin(), [mean](std::int16_t s) { return s - mean; });
+    return largestPeak(amplitudeSpectrum(centred, window));
 }
 
-QString peakLabel(const LoggedWaveform& w, std::span<const double> amplitudes)
+QString peakLabel(const LoggedWaveform& w, int peak)
 {
-    const auto peak = spectrumPeak(w, amplitudes);
-    if (!peak)
-        return {};
     if (!w.hasTimeAxis())
-        return QStringLiteral("bin %1").arg(*peak);
-    const double hertz = binFrequency(*peak, int(w.samples.size()), w.interval);
+        return QStringLiteral("bin %1").arg(peak);
+    const double hertz = binFrequency(peak, int(w.samples.size()), w.interval);
     return engineeringHertz(hertz, hertz);
 }
 
 QString spectrumFigures(const LoggedWaveform& w, std::span<const double> amplitudes, SpectrumWindow window)
 {
     QString figures = spectrumWindowName(window) + QStringLiteral(" window");
-    if (const auto peak = spectrumPeak(w, amplitudes))
-        figures += QStringLiteral("   peak %1, %2 dB").arg(peakLabel(w, amplitudes)).arg(decibels(amplitudes[std::size_t(*peak)]), 0, 'f', 1);
-    else if (!amplitudes.empty())
+    if (amplitudes.empty())
+        return figures;
+    if (const auto peak = spectrumPeak(w, window))
+        figures += QStringLiteral("   peak %1, %2 dB").arg(peakLabel(w, *peak)).arg(decibels(amplitudes[std::size_t(*peak)]), 0, 'f', 1);
+    else
         figures += QStringLiteral("   no peak");
     return figures;
 }
@@ -142,11 +152,11 @@ void SpectrumPlot::paintPanel(QPainter& painter, int index) const
     painter.setPen(pen);
     painter.drawPath(curve);
 
-    if (const auto peak = spectrumPeak(w, amplitudes)) {
+    if (const auto peak = spectrumPeak(w, m_window)) {
         const QPointF at = pointOf(*peak);
         painter.setPen(QPen(kPeak, 1.5));
         painter.drawEllipse(at, 4, 4);
-        const QString label = peakLabel(w, amplitudes);
+        const QString label = peakLabel(w, *peak);
         const int width = painter.fontMetrics().horizontalAdvance(label) + 4;
         // On the right of the mark, or on its left where the frame ends.
         const bool left = at.x() + 8 + width > frame.area().right();

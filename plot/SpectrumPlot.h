@@ -63,13 +63,16 @@ DecibelRange decibelRange(double smallestAmplitude, double largestAmplitude);
 double drawnLevel(double amplitude, const DecibelRange& range);
 
 // The bin of the block's largest peak other than DC, the one pictures mark
-// and name (see largestPeak); none for a flat block (every sample the
-// same), whose spectrum is DC and the window's image of it.
-std::optional<int> spectrumPeak(const LoggedWaveform& waveform, std::span<const double> amplitudes);
+// and name: largestPeak of the spectrum through `window` of its samples
+// less their mean, which holds nothing of DC's image (Hann's bin 1 holds
+// DC's level, flat top's bins 1 to 4 some of it), so that a signal on an
+// offset is not marked at DC's level; the level shown is the drawn
+// spectrum's at that bin. None for a flat block (every sample the same),
+// whose spectrum is DC and the window's image of it.
+std::optional<int> spectrumPeak(const LoggedWaveform& waveform, SpectrumWindow window);
 
-// Where the peak is: "1.25 kHz", or "bin 10" without a time axis. Empty
-// when the block has none.
-QString peakLabel(const LoggedWaveform& waveform, std::span<const double> amplitudes);
+// Where a peak is: "1.25 kHz", or "bin 10" without a time axis.
+QString peakLabel(const LoggedWaveform& waveform, int peak);
 
 // The right of a spectrum panel's title row: "hann window   peak 1.25 kHz,
 // 57.3 dB", or "hann window   no peak".

@@ -397,6 +397,8 @@ private slots:
     void spectrumPictures();
     void flatBlocksHaveNoPeak_data();
     void flatBlocksHaveNoPeak();
+    void peakOfASignalOnAnOffset_data();
+    void peakOfASignalOnAnOffset();
     void tableInVolts();
     void panelMeans_data();
     void panelMeans();
@@ -2044,6 +2046,46 @@ void TestPlot::flatBlocksHaveNoPeak()
         QCOMPARE(*named, figures + "no peak");
     // The mark, in the peak's colour.
     QCOMPARE(svg.contains("stroke=\"#c02020\""), peak);
+}
+
+void TestPlot::peakOfASignalOnAnOffset_data()
+{
+    // A window spreads DC into the bins beside it (Hann's bin 1 holds DC's
+    // level): on an offset larger than the signal, that image is the
+    // largest bin but DC, and no peak of the signal's.
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<double>("amplitude");
+    QTest::addColumn<int>("cycles");     // in the block: the peak's bin
+    QTest::addColumn<QString>("where");  // bin / (4000 × 2.5 µs)
+    for (const char* window : {"hann", "rect", "flattop"}) {
+        QTest::addRow("%s, 30 on 60", window) << window << 60 << 30.0 << 10 << "1 kHz";
+        QTest::addRow("%s, 20 on -80", window) << window << -80 << 20.0 << 25 << "2.5 kHz";
+        QTest::addRow("%s, 30 on nothing", window) << window << 0 << 30.0 << 10 << "1 kHz";
+    }
+}
+
+void TestPlot::peakOfASignalOnAnOffset()
+{
+    QFETCH(QString, window);
+    QFETCH(int, offset);
+    QFETCH(double, amplitude);
+    QFETCH(int, cycles);
+    QFETCH(QString, where);
+    TestEnv env;
+    std::vector<std::int16_t> samples = roundedSine(4000, amplitude, cycles);
+    for (std::int16_t& s : samples)
+        s = std::int16_t(s + offset);
+    QVERIFY(writeFileBytes("scope.csv", logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, samples)}})));
+    const PlotRun run = runPlot(env, {"--spectrum", "--window", window, "-o", "s.svg"});
+    QCOMPARE(run.exitCode, 0);
+    const std::vector<double> drawn = directSpectrum(std::vector<double>(samples.begin(), samples.end()), window);
+    const QString level = QString::number(20 * std::log10(drawn[std::size_t(cycles)]), 'f', 1);
+    const QStringList texts = svgTexts(readFileBytes("s.svg"));
+    const QString figures = window + " window   peak " + where + ", " + level + " dB";
+    QVERIFY2(texts.contains(figures), qPrintable(figures + " among " + texts.join('|')));
+    // The mark's label.
+    QVERIFY2(texts.contains(where), qPrintable(texts.join('|')));
 }
 
 void TestPlot::tableInVolts()
