@@ -25,6 +25,21 @@ OutputFormat formatOfName(const QString& path)
     return OutputFormat::Png;
 }
 
+QString formatEnding(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::Csv:
+        return QStringLiteral(".csv");
+    case OutputFormat::Svg:
+        return QStringLiteral(".svg");
+    case OutputFormat::Sr:
+        return QStringLiteral(".sr");
+    case OutputFormat::Png:
+        break;
+    }
+    return QStringLiteral(".png");
+}
+
 bool isSameFile(const QString& a, const QString& b)
 {
     struct stat first {};

@@ -197,7 +197,8 @@ struct PlotOptions {
                        ".svg, a sigrok session for .sr, a PNG picture otherwise (or as --format says). A regular "
                        "file is replaced whole or not at all; a device or FIFO is written through. - writes to standard output, a table "
                        "unless --format says otherwise, and the summary goes to standard error. Default: the "
-                       "log's name with .png, in the current folder (waveforms.png for standard input)."),
+                       "log's name with .png, or with the ending of --format's (.svg, .csv, .sr), in the current "
+                       "folder (waveforms.png for standard input)."),
         QStringLiteral("file"));
     const QCommandLineOption formatOption = QCommandLineOption(
         QStringLiteral("format"),
@@ -236,7 +237,8 @@ struct PlotOptions {
                        "the 2, X the FFT of the N samples times the window w) in dB against frequency, the "
                        "largest peak but DC marked (none on a flat block); or with a .csv output write it as a "
                        "table: bin, then each block's frequency (k / (N * dt), Hz) and amplitude. Default output: "
-                       "the log's name with -spectrum.png (spectrum.png for standard input)."));
+                       "the log's name with -spectrum.png, or with -spectrum and the ending of --format's (spectrum.png "
+                       "for standard input)."));
     const QCommandLineOption windowOption = QCommandLineOption(
         QStringLiteral("window"),
         QStringLiteral("The window of --spectrum, one of hann, rect, flattop. Default: hann (all periodic)."),
@@ -382,35 +384,39 @@ int main(int argc, char* argv[])
     if (parser.isSet(options.voltsOption))
         request.unit = SampleUnit::Volts;
 
+    std::optional<OutputFormat> askedFormat;
+    if (parser.isSet(options.formatOption)) {
+        const QString name = parser.value(options.formatOption).toLower();
+        if (name == QLatin1String("csv"))
+            askedFormat = OutputFormat::Csv;
+        else if (name == QLatin1String("svg"))
+            askedFormat = OutputFormat::Svg;
+        else if (name == QLatin1String("png"))
+            askedFormat = OutputFormat::Png;
+        else if (name == QLatin1String("sr"))
+            askedFormat = OutputFormat::Sr;
+        else
+            return fail(QStringLiteral("--format \"%1\": expected csv, svg, png or sr").arg(parser.value(options.formatOption)));
+    }
+
     QString& output = request.output;
     output = parser.value(options.outputOption);
     if (output.isEmpty() && request.product == Product::Measurements)
         output = QStringLiteral("-");
     if (output.isEmpty()) {
+        // The name's ending says what the file holds, as --format asked.
+        const QString ending = formatEnding(askedFormat.value_or(OutputFormat::Png));
         const QString base = fromStdin ? QString() : QFileInfo(input).completeBaseName();
         if (request.product == Product::Spectra)
-            output = (fromStdin ? QStringLiteral("spectrum") : base + QStringLiteral("-spectrum")) + QStringLiteral(".png");
+            output = (fromStdin ? QStringLiteral("spectrum") : base + QStringLiteral("-spectrum")) + ending;
         else
-            output = (fromStdin ? QStringLiteral("waveforms") : base) + QStringLiteral(".png");
+            output = (fromStdin ? QStringLiteral("waveforms") : base) + ending;
     }
     const bool toStdout = output == QLatin1String("-");
     if (!fromStdin && !toStdout && isSameFile(input, output))
         return fail(QStringLiteral("%1 is the log itself; choose another output").arg(output));
     OutputFormat& format = request.format;
-    format = toStdout ? OutputFormat::Csv : formatOfName(output);
-    if (parser.isSet(options.formatOption)) {
-        const QString name = parser.value(options.formatOption).toLower();
-        if (name == QLatin1String("csv"))
-            format = OutputFormat::Csv;
-        else if (name == QLatin1String("svg"))
-            format = OutputFormat::Svg;
-        else if (name == QLatin1String("png"))
-            format = OutputFormat::Png;
-        else if (name == QLatin1String("sr"))
-            format = OutputFormat::Sr;
-        else
-            return fail(QStringLiteral("--format \"%1\": expected csv, svg, png or sr").arg(parser.value(options.formatOption)));
-    }
+    format = askedFormat ? *askedFormat : toStdout ? OutputFormat::Csv : formatOfName(output);
     // A session holds the waveforms, neither figures nor spectra.
     if (request.session() && request.product != Product::Waveforms)
         return fail(QStringLiteral("--%1 makes no sigrok session; a session holds the waveforms (see --help)")

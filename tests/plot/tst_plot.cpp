@@ -1128,6 +1128,18 @@ void TestPlot::commandLine_data()
     }
     QTest::newRow("format over the name") << two << none << QStringList{"--format", "CSV", "-o", "t.png"} << 0 << ""
                                           << QStringList{"t.png"};
+    // Without -o the name's ending is the format's.
+    QTest::newRow("svg by --format, default name") << one << none << QStringList{"--format", "svg"} << 0 << ""
+                                                   << QStringList{"scope.svg"};
+    QTest::newRow("session by --format, default name") << two << none << QStringList{"--format", "sr"} << 0 << ""
+                                                       << QStringList{"scope.sr"};
+    QTest::newRow("spectrum table by --format, default name") << two << none << QStringList{"--spectrum", "--format", "csv"}
+                                                              << 0 << "" << QStringList{"scope-spectrum.csv"};
+    QTest::newRow("table of standard input by --format, default name") << none << one << QStringList{"-", "--format", "csv"}
+                                                                       << 0 << "" << QStringList{"waveforms.csv"};
+    QTest::newRow("table by --format, default name") << one << none << QStringList{"--format", "csv"} << 1
+                                                     << "velmorit-plot: scope.csv is the log itself; choose another output\n"
+                                                     << QStringList{};
     QByteArray crOnly = two;
     crOnly.replace("\r\n", "\r");
     QTest::newRow("CR line ends") << crOnly << none << QStringList{} << 1
