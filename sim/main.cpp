@@ -97,7 +97,8 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options, 
         "byte for byte as the scope sent them. A log that cannot be read or holds no reply ends it with\n"
         "status 1; damaged blocks are named on standard error and skipped.\n"
         "\n"
-        "A DEVICE that cannot be opened, or is not a serial device, ends it with status 1. When a\n"
+        "A DEVICE that cannot be opened, or is not a serial device, ends it with status 1, and so does\n"
+        "a pseudo-terminal's path that cannot be printed (standard output closed, a full disk). When a\n"
         "DEVICE hangs up (an adapter unplugged, the other end of a pseudo-terminal closed), it says so\n"
         "on standard error and ends with status 1. SIGINT, SIGTERM and SIGHUP stop it with status 0 at\n"
         "any moment, also while it waits for a log on a FIFO; a SIGHUP ignored when it starts (nohup)\n"
@@ -257,6 +258,20 @@ private:
     Clock::time_point m_started = Clock::now();
 };
 
+bool isOpen(int fd)
+{
+    return !(::fcntl(fd, F_GETFD) == -1 && errno == EBADF);
+}
+
+void holdWithNull(int fd, int flags)
+{
+    const int null = ::open("/dev/null", flags);
+    if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+    }
+}
+
 // Reads all of `path` ("-": standard input) into `bytes`. Empty when it
 // was read or a signal stopped the reading, else the system's reason. The
 // signal handlers do not restart calls, so that a FIFO no one writes to
@@ -291,11 +306,11 @@ std::string readWhole(const std::string& path, QByteArray& bytes)
 
 // The replay of the log `options.replay`, or nothing, with the status to
 // end with, when it cannot be had.
-std::optional<int> loadReplay(const Options& options, std::optional<replay::Replay>& replayed)
+std::optional<int> loadReplay(const Options& options, bool standardInputOpen, std::optional<replay::Replay>& replayed)
 {
     const std::string name = options.replay == "-" ? "standard input" : options.replay;
     QByteArray bytes;
-    const std::string error = readWhole(options.replay, bytes);
+    const std::string error = options.replay == "-" && !standardInputOpen ? std::strerror(EBADF) : readWhole(options.replay, bytes);
     if (g_stop)
         return 0;
     if (!error.empty()) {
@@ -332,12 +347,15 @@ int main(int argc, char** argv)
         ::sigaction(number, &action, nullptr);
     }
     std::signal(SIGPIPE, SIG_IGN);
-    // With standard output closed, the next descriptor opened (the
-    // pseudo-terminal's, or one of Qt's) would take its place and get the
-    // lines printed: hold the place with /dev/null.
-    const bool standardOutputOpen = !(::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF);
+    // With standard input or output closed, the next descriptor opened (the
+    // pseudo-terminal's, or one of Qt's) would take its place, to be read as
+    // the log or to get the lines printed: hold the places with /dev/null.
+    const bool standardInputOpen = isOpen(STDIN_FILENO);
+    const bool standardOutputOpen = isOpen(STDOUT_FILENO);
+    if (!standardInputOpen)
+        holdWithNull(STDIN_FILENO, O_RDONLY);
     if (!standardOutputOpen)
-        ::open("/dev/null", O_WRONLY);
+        holdWithNull(STDOUT_FILENO, O_WRONLY);
 
     QCoreApplication app(argc, argv);
     Options options;
@@ -346,8 +364,13 @@ int main(int argc, char** argv)
 
     std::optional<replay::Replay> replayed;
     if (!options.replay.empty()) {
-        if (const std::optional<int> exitCode = loadReplay(options, replayed))
+        if (const std::optional<int> exitCode = loadReplay(options, standardInputOpen, replayed))
             return *exitCode;
+    }
+    // The line it makes is found by the path it prints, and by nothing else.
+    if (options.device.empty() && !standardOutputOpen) {
+        std::fprintf(stderr, "velmorit-sim: cannot write standard output: it is closed\n");
+        return 1;
     }
     Answer answer = [&replayed](std::string_view command) {
         return replayed ? replayed->replyTo(command) : sim::replyTo(command);
@@ -393,8 +416,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
+    errno = 0;
+    const bool told = std::printf("%s\n", path.c_str()) >= 0 && std::fflush(stdout) == 0;
+    if (!told && options.device.empty()) {
+        std::fprintf(stderr, "velmorit-sim: cannot write standard output: %s\n", std::strerror(errno ? errno : EIO));
+        ::close(fd);
+        ::close(keptOpen);
+        return 1;
+    }
 
     Line line(fd, options, std::move(answer));
     const std::string ended = line.run();

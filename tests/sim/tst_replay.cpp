@@ -17,8 +17,11 @@
 
 #include <cmath>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -431,11 +434,14 @@ void TestReplay::replayOnTheLine()
 void TestReplay::badLogs_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");  // "<dir>": a folder; "<none>": no file
+    QTest::addColumn<QByteArray>("content");  // "<dir>": a folder; "<none>": no file; "<closed>": "-" with standard input closed
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("no such file") << "scope.csv" << QByteArray("<none>")
                                   << QByteArray("velmorit-sim: cannot read scope.csv: No such file or directory\n");
     QTest::newRow("a folder") << "logs" << QByteArray("<dir>") << QByteArray("velmorit-sim: cannot read logs: Is a directory\n");
+    // Not what a descriptor that took standard input's place says.
+    QTest::newRow("standard input closed") << "-" << QByteArray("<closed>")
+                                           << QByteArray("velmorit-sim: cannot read standard input: ") + std::strerror(EBADF) + "\n";
     QTest::newRow("no reply") << "notes.txt" << QByteArray("a note\r\n")
                               << QByteArray("velmorit-sim: notes.txt: no reply in it to replay\n");
     QByteArray damaged = logOfReplies({{":acq1:mem", waveformBlock(0x3A83126F, 1, {0, 0, 0}, awkwardSamples(1))}});
@@ -459,9 +465,11 @@ void TestReplay::badLogs()
     const QString path = env.workDir() + '/' + name;
     if (content == "<dir>")
         QVERIFY(QDir().mkdir(path));
-    else if (content != "<none>")
+    else if (content != "<none>" && content != "<closed>")
         QVERIFY(writeFileBytes(path, content));
     QProcess sim;
+    if (content == "<closed>")
+        sim.setChildProcessModifier([] { ::close(STDIN_FILENO); });
     sim.setWorkingDirectory(env.workDir());
     sim.start(QStringLiteral(VELMORIT_SIM_BINARY), {"--replay", name});
     QVERIFY(sim.waitForFinished(5000));

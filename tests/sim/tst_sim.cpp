@@ -631,7 +631,8 @@ void TestSim::version()
 
 void TestSim::answersNeedAStandardOutput_data()
 {
-    // --help and --version that could not be written are failures.
+    // --help and --version that could not be written are failures, and so
+    // is the path of the line it makes (no option), which nothing else tells.
     QTest::addColumn<QString>("option");
     QTest::addColumn<bool>("closed");  // standard output closed (>&-); the full device otherwise
     QTest::addColumn<QByteArray>("said");
@@ -641,6 +642,9 @@ void TestSim::answersNeedAStandardOutput_data()
         QTest::addRow("%s, standard output closed", option) << option << true
                                                          << QByteArray("velmorit-sim: cannot write standard output: it is closed\n");
     }
+    QTest::newRow("its line's path to a full device") << QString() << false << full;
+    QTest::newRow("its line's path, standard output closed")
+        << QString() << true << QByteArray("velmorit-sim: cannot write standard output: it is closed\n");
 }
 
 void TestSim::answersNeedAStandardOutput()
@@ -653,7 +657,7 @@ void TestSim::answersNeedAStandardOutput()
         sim.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
     else
         sim.setStandardOutputFile(QStringLiteral("/dev/full"));
-    sim.start(QStringLiteral(VELMORIT_SIM_BINARY), {option});
+    sim.start(QStringLiteral(VELMORIT_SIM_BINARY), option.isEmpty() ? QStringList() : QStringList{option});
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 1);
