@@ -454,8 +454,13 @@ int main(int argc, char* argv[])
         return fail(closedStandardInputMessage());
     QFile file(fromStdin ? QString() : input);
     const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
-    if (!opened)
-        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, file.errorString()));
+    if (!opened) {
+        // Qt has words of its own for a folder; the system's are the view's
+        // and velmorit-sim's.
+        const QString reason = !fromStdin && QFileInfo(input).isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                                                      : file.errorString();
+        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, reason));
+    }
     const bool table = request.table();
     const bool session = request.session();
     if (!table && !session) {

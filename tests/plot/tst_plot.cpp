@@ -27,6 +27,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -1024,6 +1025,8 @@ void TestPlot::commandLine_data()
                               << "velmorit-plot: scope.csv: no waveform block found\n" << QStringList{};
     QTest::newRow("missing file") << none << none << QStringList{"nothere.csv"} << 1
                                   << "velmorit-plot: cannot read nothere.csv" << QStringList{};
+    QTest::newRow("a folder") << one << none << QStringList{"."} << 1
+                              << QStringLiteral("velmorit-plot: cannot read .: %1\n").arg(std::strerror(EISDIR)) << QStringList{};
     QTest::newRow("output is the log") << one << none << QStringList{"-o", "./scope.csv"} << 1
                                        << "velmorit-plot: ./scope.csv is the log itself" << QStringList{};
     QTest::newRow("two inputs") << one << none << QStringList{"scope.csv", "other.csv"} << 1
