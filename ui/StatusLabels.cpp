@@ -30,6 +30,11 @@ void StatusLabels::showPortsOrCount(QByteArrayView text)
     m_label3.setCaption(text);
 }
 
+void StatusLabels::showSampleInterval(QByteArrayView text)
+{
+    m_label3.setCaption(text);
+}
+
 void StatusLabels::showReply(QByteArrayView text)
 {
     m_label4.setCaption(text);

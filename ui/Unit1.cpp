@@ -209,17 +209,17 @@ void TForm1::FormCreate()
 {
     // A failure shown by the set action ends the start-up there; the window
     // still opens, with the built-in commands.
-    m_session.FormCreate();
+    m_session.start();
 }
 
 void TForm1::Button1Click()
 {
-    m_session.Button1Click();
+    m_session.setPort();
 }
 
 void TForm1::Edit1Change()
 {
-    m_session.Edit1Change();
+    m_session.portFieldEdited();
 }
 
 void TForm1::Button2Click()

@@ -67,7 +67,7 @@ void ReplyRenderer::renderWaveform()
     const std::uint32_t intervalBits = std::uint32_t(unsigned16(kIntervalOffset, kIntervalOffset + 1)) << 16
         | unsigned16(kIntervalOffset + 2, kIntervalOffset + 3);
     const QByteArray interval = intervalText(intervalBits);
-    m_views.status.showPortsOrCount(interval);
+    m_views.status.showSampleInterval(interval);
 
     log.appendLine(c.lastCommand);
     log.appendLine(longBanner());
