@@ -13,14 +13,13 @@
 #include "PortEdit.h"
 #include "SettingsStore.h"
 #include "ShapeIndicator.h"
+#include "StandardError.h"
 
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-
-#include <cstdio>
 
 namespace {
 
@@ -75,9 +74,7 @@ QString logFontFamily()
 // standard error, as the window has no place for it.
 PortLookup userPortLookup()
 {
-    return PortLookup::numbered(portPinsFilePath(), [](const QString& message) {
-        std::fprintf(stderr, "velmorit: %s\n", qPrintable(message));
-    });
+    return PortLookup::numbered(portPinsFilePath(), &sayOnStandardError);
 }
 
 QFont pixelFont(const QString& family, int pixelSize, QFont::StyleHint hint)
