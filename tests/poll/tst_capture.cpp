@@ -27,7 +27,7 @@ private slots:
     void idleTickChangesNothing();
     void replyInTwoBursts_data();
     void replyInTwoBursts();
-    void sendAfterACompletionRestoresNothing();
+    void shorterReplyAfterALongerOne();
     void quietPeriodAtEveryPhase_data();
     void quietPeriodAtEveryPhase();
     void replyEnds_data();
@@ -190,21 +190,21 @@ void TestCapture::replyInTwoBursts()
 
     const QByteArray reply = first + second;
     QCOMPARE(rig.capture.rxCount, reply.size());
-    QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), reply.size() - 1), reply.chopped(1));
+    QCOMPARE(rig.capture.reply(), reply);
     QCOMPARE(rig.status.label4, QByteArray::number(reply.size()) + ' ' + wholeText);
     QVERIFY(rig.log.text.endsWith("*idn?\r\n" + wholeText + "\r\n"));
     QCOMPARE(completions(rig.log), dropBetween ? 3 : 2);
 }
 
-void TestCapture::sendAfterACompletionRestoresNothing()
+void TestCapture::shorterReplyAfterALongerOne()
 {
     PollRig rig;
     rig.exchange("*idn?", "ABCDEFGH\n");
-    // The new reply is shorter; the old terminator stays where it was, as
-    // nothing is appended behind it.
+    // The new reply is shorter: its text ends with it, and the completions
+    // left both replies' bytes in the buffer as they came.
     rig.exchange("*idn?", "xy\n");
     QCOMPARE(rig.status.label4, QByteArray("3 xy"));
-    QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), 9), QByteArrayView("xy\0DEFGH\0", 9));
+    QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), 9), QByteArrayView("xy\nDEFGH\n"));
 }
 
 void TestCapture::quietPeriodAtEveryPhase_data()

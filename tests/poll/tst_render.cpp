@@ -274,14 +274,15 @@ void TestRender::completionWithNothingCaptured()
     rig.exchange("*idn?", "abc\n");
     const std::array<char, CaptureState::kBufferSize> buffer = rig.capture.rxBuffer;
     rig.log.clearLog();
-    // A chunk too big to keep still ends in a completion, with nothing held.
+    // A chunk too big to keep still ends in a completion, with nothing held:
+    // an empty reply, never the earlier one's text still in the buffer.
     rig.sent("*idn?");
     rig.chunk(QByteArray(CaptureState::kCaptureLimit + 1, 'z'));
     rig.ticksToCompletion();
     QCOMPARE(rig.capture.rxCount, 0);
     QCOMPARE(rig.capture.rxBuffer, buffer);
-    QCOMPARE(rig.status.label4, QByteArray("0 abc"));
-    QCOMPARE(rig.log.text, head() + joined({"*idn?", "abc"}));
+    QCOMPARE(rig.status.label4, QByteArray("0 "));
+    QCOMPARE(rig.log.text, head() + joined({"*idn?", ""}));
 }
 
 QTEST_GUILESS_MAIN(TestRender)
