@@ -111,8 +111,9 @@ TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     , m_session(CommPortDriver1, {}, {*Memo1, m_status, *Shape1, m_errors},
                 {*ComboBox1, *Edit1, [] { return std::make_unique<SettingsStore>(); }, &userPortLookup})
 {
+    // The driver's port is the set action's to choose, and its speed, its
+    // polling and the timer are the engine's: nothing is set on them here.
     buildControls();
-    configureComponents();
     wire();
     FormCreate();
 }
@@ -160,6 +161,9 @@ void TForm1::buildControls()
     Label4->setCaption("Label4");
     Label5->setCaption("connects to CommPort, polls device, appends to memo to log.txt.  ");
 
+    // Replaced at start-up, but it takes effect: the set action changes the
+    // field only to a different text, so a stored "255" runs no change
+    // handler there.
     Edit1->setText(QStringLiteral("255"));
     Button1->setText(QStringLiteral("set"));
     Button2->setText(QStringLiteral("step.."));
@@ -182,12 +186,6 @@ void TForm1::buildControls()
     setTabOrder(ComboBox1, save);
     setTabOrder(save, Button3);
     Memo1->setFocus();
-}
-
-void TForm1::configureComponents()
-{
-    // Its speed, its polling and the timer are the engine's.
-    CommPortDriver1.setComPort(pnCOM4);
 }
 
 void TForm1::wire()
