@@ -10,7 +10,7 @@
 #include "IStatusTexts.h"
 #include "PollViews.h"
 #include "PortLookup.h"
-#include "PortNumber.h"
+#include "PortFieldSyntax.h"
 #include "StoredPort.h"
 
 PortSetup::PortSetup(TCommPortDriver& driver, const PollViews& views, const SetActionViews& controls)
