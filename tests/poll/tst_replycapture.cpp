@@ -179,8 +179,8 @@ void TestReplyCapture::replyInTwoBursts()
     rig.exchange("*idn?", first);
     QCOMPARE(rig.status.label4, QByteArray::number(first.size()) + ' ' + firstText);
     if (dropBetween) {
-        // A completion over its own terminator must not take that zero for
-        // the reply's byte.
+        // A second completion with nothing appended in between must leave
+        // the reply's bytes as they came.
         rig.chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
         rig.ticksToCompletion();
         QCOMPARE(rig.capture.rxCount, first.size());

@@ -206,8 +206,8 @@ void TestReplyRenderer::waveformInTwoBursts_data()
 {
     QTest::addColumn<int>("split");
     QTest::addColumn<bool>("dropBetween");
-    // Where the line stalls, the first completion writes its terminator:
-    // over the high byte of sample 1993, or over the interval's first byte.
+    // Where the line stalls, the first completion ends the reply's text:
+    // at the high byte of sample 1993, or at the interval's first byte.
     QTest::newRow("stalled inside a sample") << 4001 << false;
     QTest::newRow("stalled inside the interval") << 7 << false;
     QTest::newRow("chunk dropped at the limit between") << 4001 << true;
