@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PortSettings.h"
+#include "ReplyCapture.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -24,6 +25,11 @@ class PollEngine : public QObject {
 public:
     static constexpr int kTickMs = 100;
     static constexpr std::uint16_t kPollMs = 10;
+    // The longest the line stays quiet before the session ends a reply, or
+    // tells a host that a stretch it drops has gone quiet: a host that
+    // waits for either waits this long after the last chunk, and counts
+    // no ticks itself.
+    static constexpr int kQuietPeriodMs = ReplyCapture::kQuietTicks * kTickMs;
     // The line's speed in both programs, set over the driver's own default
     // (9600, a general component's), which they never use.
     static constexpr TComPortBaudRate kDefaultSpeed = br300;
