@@ -110,13 +110,13 @@ void ReplyRenderer::renderWaveform(const CompletedReply& c)
     log.appendLine(longBanner());
 
     QByteArray extraNumbers;
-    for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + kExtraHeaderSize; ++offset)
-        extraNumbers += QByteArray::number(c.byte(offset));
-    log.appendLine(extraNumbers);
     // With its zero bytes: the log's append rule breaks no line after one.
     QByteArray extraCharacters;
-    for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + kExtraHeaderSize; ++offset)
+    for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + kExtraHeaderSize; ++offset) {
+        extraNumbers += QByteArray::number(c.byte(offset));
         extraCharacters += c.character(offset);
+    }
+    log.appendLine(extraNumbers);
     log.appendLine(extraCharacters);
 
     // The first and last samples here are read low byte first, unlike the
