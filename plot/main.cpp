@@ -197,8 +197,8 @@ struct PlotOptions {
                        ".svg, a sigrok session for .sr, a PNG picture otherwise (or as --format says). A regular "
                        "file is replaced whole or not at all; a device or FIFO is written through. - writes to standard output, a table "
                        "unless --format says otherwise, and the summary goes to standard error. Default: the "
-                       "log's name with .png, or with the ending of --format's (.svg, .csv, .sr), in the current "
-                       "folder (waveforms.png for standard input)."),
+                       "log's name with .png, or with the ending of --format's (.svg, .sr), in the current folder "
+                       "(waveforms.png for standard input); with --format csv, standard output."),
         QStringLiteral("file"));
     const QCommandLineOption formatOption = QCommandLineOption(
         QStringLiteral("format"),
@@ -237,8 +237,8 @@ struct PlotOptions {
                        "the 2, X the FFT of the N samples times the window w) in dB against frequency, the "
                        "largest peak but DC marked (none on a flat block); or with a .csv output write it as a "
                        "table: bin, then each block's frequency (k / (N * dt), Hz) and amplitude. Default output: "
-                       "the log's name with -spectrum.png, or with -spectrum and the ending of --format's (spectrum.png "
-                       "for standard input)."));
+                       "the log's name with -spectrum.png, or -spectrum.svg with --format svg (spectrum.png for "
+                       "standard input); with --format csv, standard output."));
     const QCommandLineOption windowOption = QCommandLineOption(
         QStringLiteral("window"),
         QStringLiteral("The window of --spectrum, one of hann, rect, flattop. Default: hann (all periodic)."),
@@ -401,7 +401,9 @@ int main(int argc, char* argv[])
 
     QString& output = request.output;
     output = parser.value(options.outputOption);
-    if (output.isEmpty() && request.product == Product::Measurements)
+    // A table, unless -o names a file, goes to standard output: named
+    // after the log it could replace another log in the current folder.
+    if (output.isEmpty() && (request.product == Product::Measurements || askedFormat == OutputFormat::Csv))
         output = QStringLiteral("-");
     if (output.isEmpty()) {
         // The name's ending says what the file holds, as --format asked.

@@ -1131,18 +1131,20 @@ void TestPlot::commandLine_data()
     }
     QTest::newRow("format over the name") << two << none << QStringList{"--format", "CSV", "-o", "t.png"} << 0 << ""
                                           << QStringList{"t.png"};
-    // Without -o the name's ending is the format's.
+    // Without -o the name's ending is the format's; a table, which under
+    // the log's name could replace a log, goes to standard output.
     QTest::newRow("svg by --format, default name") << one << none << QStringList{"--format", "svg"} << 0 << ""
                                                    << QStringList{"scope.svg"};
     QTest::newRow("session by --format, default name") << two << none << QStringList{"--format", "sr"} << 0 << ""
                                                        << QStringList{"scope.sr"};
-    QTest::newRow("spectrum table by --format, default name") << two << none << QStringList{"--spectrum", "--format", "csv"}
-                                                              << 0 << "" << QStringList{"scope-spectrum.csv"};
-    QTest::newRow("table of standard input by --format, default name") << none << one << QStringList{"-", "--format", "csv"}
-                                                                       << 0 << "" << QStringList{"waveforms.csv"};
-    QTest::newRow("table by --format, default name") << one << none << QStringList{"--format", "csv"} << 1
-                                                     << "velmorit-plot: scope.csv is the log itself; choose another output\n"
-                                                     << QStringList{};
+    QTest::newRow("spectrum svg by --format, default name") << two << none << QStringList{"--spectrum", "--format", "svg"}
+                                                            << 0 << "" << QStringList{"scope-spectrum.svg"};
+    QTest::newRow("spectrum table by --format, no -o") << two << none << QStringList{"--spectrum", "--format", "csv"} << 0
+                                                       << "standard output: spectra of 2 waveforms in a table\n" << QStringList{};
+    QTest::newRow("table of standard input by --format, no -o") << none << one << QStringList{"-", "--format", "csv"} << 0
+                                                                << "standard output: 1 waveform in a table\n" << QStringList{};
+    QTest::newRow("table by --format, no -o") << one << none << QStringList{"--format", "csv"} << 0
+                                              << "standard output: 1 waveform in a table\n" << QStringList{};
     QByteArray crOnly = two;
     crOnly.replace("\r\n", "\r");
     QTest::newRow("CR line ends") << crOnly << none << QStringList{} << 1
