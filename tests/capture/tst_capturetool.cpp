@@ -586,7 +586,8 @@ void TestCaptureTool::exitStatuses_data()
     QTest::newRow("pinned to a device that is no terminal")
         << "null" << 2 << "velmorit-capture: COM2 (/dev/null): not a serial device\n";
     QTest::newRow("no right to the device") << "forbidden" << 2 << "permission denied (serial ports belong to the dialout group";
-    QTest::newRow("a query with no reply") << "no reply" << 3 << "velmorit-capture: \":what?\" got no reply within 0.3 s";
+    QTest::newRow("a query with no reply") << "no reply" << 3
+                                           << "velmorit-capture: %line: \":what?\" got no reply within 0.3 s\n";
     QTest::newRow("output cannot be written") << "output" << 4 << "velmorit-capture: cannot write /no/such/folder/x.csv";
 }
 
@@ -598,6 +599,7 @@ void TestCaptureTool::exitStatuses()
     TestEnv env;
     Pty line;
     QStringList arguments{"-p", line.devicePath(), "--timeout", "0.3"};
+    said.replace("%line", line.devicePath());
     TCommPortDriver holder;
     std::optional<LineLockFixture> lock;
     bool otherUser = false;
@@ -801,14 +803,15 @@ void TestCaptureTool::replyPastTheLimit()
     QCOMPARE(program.exitCode(), 3);
     const QString err = QString::fromLatin1(program.readAllStandardError());
     static const QRegularExpression said(QStringLiteral(
-        "^velmorit-capture: \"(.*)\" got a reply past the 10000-byte limit: its first (\\d+) bytes are logged, the "
-        "(\\d+) that followed were dropped\n$"));
+        "^velmorit-capture: (\\S+): \"(.*)\" got a reply past the 10000-byte limit: its first (\\d+) bytes are "
+        "logged, the (\\d+) that followed were dropped\n$"));
     const QRegularExpressionMatch match = said.match(err);
     QVERIFY2(match.hasMatch(), qPrintable(err));
-    QCOMPARE(match.captured(1).toLatin1(), command);
-    const int logged = match.captured(2).toInt();
+    QCOMPARE(match.captured(1), line.devicePath());
+    QCOMPARE(match.captured(2).toLatin1(), command);
+    const int logged = match.captured(3).toInt();
     QVERIFY(logged <= 10000);
-    QCOMPARE(logged + match.captured(3).toInt(), reply.size());
+    QCOMPARE(logged + match.captured(4).toInt(), reply.size());
 }
 
 void TestCaptureTool::stalledQuery()
@@ -824,30 +827,40 @@ void TestCaptureTool::stalledQuery()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 3);
     QCOMPARE(program.readAllStandardError(),
-             QByteArray("velmorit-capture: \"*idn?\" got a reply without its closing line feed; the rest did not come "
-                        "within 0.5 s\n"));
+             "velmorit-capture: " + line.devicePath().toLatin1()
+                 + ": \"*idn?\" got a reply without its closing line feed; the rest did not come within 0.5 s\n");
     QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith("*idn?\r\nGW,GD\r\n"));
 }
 
 void TestCaptureTool::failedStartKeepsTheLog_data()
 {
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("output");  // "file", or standard output by default or by "-"
     QTest::addColumn<bool>("earlier");  // an earlier log is there
     QTest::addColumn<int>("status");
-    QTest::newRow("the device is missing") << "missing" << true << 2;
-    QTest::newRow("the line never falls quiet") << "never quiet" << true << 2;
-    QTest::newRow("the line never falls quiet, no earlier log") << "never quiet" << false << 2;
-    QTest::newRow("SIGHUP while the line is read dry") << "signal" << true << 129;
-    QTest::newRow("the only query got no reply") << "no reply" << true << 3;
+    QTest::newRow("the device is missing") << "missing" << "file" << true << 2;
+    QTest::newRow("the line never falls quiet") << "never quiet" << "file" << true << 2;
+    QTest::newRow("the line never falls quiet, no earlier log") << "never quiet" << "file" << false << 2;
+    QTest::newRow("SIGHUP while the line is read dry") << "signal" << "file" << true << 129;
+    QTest::newRow("the only query got no reply") << "no reply" << "file" << true << 3;
     // Once the first reply is in, or the run has done all it was asked, the
     // run's log takes the earlier one's place.
-    QTest::newRow("the first reply came") << "reply" << true << 0;
-    QTest::newRow("a command that sets, with no reply to wait for") << "sets" << true << 0;
+    QTest::newRow("the first reply came") << "reply" << "file" << true << 0;
+    QTest::newRow("a command that sets, with no reply to wait for") << "sets" << "file" << true << 0;
+    // Standard output, too, gets nothing, not even the connection header,
+    // from a run that fails before its first reply.
+    QTest::newRow("the line never falls quiet, standard output") << "never quiet" << "stdout" << false << 2;
+    QTest::newRow("the line never falls quiet, -o -") << "never quiet" << "-" << false << 2;
+    QTest::newRow("SIGHUP while the line is read dry, standard output") << "signal" << "stdout" << false << 129;
+    QTest::newRow("the only query got no reply, -o -") << "no reply" << "-" << false << 3;
+    QTest::newRow("the first reply came, standard output") << "reply" << "stdout" << false << 0;
+    QTest::newRow("a command that sets, -o -") << "sets" << "-" << false << 0;
 }
 
 void TestCaptureTool::failedStartKeepsTheLog()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, output);
     QFETCH(bool, earlier);
     QFETCH(int, status);
     TestEnv env;
@@ -864,11 +877,16 @@ void TestCaptureTool::failedStartKeepsTheLog()
     const QString port = fault == "missing" ? "/dev/pts/no-such-line" : line.devicePath();
     QProcess program;
     const QString command = fault == "sets" ? ":acquire:average 4" : "*idn?";
-    startCapture(program, env, {"-p", port, "--timeout", timeout, "-o", "last-night.csv", command});
+    QStringList arguments{"-p", port, "--timeout", timeout, command};
+    if (output == "file")
+        arguments << "-o" << "last-night.csv";
+    else if (output == "-")
+        arguments << "-o" << "-";
+    startCapture(program, env, arguments);
     if (fault == "signal") {
         // The log is open, and the chatter holds the run before its first
         // command.
-        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), log), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), output == "file" ? log : line.devicePath()), 10000);
         ::kill(pid_t(program.processId()), SIGHUP);
     } else if (fault == "reply") {
         QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
@@ -878,14 +896,19 @@ void TestCaptureTool::failedStartKeepsTheLog()
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), status);
+    const QByteArray out = program.readAllStandardOutput();
+    if (output == "file" || status != 0)
+        QCOMPARE(out, QByteArray());
+    if (output != "file")
+        QVERIFY(!QFile::exists(log));
     if (status == 0) {
-        const QByteArray after = readFileBytes(log);
+        const QByteArray after = output == "file" ? readFileBytes(log) : out;
         QVERIFY2(after.startsWith("============================\r\n")
                      && (fault == "sets" ? after.count("\r\n") == 3 : after.endsWith("*idn?\r\nOK,1\r\n")),
                  after.constData());
-    } else if (earlier) {
+    } else if (output == "file" && earlier) {
         QCOMPARE(readFileBytes(log), before);
-    } else {
+    } else if (output == "file") {
         QVERIFY(!QFile::exists(log));
     }
 }
@@ -1193,14 +1216,16 @@ void TestCaptureTool::sendThatDoesNotGoOut()
     const Run run = capture(env, {"-p", line.devicePath(), "-q", "--timeout", "0.5", "-c", "cmds.txt"});
     QCOMPARE(run.status, 5);
     static const QRegularExpression said(QStringLiteral(
-        "^velmorit-capture: \"(.{40})\\.\\.\\.\" did not go out whole: (\\d+) of its (\\d+) bytes were sent\n$"));
+        "^velmorit-capture: (\\S+): \"(.{40})\\.\\.\\.\" did not go out whole: (\\d+) of its (\\d+) bytes were "
+        "sent\n$"));
     const QRegularExpressionMatch match = said.match(QString::fromLatin1(run.err));
     QVERIFY2(match.hasMatch(), run.err.constData());
-    QCOMPARE(match.captured(1).toLatin1(), command.left(40));
-    QCOMPARE(match.captured(3).toLongLong(), command.size() + 1);
+    QCOMPARE(match.captured(1), line.devicePath());
+    QCOMPARE(match.captured(2).toLatin1(), command.left(40));
+    QCOMPARE(match.captured(4).toLongLong(), command.size() + 1);
     // The count is what the line took; the driver then drops what the
     // kernel still held, so the far end may see less, and nothing after it.
-    const qint64 sent = match.captured(2).toLongLong();
+    const qint64 sent = match.captured(3).toLongLong();
     const QByteArray reached = line.readAvailable(200);
     QVERIFY2(reached.size() <= sent && sent < command.size(), qPrintable(QString::number(reached.size())));
     QVERIFY(command.startsWith(reached));
