@@ -152,6 +152,22 @@ QStringList asOtherUser(const QStringList& arguments)
         + arguments;
 }
 
+// One of the signal sets in /proc/PID/status ("SigCgt", "SigIgn"), as a
+// mask with bit N - 1 for signal N.
+quint64 signalSet(qint64 pid, const QByteArray& name)
+{
+    for (const QByteArray& line : readFileBytes(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+quint64 signalBit(int signalNumber)
+{
+    return quint64(1) << (signalNumber - 1);
+}
+
 } // namespace
 
 class TestCaptureTool : public QObject {
@@ -197,6 +213,10 @@ private slots:
     void commandsFromStandardInput();
     void sendThatDoesNotGoOut_data();
     void sendThatDoesNotGoOut();
+    void standardOutputThatTakesNothing_data();
+    void standardOutputThatTakesNothing();
+    void signalsAtAnyMoment_data();
+    void signalsAtAnyMoment();
 };
 
 void TestCaptureTool::commandLine_data()
@@ -1229,6 +1249,119 @@ void TestCaptureTool::sendThatDoesNotGoOut()
     const QByteArray reached = line.readAvailable(200);
     QVERIFY2(reached.size() <= sent && sent < command.size(), qPrintable(QString::number(reached.size())));
     QVERIFY(command.startsWith(reached));
+}
+
+void TestCaptureTool::standardOutputThatTakesNothing_data()
+{
+    // What cannot be written is said, with the documented status: 1 for an
+    // answer to --help or --version, as the other programs give, 4 for the
+    // port listing, which is output as the log is.
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("said");
+    const QByteArray cannot = "velmorit-capture: cannot write standard output: ";
+    const QList<std::pair<const char*, int>> options{{"--help", 1}, {"--version", 1}, {"--list-ports", 4}};
+    for (const auto& [option, status] : options) {
+        QTest::addRow("%s, standard output closed", option) << option << "closed" << status << cannot + "it is closed\n";
+        QTest::addRow("%s to a full device", option) << option << "full" << status
+                                                     << cannot + std::strerror(ENOSPC) + '\n';
+        // `| true`, the reader gone before the first write: not a death by
+        // SIGPIPE.
+        QTest::addRow("%s into a pipe nobody reads", option) << option << "no reader" << status
+                                                             << cannot + std::strerror(EPIPE) + '\n';
+    }
+}
+
+void TestCaptureTool::standardOutputThatTakesNothing()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, output);
+    QFETCH(int, status);
+    QFETCH(QByteArray, said);
+    TestEnv env;
+    QProcess program;
+    if (output == "closed") {
+        program.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    } else if (output == "full") {
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    } else {
+        program.setChildProcessModifier([] {
+            int ends[2];
+            if (::pipe(ends) == 0) {
+                ::dup2(ends[1], STDOUT_FILENO);
+                ::close(ends[0]);
+                ::close(ends[1]);
+            }
+        });
+    }
+    startCapture(program, env, {option});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QCOMPARE(program.readAllStandardError(), said);
+}
+
+void TestCaptureTool::signalsAtAnyMoment_data()
+{
+    QTest::addColumn<QString>("moment");  // "commands": while they are read; "reply": while one is awaited
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("ignoredAtStart");  // as nohup starts it
+    QTest::addColumn<int>("status");  // -1: the run goes on, and ends with 0 once the reply comes
+    // Before the run has begun: standard input that never ends.
+    QTest::newRow("SIGINT while the commands are read") << "commands" << int(SIGINT) << false << 130;
+    QTest::newRow("SIGTERM while the commands are read") << "commands" << int(SIGTERM) << false << 143;
+    QTest::newRow("SIGHUP while the commands are read") << "commands" << int(SIGHUP) << false << 129;
+    QTest::newRow("SIGHUP while a reply is awaited") << "reply" << int(SIGHUP) << false << 129;
+    QTest::newRow("SIGHUP ignored at start, while the commands are read") << "commands" << int(SIGHUP) << true << -1;
+    QTest::newRow("SIGHUP ignored at start, while a reply is awaited") << "reply" << int(SIGHUP) << true << -1;
+    QTest::newRow("SIGTERM while a reply is awaited, SIGHUP ignored at start")
+        << "reply" << int(SIGTERM) << true << 143;
+}
+
+void TestCaptureTool::signalsAtAnyMoment()
+{
+    QFETCH(QString, moment);
+    QFETCH(int, signalNumber);
+    QFETCH(bool, ignoredAtStart);
+    QFETCH(int, status);
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    if (ignoredAtStart)
+        program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    startCapture(program, env, {"-p", line.devicePath(), "-q", "--timeout", "60", "-c", "-"});
+    QVERIFY(program.waitForStarted());
+    if (moment == "reply") {
+        program.write("*idn?\n");
+        QVERIFY(program.waitForBytesWritten());
+        program.closeWriteChannel();
+        QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    }
+    // The handlers are in place; SIGHUP's only when it was not ignored.
+    const qint64 pid = program.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(signalSet(pid, "SigCgt") & signalBit(SIGTERM), 10000);
+    QCOMPARE(bool(signalSet(pid, "SigCgt") & signalBit(SIGHUP)), !ignoredAtStart);
+    QCOMPARE(bool(signalSet(pid, "SigIgn") & signalBit(SIGHUP)), ignoredAtStart);
+    ::kill(pid_t(pid), signalNumber);
+    if (status < 0) {
+        if (moment == "commands") {
+            program.write("*idn?\n");
+            QVERIFY(program.waitForBytesWritten());
+            program.closeWriteChannel();
+            QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+        }
+        QVERIFY(line.write("OK,1\n"));
+    }
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), std::max(status, 0));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    const QByteArray out = program.readAllStandardOutput();
+    if (status < 0)
+        QVERIFY2(out.endsWith("*idn?\r\nOK,1\r\n"), out.constData());
+    else
+        QCOMPARE(out, QByteArray());
 }
 
 QTEST_MAIN(TestCaptureTool)
