@@ -66,10 +66,10 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                       QStringLiteral("file"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the log to <file>, created or replaced; each reply is "
-                                                   "written as soon as it is complete. An earlier file is replaced "
-                                                   "only once the first reply is in (or the run succeeds): a run "
-                                                   "that ends before leaves it as it was. Default (or -): standard "
-                                                   "output."),
+                                                   "written as soon as it is complete. Nothing is written there, "
+                                                   "or to standard output, before the first reply is in (or the "
+                                                   "run succeeds): a run that ends before writes nothing and leaves "
+                                                   "an earlier file as it was. Default (or -): standard output."),
                                     QStringLiteral("file"));
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Send the commands <n> times; 0 repeats until interrupted. "
@@ -98,16 +98,19 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     line.helpText = parser.helpText() + QStringLiteral(
         "\nExit status:\n"
         "  0        every command sent, every query answered\n"
-        "  1        the command line cannot be used, or the run cannot be set up\n"
+        "  1        the command line cannot be used, the run cannot be set up, or\n"
+        "           --help or --version cannot be written\n"
         "  2        the port cannot be opened, went away during the run, or did not\n"
         "           fall quiet before the first command\n"
         "  3        a query (ending in \"?\", or a waveform command) got no reply,\n"
         "           or one that stopped short of its end; or a reply passed the\n"
         "           10000-byte limit\n"
-        "  4        the log cannot be written\n"
+        "  4        the log or the port listing cannot be written (standard output\n"
+        "           closed, a full disk, its reader gone)\n"
         "  5        a command did not go out whole (the line took only part of it)\n"
         "  129, 130, 143\n"
-        "           stopped by SIGHUP, SIGINT or SIGTERM; the completed replies are kept\n");
+        "           stopped by SIGHUP, SIGINT or SIGTERM, at any moment; the completed\n"
+        "           replies are kept. A SIGHUP ignored at start (nohup) stays ignored\n");
 
     if (!parser.parse(arguments)) {
         line.error = parser.errorText();
