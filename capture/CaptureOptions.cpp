@@ -3,6 +3,7 @@
 #include "CaptureOptions.h"
 
 #include "CommandListFile.h"
+#include "Messages.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+namespace say = capturemessages;
 
 QString speedList()
 {
@@ -132,11 +135,11 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     // An empty text would quietly mean the default: the stored port (or
     // the first device), standard output.
     if (parser.isSet(port) && options.port.isEmpty()) {
-        line.error = QStringLiteral("--port takes a port number or a device path, not an empty text");
+        line.error = say::emptyPort();
         return line;
     }
     if (parser.isSet(output) && options.output.isEmpty()) {
-        line.error = QStringLiteral("--output takes a file name, or - for standard output, not an empty text");
+        line.error = say::emptyOutput();
         return line;
     }
     if (options.output == QLatin1String("-"))
@@ -146,22 +149,22 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     const uint rate = parser.value(baud).toUInt(&ok);
     const auto speed = std::find(kComPortSpeedTable.begin(), kComPortSpeedTable.end(), rate);
     if (!ok || speed == kComPortSpeedTable.end()) {
-        line.error = QStringLiteral("%1 is not a speed of the line; use one of %2").arg(parser.value(baud), speedList());
+        line.error = say::notASpeed(parser.value(baud), speedList());
         return line;
     }
     options.speed = TComPortBaudRate(speed - kComPortSpeedTable.begin());
 
     options.repeat = parser.value(repeat).toInt(&ok);
     if (!ok || options.repeat < 0) {
-        line.error = QStringLiteral("--repeat takes a whole number, 0 or more, not \"%1\"").arg(parser.value(repeat));
+        line.error = say::badRepeat(parser.value(repeat));
         return line;
     }
     if (!parseSeconds(parser.value(every), options.everySeconds, true)) {
-        line.error = QStringLiteral("--every takes seconds, 0 or more, not \"%1\"").arg(parser.value(every));
+        line.error = say::badEvery(parser.value(every));
         return line;
     }
     if (!parseSeconds(parser.value(timeout), options.timeoutSeconds, false)) {
-        line.error = QStringLiteral("--timeout takes seconds, more than 0, not \"%1\"").arg(parser.value(timeout));
+        line.error = say::badTimeout(parser.value(timeout));
         return line;
     }
 
@@ -175,23 +178,20 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
         const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
         const QByteArray bytes = opened ? file.readAll() : QByteArray();
         if (!opened || file.error() != QFileDevice::NoError) {
-            line.error = QStringLiteral("cannot read the commands file %1: %2").arg(shownName, file.errorString());
+            line.error = say::unreadableCommands(shownName, file.errorString());
             return line;
         }
         // The list keeps the window's rules, which send such a mark as typed;
         // an editor may have put it there unseen.
         if (bytes.startsWith("\xEF\xBB\xBF"))
-            line.warnings << QStringLiteral("the commands file %1 starts with a UTF-8 byte-order mark; it goes out as "
-                                            "part of the first command")
-                                 .arg(shownName);
+            line.warnings << say::commandsStartWithMark(shownName);
         options.commands << parseCommandList(bytes);
         if (sameFile(file.handle(), options.output)) {
-            line.error = QStringLiteral("the log would replace the commands file %1; give -o another file")
-                             .arg(shownName);
+            line.error = say::logOverCommands(shownName);
             return line;
         }
     }
     if (options.commands.isEmpty())
-        line.error = QStringLiteral("no command to send: give one or more, or --commands FILE");
+        line.error = say::noCommand();
     return line;
 }

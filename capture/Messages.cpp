@@ -31,6 +31,76 @@ QByteArray aboutCommand(const QString& port, const QByteArray& command, const QS
 
 } // namespace
 
+QString usageError(const QString& error)
+{
+    return error + QStringLiteral(" (see --help)");
+}
+
+QString emptyPort()
+{
+    return QStringLiteral("--port takes a port number or a device path, not an empty text");
+}
+
+QString emptyOutput()
+{
+    return QStringLiteral("--output takes a file name, or - for standard output, not an empty text");
+}
+
+QString notASpeed(const QString& given, const QString& speeds)
+{
+    return QStringLiteral("%1 is not a speed of the line; use one of %2").arg(given, speeds);
+}
+
+QString badRepeat(const QString& given)
+{
+    return QStringLiteral("--repeat takes a whole number, 0 or more, not \"%1\"").arg(given);
+}
+
+QString badEvery(const QString& given)
+{
+    return QStringLiteral("--every takes seconds, 0 or more, not \"%1\"").arg(given);
+}
+
+QString badTimeout(const QString& given)
+{
+    return QStringLiteral("--timeout takes seconds, more than 0, not \"%1\"").arg(given);
+}
+
+QString unreadableCommands(const QString& file, const QString& reason)
+{
+    return QStringLiteral("cannot read the commands file %1: %2").arg(file, reason);
+}
+
+QString commandsStartWithMark(const QString& file)
+{
+    return QStringLiteral("the commands file %1 starts with a UTF-8 byte-order mark; it goes out as part of the "
+                          "first command")
+        .arg(file);
+}
+
+QString logOverCommands(const QString& file)
+{
+    return QStringLiteral("the log would replace the commands file %1; give -o another file").arg(file);
+}
+
+QString noCommand()
+{
+    return QStringLiteral("no command to send: give one or more, or --commands FILE");
+}
+
+QString notAPort(const QString& given, int first, int last)
+{
+    return QStringLiteral("\"%1\" is not a port: give a number from %2 to %3 or a device path")
+        .arg(given)
+        .arg(first)
+        .arg(last);
+}
+
+QString storedPortUnusable(const QString& why)
+{
+    return why + QStringLiteral("; using port 1");
+}
+
 QString standardOutputFailed(int error)
 {
     return cannotWrite(QStringLiteral("standard output"), QString::fromLocal8Bit(std::strerror(error)));

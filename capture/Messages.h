@@ -25,6 +25,21 @@ public:
 // "/dev/ttyUSB0: ...").
 namespace capturemessages {
 
+// The command line, and the choice of port.
+QString usageError(const QString& error);
+QString emptyPort();
+QString emptyOutput();
+QString notASpeed(const QString& given, const QString& speeds);
+QString badRepeat(const QString& given);
+QString badEvery(const QString& given);
+QString badTimeout(const QString& given);
+QString unreadableCommands(const QString& file, const QString& reason);
+QString commandsStartWithMark(const QString& file);
+QString logOverCommands(const QString& file);
+QString noCommand();
+QString notAPort(const QString& given, int first, int last);
+QString storedPortUnusable(const QString& why);
+
 // Standard output cannot take the log, the port listing, --help or
 // --version: `error` is errno; closed means it was closed at start.
 QString standardOutputFailed(int error);

@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
     for (const QString& warning : line.warnings)
         sayOnStandardError(warning);
     if (!line.error.isEmpty()) {
-        sayOnStandardError(line.error + QStringLiteral(" (see --help)"));
+        sayOnStandardError(say::usageError(line.error));
         return RunReport::kUsage;
     }
 
