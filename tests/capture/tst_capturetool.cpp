@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1072,38 +1073,56 @@ void TestCaptureTool::fifoOutput()
 void TestCaptureTool::bytesWaitingOnTheLine_data()
 {
     QTest::addColumn<QByteArray>("waiting");
-    QTest::addColumn<bool>("neverQuiet");
+    // Bytes every 20 ms from the moment the run opens the line, for so many
+    // ms: -1 never ending, 0 none.
+    QTest::addColumn<int>("chatterMs");
+    QTest::addColumn<QString>("timeout");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("said");
-    QTest::newRow("nothing waiting") << QByteArray() << false << 0 << QByteArray();
+    QTest::newRow("nothing waiting") << QByteArray() << 0 << "0.5" << 0 << QByteArray();
     // The tail of a block an interrupted run did not wait for.
-    QTest::newRow("the tail of a block") << QByteArray::fromStdString(sim::waveformBlock(1)).right(5000) << false << 0
+    QTest::newRow("the tail of a block") << QByteArray::fromStdString(sim::waveformBlock(1)).right(5000) << 0 << "0.5"
+                                         << 0
                                          << QByteArray(": dropped 5000 bytes that were waiting on the line before the "
                                                        "first command\n");
     QTest::newRow("a line that never falls quiet")
-        << QByteArray("x") << true << 2 << QByteArray(": the line did not fall quiet within 0.5 s before the first command");
+        << QByteArray("x") << -1 << "0.5" << 2
+        << QByteArray(": the line did not fall quiet within 0.5 s before the first command");
+    // The bytes stop within the timeout, and the quiet period that follows
+    // ends after it: the line fell quiet in time.
+    QTest::newRow("a line that falls quiet just before the timeout")
+        << QByteArray() << 1800 << "2" << 0 << QByteArray(": dropped ");
 }
 
 void TestCaptureTool::bytesWaitingOnTheLine()
 {
     QFETCH(QByteArray, waiting);
-    QFETCH(bool, neverQuiet);
+    QFETCH(int, chatterMs);
+    QFETCH(QString, timeout);
     QFETCH(int, status);
     QFETCH(QByteArray, said);
     TestEnv env;
     Pty line;
     QVERIFY(line.write(waiting));
     QTimer chatter;
-    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
-    if (neverQuiet)
-        chatter.start(50);
+    QElapsedTimer sinceOpen;
+    QObject::connect(&chatter, &QTimer::timeout, [&] {
+        if (chatterMs < 0 || sinceOpen.elapsed() < chatterMs)
+            line.write("x");
+    });
     QProcess program;
-    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "0.5", "*idn?"});
-    if (!neverQuiet) {
-        QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", timeout, "*idn?"});
+    if (chatterMs != 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), line.devicePath()), 10000);
+        sinceOpen.start();
+        chatter.start(20);
+    }
+    if (status == 0) {
+        // The event loop runs meanwhile, for the chatter.
+        QByteArray sent;
+        QTRY_COMPARE_WITH_TIMEOUT(sent += line.readAvailable(0), QByteArray("*idn?\n"), 20000);
         QVERIFY(line.write("OK,1\n"));
     }
-    // The event loop runs meanwhile, for the chatter.
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
     QCOMPARE(program.exitCode(), status);
     const QByteArray err = program.readAllStandardError();
