@@ -111,20 +111,22 @@ void CaptureRun::sendNext()
 {
     const std::optional<QByteArray> command = m_rounds.next();
     if (!command) {
-        if (m_rounds.allDone()) {
+        if (m_rounds.allDone())
             finish(m_report.doneStatus());
-        } else if (const qint64 ms = m_rounds.msUntilNextRound(); ms > 0) {
-            m_wait.start(For::NextRound, ms);
-        } else {
-            // Due already: every round has a command, so this recurses once.
-            m_rounds.startRound();
-            sendNext();
-        }
+        else
+            awaitNextRound();
         return;
     }
     m_current = *command;
+    m_limitSaid = false;
     m_report.replyAwaited(m_current);
     const SentLine sent = m_session->send(m_current);
+    // A send that waits for a line nobody reads ends early for a signal:
+    // the signal's status, not a failed send.
+    if (*m_stop) {
+        stopBySignal(int(*m_stop));
+        return;
+    }
     if (!sent.whole()) {
         // The instrument did not take it (no handshake, a full buffer): what
         // follows would not be its reply, nor would later commands arrive.
@@ -136,6 +138,17 @@ void CaptureRun::sendNext()
         return;
     }
     m_wait.start(For::FirstByte, millisecondsOf(m_options.timeoutSeconds));
+}
+
+void CaptureRun::awaitNextRound()
+{
+    if (const qint64 ms = m_rounds.msUntilNextRound(); ms > 0) {
+        m_wait.start(For::NextRound, ms);
+        return;
+    }
+    // Due already: every round has a command, so this recurses once.
+    m_rounds.startRound();
+    sendNext();
 }
 
 void CaptureRun::onChunk()
@@ -158,11 +171,24 @@ void CaptureRun::onChunk()
         // Until the session finds the reply complete.
         m_wait.until(For::Completion);
         break;
-    case For::Completion:
     case For::NextRound:
+        // Nothing is sent while the session counts their quiet period.
+        m_wait.until(For::UnaskedReply);
+        return;
+    case For::UnaskedReply:
+        return;
+    case For::Completion:
         break;
     }
-    m_report.replyComing(m_session->replySoFar());
+    const ReplySoFar reply = m_session->replySoFar();
+    // Nothing more of the reply can be kept whole: said at once, while the
+    // reply may go on for long; it is logged as far as the session kept it.
+    if (reply.dropped && !m_limitSaid) {
+        m_limitSaid = true;
+        m_report.queryUnanswered(say::pastTheLimit(m_port.name, say::shownCommand(m_current),
+                                                   PollSession::kCaptureLimit, reply.received, reply.droppedBytes));
+    }
+    m_report.replyComing(reply);
 }
 
 void CaptureRun::onReplyEnd(const ReplyEnd& reply)
@@ -180,18 +206,19 @@ void CaptureRun::onReplyEnd(const ReplyEnd& reply)
         fail(RunReport::kPortFailed, say::deviceWentAway(m_port.name));
         return;
     }
-    // Bytes that came unasked, between rounds, are logged as the window
-    // logs them, and change nothing else.
     if (m_wait.is(For::Completion))
         actOnEnd(reply);
+    // Bytes that came unasked, between rounds, are logged as the window
+    // logs them, and the round waited for is then due or awaited again.
+    else if (m_wait.is(For::UnaskedReply))
+        awaitNextRound();
 }
 
 void CaptureRun::actOnEnd(const ReplyEnd& reply)
 {
-    // Nothing more of it can be kept: no use waiting for the rest.
-    if (reply.droppedBytes > 0) {
-        m_report.queryUnanswered(say::pastTheLimit(m_port.name, say::shownCommand(m_current),
-                                                   PollSession::kCaptureLimit, reply.received, reply.droppedBytes));
+    // Nothing more of it can be kept, as was said: no use waiting for the
+    // rest.
+    if (reply.dropped) {
         sendNext();
         return;
     }
@@ -211,7 +238,7 @@ void CaptureRun::onLineLost()
         return;
     // The part of a reply that came before is logged once its quiet period
     // has passed, as the window logs it.
-    if (m_wait.is(For::Completion)) {
+    if (m_wait.is(For::Completion) || m_wait.is(For::UnaskedReply)) {
         m_lostInReply = true;
         return;
     }
@@ -226,6 +253,7 @@ void CaptureRun::onTimeUp(For what)
     case For::Nothing:
     case For::Completion:
     case For::QuietLineOverdue:
+    case For::UnaskedReply:
         break;
     case For::Reader:
         openOutput();

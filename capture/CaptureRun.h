@@ -61,6 +61,8 @@ private:
     void openOutput();
     void startRounds();
     void sendNext();
+    // A round is over: the next starts when it is due.
+    void awaitNextRound();
     // Acts on how the reply to the command just sent ended.
     void actOnEnd(const ReplyEnd& reply);
     bool writeOutReply();
@@ -92,6 +94,8 @@ private:
     // The line went away while a reply came in: the part that came is
     // logged at its completion, and the run ends then.
     bool m_lostInReply = false;
+    // The reply to m_current passed the capture limit, and that was said.
+    bool m_limitSaid = false;
     bool m_finished = false;
     int m_status = RunReport::kSuccess;
 };

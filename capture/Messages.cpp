@@ -147,15 +147,15 @@ QByteArray noReply(const QString& port, const QByteArray& command, double second
     return aboutCommand(port, command, QStringLiteral("got no reply within %1 s").arg(seconds));
 }
 
-QByteArray pastTheLimit(const QString& port, const QByteArray& command, std::int32_t limit, std::int64_t logged,
+QByteArray pastTheLimit(const QString& port, const QByteArray& command, std::int32_t limit, std::int64_t kept,
                         std::int64_t dropped)
 {
     return aboutCommand(port, command,
-                        QStringLiteral("got a reply past the %1-byte limit: its first %2 bytes are logged, the %3 "
-                                       "that followed were dropped")
-        .arg(limit)
-        .arg(logged)
-        .arg(dropped));
+                        QStringLiteral("got a reply past the %1-byte limit: after its first %2 bytes, a chunk of %3 "
+                                       "was dropped, as is each later one that does not fit")
+                            .arg(limit)
+                            .arg(kept)
+                            .arg(dropped));
 }
 
 QByteArray partOfABlock(const QString& port, const QByteArray& command, std::int64_t received,

@@ -31,6 +31,9 @@ public:
         MoreBytes,
         // The next round's time.
         NextRound,
+        // Bytes came unasked while the next round was awaited: the session
+        // completes them, as the window would, before anything is sent.
+        UnaskedReply,
     };
 
     // `timeUp` is called with what was waited for, once its time is up.

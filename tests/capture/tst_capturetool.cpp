@@ -191,6 +191,7 @@ private slots:
     void idleBetweenRounds_data();
     void idleBetweenRounds();
     void replyInTwoBursts();
+    void bytesBetweenRounds();
     void exitStatuses_data();
     void exitStatuses();
     void listPorts_data();
@@ -587,6 +588,42 @@ void TestCaptureTool::replyInTwoBursts()
     QCOMPARE(lastBlockSamples(run.out), sim::channelSamples(1));
 }
 
+void TestCaptureTool::bytesBetweenRounds()
+{
+    // Bytes that come unasked while the next round is awaited, and go on
+    // past its time: the round's command waits until they have fallen
+    // quiet, so that they are not taken for its reply.
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "5", "--repeat", "2", "--every", "1", "a?"});
+    QCOMPARE(line.readExactly(3, 10000), QByteArray("a?\n"));
+    QVERIFY(line.write("A\n"));
+    // Once the reply is complete, well before the second round is due.
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += program.readAllStandardOutput()).endsWith("a?\r\nA\r\n"), 10000);
+    QElapsedTimer sinceReply;
+    sinceReply.start();
+    constexpr qint64 kChatterMs = 1500;
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&] {
+        if (sinceReply.elapsed() < kChatterMs)
+            line.write("x");
+    });
+    chatter.start(20);
+    QByteArray sent;
+    QTRY_VERIFY_WITH_TIMEOUT((sent += line.readAvailable(0)).contains("a?\n"), 10000);
+    QVERIFY2(sinceReply.elapsed() >= kChatterMs,
+             qPrintable(QStringLiteral("the second round went out %1 ms after the first reply was in, while bytes came")
+                            .arg(sinceReply.elapsed())));
+    QVERIFY(line.write("B\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QCOMPARE(program.exitCode(), 0);
+    out += program.readAllStandardOutput();
+    QVERIFY2(out.endsWith("a?\r\nB\r\n"), out.right(300).constData());
+}
+
 void TestCaptureTool::exitStatuses_data()
 {
     QTest::addColumn<QString>("fault");
@@ -800,39 +837,99 @@ void TestCaptureTool::deviceGoesAway()
 
 void TestCaptureTool::replyPastTheLimit_data()
 {
+    // The reply is written in parts, each once the program has the one
+    // before, as a chunk of its own; a chunk that would take the reply past
+    // the limit is dropped whole, and a later one that fits is kept.
     QTest::addColumn<QByteArray>("command");
-    QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("a text") << QByteArray("*idn?") << QByteArray(12000, 'a') + '\n';
+    QTest::addColumn<QList<QByteArray>>("parts");
+    // Bytes keep coming after the parts, until the limit has been said.
+    QTest::addColumn<bool>("keepsComing");
+    // The bytes the message says were kept before the dropped chunk, and
+    // that chunk's; -1 where the line's chunks decide.
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("dropped");
+    QTest::newRow("a text") << QByteArray("*idn?") << QList<QByteArray>{QByteArray(12000, 'a') + '\n'} << false << -1
+                            << -1;
     // A block that says it is longer than the limit.
-    QTest::newRow("a block") << QByteArray(":acq1:mem") << "#520000" + QByteArray(20000, '\1') + '\n';
+    QTest::newRow("a block") << QByteArray(":acq1:mem") << QList<QByteArray>{"#520000" + QByteArray(20000, '\1') + '\n'}
+                             << false << -1 << -1;
+    QTest::newRow("a small chunk past it, then one that fits")
+        << QByteArray("*idn?") << QList<QByteArray>{QByteArray(9990, 'A'), QByteArray(20, 'A'), "BB\n"} << false
+        << 9990 << 20;
+    QTest::newRow("a large chunk past it, then one that fits")
+        << QByteArray("*idn?") << QList<QByteArray>{QByteArray(8190, 'A'), QByteArray(1820, 'A'), "BB\n"} << false
+        << 8190 << 1820;
+    // The reply never falls quiet: the limit is said all the same.
+    QTest::newRow("a reply that goes on past it")
+        << QByteArray("*idn?") << QList<QByteArray>{QByteArray(9990, 'A'), QByteArray(20, 'A')} << true << 9990 << 20;
 }
 
 void TestCaptureTool::replyPastTheLimit()
 {
     QFETCH(QByteArray, command);
-    QFETCH(QByteArray, reply);
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(bool, keepsComing);
+    QFETCH(int, kept);
+    QFETCH(int, dropped);
     TestEnv env;
     Pty line;
+    Pty terminal;
     QProcess program;
-    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "5", "*idn?", command});
+    // On a terminal, for the progress line that shows what the program has.
+    program.setStandardErrorFile(terminal.devicePath());
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "5", "-o", "out.csv", "*idn?", command});
     QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
     QVERIFY(line.write("OK,1\n"));
     QCOMPARE(line.readExactly(command.size() + 1, 10000), command + '\n');
-    QVERIFY(line.write(reply));
+    QByteArray shown;
+    const QByteArray limitSaid = "got a reply past the 10000-byte limit";
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QVERIFY(line.write(parts[i]));
+        written += parts[i].size();
+        if (i + 1 == parts.size())
+            break;
+        const QByteArray had = command + ": " + QByteArray::number(written) + " bytes";
+        QTRY_VERIFY2_WITH_TIMEOUT((shown += terminal.readAvailable(0)).contains(had) || shown.contains(limitSaid),
+                                  shown.right(200).constData(), 10000);
+    }
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
+    if (keepsComing) {
+        chatter.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT((shown += terminal.readAvailable(0)).contains(limitSaid), 10000);
+        chatter.stop();
+    }
     // Said at once, not after the timeout.
-    QVERIFY(program.waitForFinished(4000));
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 4000);
     QCOMPARE(program.exitCode(), 3);
-    const QString err = QString::fromLatin1(program.readAllStandardError());
+    shown += terminal.readAvailable(200);
+    // Once, on a line of its own, whatever the progress line showed before.
+    QCOMPARE(shown.count(limitSaid), 1);
     static const QRegularExpression said(QStringLiteral(
-        "^velmorit-capture: (\\S+): \"(.*)\" got a reply past the 10000-byte limit: its first (\\d+) bytes are "
-        "logged, the (\\d+) that followed were dropped\n$"));
-    const QRegularExpressionMatch match = said.match(err);
-    QVERIFY2(match.hasMatch(), qPrintable(err));
+        "\\nvelmorit-capture: (\\S+): \"(.*)\" got a reply past the 10000-byte limit: after its first (\\d+) bytes, a "
+        "chunk of (\\d+) was dropped, as is each later one that does not fit\\n"));
+    const QRegularExpressionMatch match = said.match(QString::fromLatin1('\n' + shown));
+    QVERIFY2(match.hasMatch(), shown.right(300).constData());
     QCOMPARE(match.captured(1), line.devicePath());
     QCOMPARE(match.captured(2).toLatin1(), command);
-    const int logged = match.captured(3).toInt();
-    QVERIFY(logged <= 10000);
-    QCOMPARE(logged + match.captured(4).toInt(), reply.size());
+    const int keptSaid = match.captured(3).toInt();
+    const int droppedSaid = match.captured(4).toInt();
+    if (kept >= 0) {
+        QCOMPARE(keptSaid, kept);
+        QCOMPARE(droppedSaid, dropped);
+    }
+    // The chunk said to be dropped would have taken the reply past.
+    QVERIFY(keptSaid <= 10000 && keptSaid + droppedSaid > 10000);
+    QVERIFY(qsizetype(keptSaid) + droppedSaid <= written);
+    // The log holds the bytes before it, then what fitted after it.
+    const QByteArray log = readFileBytes(env.workDir() + "/out.csv");
+    if (command == "*idn?") {
+        const QByteArray head = "*idn?\r\n" + parts[0].left(keptSaid);
+        QVERIFY2(log.contains(head), log.right(200).constData());
+        if (parts.last() == "BB\n")
+            QVERIFY2(log.endsWith(head + "BB\r\n"), log.right(200).constData());
+    }
 }
 
 void TestCaptureTool::stalledQuery()
@@ -1323,7 +1420,9 @@ void TestCaptureTool::standardOutputThatTakesNothing()
 
 void TestCaptureTool::signalsAtAnyMoment_data()
 {
-    QTest::addColumn<QString>("moment");  // "commands": while they are read; "reply": while one is awaited
+    // "commands": while they are read; "reply": while one is awaited;
+    // "send": while a command waits for the line to take it.
+    QTest::addColumn<QString>("moment");
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("ignoredAtStart");  // as nohup starts it
     QTest::addColumn<int>("status");  // -1: the run goes on, and ends with 0 once the reply comes
@@ -1336,6 +1435,9 @@ void TestCaptureTool::signalsAtAnyMoment_data()
     QTest::newRow("SIGHUP ignored at start, while a reply is awaited") << "reply" << int(SIGHUP) << true << -1;
     QTest::newRow("SIGTERM while a reply is awaited, SIGHUP ignored at start")
         << "reply" << int(SIGTERM) << true << 143;
+    // The line takes no more of a long command: the send gives up for the
+    // signal, which is no failed send.
+    QTest::newRow("SIGTERM while a send waits for the line") << "send" << int(SIGTERM) << false << 143;
 }
 
 void TestCaptureTool::signalsAtAnyMoment()
@@ -1356,6 +1458,12 @@ void TestCaptureTool::signalsAtAnyMoment()
         QVERIFY(program.waitForBytesWritten());
         program.closeWriteChannel();
         QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    } else if (moment == "send") {
+        // Far more than the line holds while nobody reads it.
+        program.write(QByteArray(200000, 'x') + "?\n");
+        QVERIFY(program.waitForBytesWritten());
+        program.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(line.unreadBytes() > 0, 10000);
     }
     // The handlers are in place; SIGHUP's only when it was not ignored.
     const qint64 pid = program.processId();
