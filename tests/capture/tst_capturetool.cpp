@@ -621,7 +621,9 @@ void TestCaptureTool::bytesBetweenRounds()
     QCOMPARE(program.readAllStandardError(), QByteArray());
     QCOMPARE(program.exitCode(), 0);
     out += program.readAllStandardOutput();
-    QVERIFY2(out.endsWith("a?\r\nB\r\n"), out.right(300).constData());
+    // The bytes that came unasked are logged as the window logs them: the
+    // last reply again, with them after it.
+    QVERIFY2(out.contains("a?\r\nA\nx") && out.endsWith("a?\r\nB\r\n"), out.right(300).constData());
 }
 
 void TestCaptureTool::exitStatuses_data()
