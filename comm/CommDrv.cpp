@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLockFile>
 
 #include <algorithm>
 #include <utility>
@@ -335,6 +336,15 @@ bool TCommPortDriver::OpenPort()
         m_openFailure = std::move(left);
         return false;
     }
+    LinkTargetLock targetLock = lockLinkTarget(device);
+    if (!targetLock.path.isEmpty()) {
+        m_openFailure = failureOfLocks(judgeLineLocks(device), device);
+        if (m_openFailure.reason == PortOpenFailure::Reason::None) {
+            m_openFailure = failureOf(PortOpenFailure::Reason::Other, device);
+            m_openFailure.detail = QStringLiteral("cannot lock %1: %2").arg(targetLock.path, targetLock.error);
+        }
+        return false;
+    }
 #endif
 
     // Parented too, so that one closed inside its own signal and left to
@@ -346,12 +356,18 @@ bool TCommPortDriver::OpenPort()
     configureLine(*port);
     port->setReadBufferSize(kReadAheadLimit);
     if (!port->open(QIODevice::ReadWrite)) {
+#ifdef Q_OS_UNIX
+        // Let go first: the judgement of why must not find this lock.
+        targetLock = {};
+#endif
         m_openFailure = openFailureOf(*port, device);
         return false;
     }
 
     m_port = std::move(port);
-
+#ifdef Q_OS_UNIX
+    m_linkTargetLock = std::move(targetLock.file);
+#endif
     connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::handlePortError);
     connect(m_port.get(), &QSerialPort::readyRead, this, &TCommPortDriver::readArrived);
     m_open = true;
@@ -375,6 +391,7 @@ void TCommPortDriver::ClosePort()
     } else {
         m_port.reset();
     }
+    m_linkTargetLock.reset();
     m_open = false;
 }
 

@@ -16,6 +16,7 @@
 
 enum TComPortNumber : std::uint8_t { pnCOM1, pnCOM2, pnCOM3, pnCOM4, pnCOM5, pnCOM6, pnCOM7, pnCOM8 };
 
+class QLockFile;
 class TCommPortDriver;
 
 // Why the last OpenPort found no open port.
@@ -161,6 +162,8 @@ private:
     bool m_open = false;
     bool m_writing = false;
     std::unique_ptr<QSerialPort> m_port;
+    // Held while open through a link, on the device it leads to.
+    std::unique_ptr<QLockFile> m_linkTargetLock;
     std::unique_ptr<char[]> m_receiveBuffer;
     QTimer m_pollTimer;
     PortResolver m_resolver;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <limits>
 
@@ -252,4 +253,61 @@ LineLockState removeStaleLineLocks(const LineLockState& free)
     Q_UNUSED(free);
 #endif
     return {};
+}
+
+LinkTargetLock::LinkTargetLock() = default;
+LinkTargetLock::LinkTargetLock(LinkTargetLock&&) noexcept = default;
+LinkTargetLock& LinkTargetLock::operator=(LinkTargetLock&&) noexcept = default;
+LinkTargetLock::~LinkTargetLock() = default;
+
+LinkTargetLock lockLinkTarget(const QString& device, const QStringList& folders)
+{
+    LinkTargetLock lock;
+#ifdef Q_OS_UNIX
+    const QStringList names = lineLockNames(device);
+    if (names.size() < 2)
+        return lock;
+    // Where QSerialPort would lock the device itself: the first folder this
+    // user may write to.
+    QString folder;
+    for (const QString& candidate : folders) {
+        const QFileInfo info(candidate);
+        if (info.isDir()
+            && ::faccessat(AT_FDCWD, QFile::encodeName(candidate).constData(), W_OK | X_OK, AT_EACCESS) == 0) {
+            folder = candidate;
+            break;
+        }
+    }
+    if (folder.isEmpty()) {
+        lock.path = names.last();
+        lock.error = QStringLiteral("no lock folder may be written (%1)").arg(folders.join(QStringLiteral(", ")));
+        return lock;
+    }
+    const QString path = folder + QLatin1Char('/') + names.last();
+    // QLockFile writes the form QSerialPort reads, so that a Qt program
+    // opening the device sees the line held.
+    auto file = std::make_unique<QLockFile>(path);
+    // A line is held for as long as it is open, however long that is.
+    file->setStaleLockTime(0);
+    if (file->tryLock(0)) {
+        lock.file = std::move(file);
+        return lock;
+    }
+    lock.path = path;
+    switch (file->error()) {
+    case QLockFile::LockFailedError:
+        lock.error = QStringLiteral("it is locked");
+        break;
+    case QLockFile::PermissionError:
+        lock.error = systemError(EACCES);
+        break;
+    default:
+        lock.error = QStringLiteral("unknown error");
+        break;
+    }
+#else
+    Q_UNUSED(device);
+    Q_UNUSED(folders);
+#endif
+    return lock;
 }

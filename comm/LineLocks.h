@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QLockFile;
+
 // The lock files that serial programs leave beside a line they hold:
 // LCK.. and the device's path below /dev, "/" written "_", in the lock
 // folders QSerialPort also uses. Two forms are in use, and both start with
@@ -68,3 +72,21 @@ LineLockState judgeLineLocks(const QString& device, const QStringList& folders =
 // Removes the ended programs' locks a judgement found; on the first that
 // cannot be removed, says why as the judgement would have.
 LineLockState removeStaleLineLocks(const LineLockState& free);
+
+// The lock this program takes on the device `device` leads to, when that
+// is known by another name: QSerialPort locks only the name it opens, and a
+// program that opens the device itself would not see it. Empty when no
+// other name needs one. Released when destroyed; left behind by a crash, it
+// names a process that has ended, which every judge takes for stale.
+struct LinkTargetLock {
+    std::unique_ptr<QLockFile> file;
+    // The lock file that could not be taken, and why; empty when taken or
+    // when none is needed.
+    QString path;
+    QString error;
+    LinkTargetLock();
+    LinkTargetLock(LinkTargetLock&&) noexcept;
+    LinkTargetLock& operator=(LinkTargetLock&&) noexcept;
+    ~LinkTargetLock();
+};
+LinkTargetLock lockLinkTarget(const QString& device, const QStringList& folders = lineLockFolders());
