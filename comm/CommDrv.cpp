@@ -165,10 +165,6 @@ int timerPeriod(std::uint16_t delay)
     return std::max<int>(delay, 1);
 }
 
-} // namespace
-
-namespace {
-
 // The judgement of openHindrance, and the locks it found stale.
 PortOpenFailure hindranceOf(const QString& device, [[maybe_unused]] LineLockState& locks)
 {

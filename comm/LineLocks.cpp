@@ -73,7 +73,9 @@ LockRead readLock(const QString& path)
     const QByteArray name = QFile::encodeName(path);
     struct stat link {};
     if (::lstat(name.constData(), &link) != 0) {
-        read.exists = errno != ENOENT && errno != ENOTDIR;
+        // A folder this user may not search (a uucp spool of its group)
+        // shows no lock to anyone outside it, QSerialPort included.
+        read.exists = errno != ENOENT && errno != ENOTDIR && errno != EACCES;
         read.error = errno;
         return read;
     }

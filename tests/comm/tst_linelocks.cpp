@@ -122,6 +122,11 @@ void TestLineLocks::judge_data()
         << QByteArray("{classic running}\n") << none << 0755 << 0 << false << int(Kind::Unreadable) << "lock"
         << ""
         << "" << EACCES << QStringList();
+    // What this user cannot see holds no line of theirs: QSerialPort does
+    // not look there either.
+    QTest::newRow("a lock in a folder this user may not search")
+        << QByteArray("{classic running}\n") << none << 0 << 0644 << false << int(Kind::Free) << "" << "" << ""
+        << 0 << QStringList();
     QTest::newRow("a folder in a lock's place")
         << QByteArray("folder") << none << 0755 << 0644 << false << int(Kind::Unreadable) << "lock"
         << ""
@@ -214,27 +219,27 @@ void TestLineLocks::judge()
                 staleFiles << one.file;
             // Only what it judged removable is removed, and it is.
             const LineLockState left = removeStaleLineLocks(state);
-            QStringList remaining;
-            for (const QString& path : files)
-                if (QFileInfo::exists(path))
-                    remaining << path;
             QByteArray bytes;
             QDataStream out(&bytes, QIODevice::WriteOnly);
             out << int(state.kind) << state.file << state.holder.pid << state.holder.name << state.error << staleFiles
-                << int(left.kind) << remaining;
+                << int(left.kind);
             return bytes;
         },
         why);
     QVERIFY(::chmod(QFile::encodeName(folder), 0755) == 0);
     QVERIFY2(why.isEmpty(), qPrintable(why));
+    QStringList remaining;
+    for (const QString& path : files)
+        if (QFileInfo::exists(path))
+            remaining << path;
 
     QDataStream in(judged);
     int judgedKind = -1;
     int leftKind = -1;
     QString judgedFile, judgedName, judgedError;
     qint64 judgedPid = -1;
-    QStringList judgedStale, remaining;
-    in >> judgedKind >> judgedFile >> judgedPid >> judgedName >> judgedError >> judgedStale >> leftKind >> remaining;
+    QStringList judgedStale;
+    in >> judgedKind >> judgedFile >> judgedPid >> judgedName >> judgedError >> judgedStale >> leftKind;
     QCOMPARE(in.status(), QDataStream::Ok);
 
     QCOMPARE(judgedKind, kind);
