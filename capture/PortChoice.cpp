@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #include "PortChoice.h"
 
-#include "PortNumber.h"
-#include "PortNumbering.h"
+#include "PortFieldSyntax.h"
+#include "ComPortDevices.h"
 #include "PortPins.h"
 #include "SettingsStore.h"
 #include "StoredPort.h"

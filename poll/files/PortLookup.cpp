@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #include "PortLookup.h"
 
-#include "PortNumbering.h"
+#include "ComPortDevices.h"
 
 #include <algorithm>
 #include <optional>
