@@ -106,6 +106,9 @@ void TestPortLookup::listingAgreesWithTheOpen()
     const QString lockPath
         = QFileInfo(folder).canonicalFilePath() + "/LCK.." + pty.devicePath().mid(5).replace('/', '_');
     const qint64 ended = LineLockFixture::endedPid();
+    // The line is new: a lock of its name is one an ended program left for
+    // an earlier line of that number, which an ordinary user may not remove.
+    QFile::remove(lockPath);
     if (lock == "folder") {
         QVERIFY(QDir().mkdir(lockPath));
     } else if (!lock.isNull()) {
