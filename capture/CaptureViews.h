@@ -14,6 +14,7 @@ public:
     // The run says why itself, with its status.
     void explainConnection(const QString&) override {}
     void showPortsOrCount(QByteArrayView) override {}
+    void showSampleInterval(QByteArrayView) override {}
     void showReply(QByteArrayView) override {}
 };
 

@@ -2,9 +2,9 @@
 // Copyright the Velmorit authors
 #include "PortChoice.h"
 
+#include "ComPortDevices.h"
 #include "Messages.h"
-#include "PortNumber.h"
-#include "PortNumbering.h"
+#include "PortFieldSyntax.h"
 #include "PortPins.h"
 #include "SettingsStore.h"
 #include "StoredPort.h"

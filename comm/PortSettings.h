@@ -35,7 +35,10 @@ constexpr std::uint32_t comPortBitsPerSecond(TComPortBaudRate speed)
 }
 
 // Every setting of the line, as the driver keeps it and hands it to the
-// system: one value, so nothing is copied field by field.
+// system: one value, so nothing is copied field by field. The defaults are
+// the driver's own, those of a general serial component (9600 bits per
+// second, 8N1); the program's line speed is its own to set
+// (PollEngine::kDefaultSpeed).
 struct LineSettings {
     TComPortBaudRate speed = br9600;
     TComPortDataBits dataBits = db8BITS;

@@ -37,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (rig.capture.rxCount > CaptureState::kCaptureLimit || rig.capture.quietTicks != 0)
         std::abort();
-    if (rig.capture.rxCount != kept.size()
-        || QByteArrayView(rig.capture.rxBuffer.data(), kept.size()).chopped(kept.isEmpty() ? 0 : 1)
-            != QByteArrayView(kept).chopped(kept.isEmpty() ? 0 : 1))
+    if (rig.capture.reply() != kept)
         std::abort();
     // The append rule never lets a zero byte into the log.
     if (rig.log.text.contains('\0'))

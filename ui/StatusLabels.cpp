@@ -3,8 +3,7 @@
 #include "StatusLabels.h"
 
 #include "CaptionLabel.h"
-
-#include <cstdio>
+#include "StandardError.h"
 
 StatusLabels::StatusLabels(CaptionLabel& label2, CaptionLabel& label3, CaptionLabel& label4)
     : m_label2(label2)
@@ -22,10 +21,15 @@ void StatusLabels::explainConnection(const QString& why)
 {
     m_label2.setToolTip(why);
     if (!why.isEmpty())
-        std::fprintf(stderr, "velmorit: %s\n", qPrintable(why));
+        sayOnStandardError(why);
 }
 
 void StatusLabels::showPortsOrCount(QByteArrayView text)
+{
+    m_label3.setCaption(text);
+}
+
+void StatusLabels::showSampleInterval(QByteArrayView text)
 {
     m_label3.setCaption(text);
 }

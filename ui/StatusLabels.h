@@ -7,8 +7,8 @@
 class CaptionLabel;
 
 // The status texts, shown by the window's three status labels: the
-// connection in Label2, the ports or the count in Label3, the reply in
-// Label4.
+// connection in Label2, the ports, the count or the interval in Label3,
+// the reply in Label4.
 class StatusLabels : public IStatusTexts {
 public:
     StatusLabels(CaptionLabel& label2, CaptionLabel& label3, CaptionLabel& label4);
@@ -18,6 +18,7 @@ public:
     // started from a terminal: the form has no room for it.
     void explainConnection(const QString& why) override;
     void showPortsOrCount(QByteArrayView text) override;
+    void showSampleInterval(QByteArrayView text) override;
     void showReply(QByteArrayView text) override;
 
 private:

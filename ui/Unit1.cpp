@@ -13,14 +13,13 @@
 #include "PortEdit.h"
 #include "SettingsStore.h"
 #include "ShapeIndicator.h"
+#include "StandardError.h"
 
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-
-#include <cstdio>
 
 namespace {
 
@@ -75,9 +74,7 @@ QString logFontFamily()
 // standard error, as the window has no place for it.
 PortLookup userPortLookup()
 {
-    return PortLookup::numbered(portPinsFilePath(), [](const QString& message) {
-        std::fprintf(stderr, "velmorit: %s\n", qPrintable(message));
-    });
+    return PortLookup::numbered(portPinsFilePath(), &sayOnStandardError);
 }
 
 QFont pixelFont(const QString& family, int pixelSize, QFont::StyleHint hint)
@@ -114,8 +111,9 @@ TForm1::TForm1(IErrorReporter* errors, QWidget* parent)
     , m_session(CommPortDriver1, {}, {*Memo1, m_status, *Shape1, m_errors},
                 {*ComboBox1, *Edit1, [] { return std::make_unique<SettingsStore>(); }, &userPortLookup})
 {
+    // The driver's port is the set action's to choose, and its speed, its
+    // polling and the timer are the engine's: nothing is set on them here.
     buildControls();
-    configureComponents();
     wire();
     FormCreate();
 }
@@ -163,6 +161,9 @@ void TForm1::buildControls()
     Label4->setCaption("Label4");
     Label5->setCaption("connects to CommPort, polls device, appends to memo to log.txt.  ");
 
+    // Replaced at start-up, but it takes effect: the set action changes the
+    // field only to a different text, so a stored "255" runs no change
+    // handler there.
     Edit1->setText(QStringLiteral("255"));
     Button1->setText(QStringLiteral("set"));
     Button2->setText(QStringLiteral("step.."));
@@ -187,12 +188,6 @@ void TForm1::buildControls()
     Memo1->setFocus();
 }
 
-void TForm1::configureComponents()
-{
-    // Its speed, its polling and the timer are the engine's.
-    CommPortDriver1.setComPort(pnCOM4);
-}
-
 void TForm1::wire()
 {
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
@@ -209,17 +204,17 @@ void TForm1::FormCreate()
 {
     // A failure shown by the set action ends the start-up there; the window
     // still opens, with the built-in commands.
-    m_session.FormCreate();
+    m_session.start();
 }
 
 void TForm1::Button1Click()
 {
-    m_session.Button1Click();
+    m_session.setPort();
 }
 
 void TForm1::Edit1Change()
 {
-    m_session.Edit1Change();
+    m_session.portFieldEdited();
 }
 
 void TForm1::Button2Click()

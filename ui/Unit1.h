@@ -52,7 +52,6 @@ private:
     void Edit1Change();
 
     void buildControls();
-    void configureComponents();
     void wire();
     void setOuterSize(int width, int height);
 

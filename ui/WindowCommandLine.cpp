@@ -2,6 +2,8 @@
 // Copyright the Velmorit authors
 #include "WindowCommandLine.h"
 
+#include "StandardError.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -20,14 +22,15 @@ namespace {
 int answer(const QByteArray& text, bool standardOutputOpen)
 {
     if (!standardOutputOpen) {
-        std::fprintf(stderr, "velmorit: cannot write standard output: it is closed\n");
+        sayOnStandardError(QStringLiteral("cannot write standard output: it is closed"));
         return 1;
     }
     errno = 0;
     if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size())
         && std::fflush(stdout) == 0)
         return 0;
-    std::fprintf(stderr, "velmorit: cannot write standard output: %s\n", std::strerror(errno ? errno : EIO));
+    const int error = errno ? errno : EIO;
+    sayOnStandardError(QStringLiteral("cannot write standard output: ") + QString::fromLocal8Bit(std::strerror(error)));
     return 1;
 }
 

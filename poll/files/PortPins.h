@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "PortNumbering.h"
+#include "ComPortDevices.h"
 
 #include <QByteArrayView>
 #include <QMap>

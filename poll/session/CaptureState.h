@@ -9,11 +9,11 @@
 #include <cstdint>
 
 // What is known of the reply being captured. One per run; zero-filled at
-// start, and the buffer is never cleared: bytes past rxCount keep whatever
-// an earlier, longer reply left there.
+// start, and the buffer is never cleared nor written but by append():
+// bytes past rxCount keep whatever an earlier, longer reply left there.
 struct CaptureState {
     static constexpr std::int32_t kBufferSize = 10001;
-    // One less than the buffer, so a terminator always fits.
+    // The most a reply may hold, one less than the buffer.
     static constexpr std::int32_t kCaptureLimit = 10000;
 
     std::array<char, kBufferSize> rxBuffer{};
@@ -27,23 +27,12 @@ struct CaptureState {
     // A command went out: its reply is captured from the start of the buffer.
     void startReply(const QByteArray& command);
     // Appends a chunk when the reply stays within the capture limit; false
-    // when it is dropped whole. Bytes that follow a completed part of the
-    // same reply first put back the byte its terminator replaced, so the
-    // reply reads on unbroken.
+    // when it is dropped whole.
     bool append(const char* data, std::int32_t size);
-    // Makes the reply's last byte, normally its closing line feed, the end
-    // of the buffer text.
-    void terminate();
 
-    // The buffer from its start up to its first zero byte.
-    QByteArrayView bufferText() const;
-    // Bytes 1 to 5, the block header after "#", up to a zero byte.
+    // The reply so far, as it came.
+    QByteArrayView reply() const { return QByteArrayView(rxBuffer.data(), rxCount); }
+    // Bytes 1 to 5 of the buffer, the block header after "#", up to a zero
+    // byte.
     QByteArrayView headerText() const;
-    unsigned char byte(int offset) const { return static_cast<unsigned char>(rxBuffer[offset]); }
-
-private:
-    // Where terminate() wrote its zero, -1 when the reply has none, and the
-    // byte that stood there.
-    std::int32_t m_terminatorAt = -1;
-    char m_replaced = 0;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PortSettings.h"
+#include "ReplyCapture.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,9 +14,10 @@ class PollSession;
 class QTimer;
 class TCommPortDriver;
 
-// The line and the clock of one session, and their wiring: the driver at
-// the line's default speed, each chunk it reads into the session, and the
-// 100 ms tick into the session's quiet period. The window and the capture
+// Wiring only: it owns nothing. It sets up a driver and a timer that its
+// host owns (the line's speed, the 10 ms poll, the 100 ms tick) and wires
+// them to the host's session: each chunk the driver reads into the session,
+// and each tick into the session's quiet period. The window and the capture
 // tool each make one over their own driver, timer and session.
 class PollEngine : public QObject {
     Q_OBJECT
@@ -23,6 +25,13 @@ class PollEngine : public QObject {
 public:
     static constexpr int kTickMs = 100;
     static constexpr std::uint16_t kPollMs = 10;
+    // The longest the line stays quiet before the session ends a reply, or
+    // tells a host that a stretch it drops has gone quiet: a host that
+    // waits for either waits this long after the last chunk, and counts
+    // no ticks itself.
+    static constexpr int kQuietPeriodMs = ReplyCapture::kQuietTicks * kTickMs;
+    // The line's speed in both programs, set over the driver's own default
+    // (9600, a general component's), which they never use.
     static constexpr TComPortBaudRate kDefaultSpeed = br300;
 
     // When the driver reads and the tick runs; the session's rules, and so

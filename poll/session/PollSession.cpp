@@ -51,9 +51,9 @@ ReplySoFar PollSession::replySoFar() const
     return m_receiver.soFar();
 }
 
-void PollSession::CaptureResponse(const char* DataPtr, std::int32_t DataSize)
+void PollSession::CaptureResponse(const char* data, std::int32_t size)
 {
-    m_receiver.CaptureResponse(DataPtr, DataSize);
+    m_receiver.CaptureResponse(data, size);
 }
 
 void PollSession::TickQuietTimer()

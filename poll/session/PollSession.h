@@ -58,7 +58,7 @@ public:
     ReplySoFar replySoFar() const;
 
     // A chunk the driver received.
-    void CaptureResponse(const char* DataPtr, std::int32_t DataSize);
+    void CaptureResponse(const char* data, std::int32_t size);
     // A tick of the 100 ms quiet-period timer.
     void TickQuietTimer();
     // The driver's line went away underneath.

@@ -8,16 +8,13 @@
 #include "IPortField.h"
 #include "ISettingsStore.h"
 #include "IStatusTexts.h"
-#include "PollSession.h"
 #include "PollViews.h"
 #include "PortLookup.h"
-#include "PortNumber.h"
+#include "PortFieldSyntax.h"
 #include "StoredPort.h"
 
-PortSetup::PortSetup(TCommPortDriver& driver, PollSession& session, const PollViews& views,
-                     const SetActionViews& controls)
+PortSetup::PortSetup(TCommPortDriver& driver, const PollViews& views, const SetActionViews& controls)
     : m_driver(driver)
-    , m_session(session)
     , m_views(views)
     , m_controls(controls)
 {
@@ -38,17 +35,17 @@ bool PortSetup::setPortText(const QString& text)
     if (text == m_controls.portField.portText())
         return true;
     m_controls.portField.setPortText(text);
-    return Edit1Change();
+    return portFieldChanged();
 }
 
-bool PortSetup::Button1Click()
+std::optional<int> PortSetup::choosePort()
 {
     // Opening a new store releases the previous one.
     m_store = m_controls.openStore();
 
     const SettingsRead stored = readStoredPort(*m_store);
     if (report(stored.error) || !setPortText(stored.value))
-        return false;
+        return std::nullopt;
 
     ILog& log = m_views.log;
     log.clearLog();
@@ -57,20 +54,22 @@ bool PortSetup::Button1Click()
     int number = parsePortNumber(m_controls.portField.portText()).value_or(-1);
     if (number < 0) {
         if (!setPortText(kDefaultPortText))
-            return false;
+            return std::nullopt;
         number = kFirstPortNumber;
     }
     if (report(writeStoredPort(*m_store, QString::number(number))))
-        return false;
+        return std::nullopt;
+    return number;
+}
 
-    // The end of the set action; the lookup that named the port says why
-    // it did not open.
-    if (m_session.connectPort(number))
+void PortSetup::explainConnection(int number, bool opened)
+{
+    // The lookup that named the port says why it did not open.
+    if (opened)
         m_views.status.explainConnection({});
     else
         m_views.status.explainConnection(
             m_lookup->whyNotOpened(std::uint8_t(number - 1), m_driver.lastOpenFailure()));
-    return true;
 }
 
 void PortSetup::probePorts()
@@ -95,7 +94,7 @@ void PortSetup::probePorts()
         m_driver.ClosePort();
 }
 
-bool PortSetup::Edit1Change()
+bool PortSetup::portFieldChanged()
 {
     // Before the first "set" there is no store to keep the number in.
     if (!m_store)

@@ -5,39 +5,41 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ISettingsStore;
 class PortLookup;
-class PollSession;
 struct PollViews;
 struct SetActionViews;
 class TCommPortDriver;
 
-// The "set" action and the port field: recalls and remembers the port
-// number, probes the first ports, and connects to the chosen one.
+// The "set" action's port choice and the port field: recalls and remembers
+// the port number, probes the first ports, and says why the chosen one did
+// not open. The session that owns it opens the chosen port.
 class PortSetup {
 public:
     static constexpr int kProbedPorts = 21;
 
-    PortSetup(TCommPortDriver& driver, PollSession& session, const PollViews& views,
-              const SetActionViews& controls);
+    PortSetup(TCommPortDriver& driver, const PollViews& views, const SetActionViews& controls);
     ~PortSetup();
 
-    // The "set" button, also run once at start-up. False when a failure of
-    // the settings store was reported and the rest of the action skipped.
-    bool Button1Click();
+    // The set action up to the opening of the port: the number to open
+    // (1-based), or none when a failure of the settings store was reported
+    // and the rest of the action skipped.
+    std::optional<int> choosePort();
+    // The end of the set action, once port `number` opened or not.
+    void explainConnection(int number, bool opened);
     // Every change of the port field's text, whether typed or set here.
     // False when a failure of the settings store was reported.
-    bool Edit1Change();
+    bool portFieldChanged();
 private:
-    // Sets the field's text and, when that changes it, runs Edit1Change;
-    // false when that failed.
+    // Sets the field's text and, when that changes it, runs
+    // portFieldChanged(); false when that failed.
     bool setPortText(const QString& text);
     bool report(const QString& error);
     void probePorts();
 
     TCommPortDriver& m_driver;
-    PollSession& m_session;
     const PollViews& m_views;
     const SetActionViews& m_controls;
     std::unique_ptr<ISettingsStore> m_store;

@@ -21,8 +21,6 @@ ReplyCapture::ReplyCapture(CaptureState& capture, ReplyRenderer& renderer, const
 void ReplyCapture::startReply(const QByteArray& command)
 {
     m_capture.startReply(command);
-    m_expected = 0;
-    m_whole = false;
     m_dropped = 0;
     m_awaited = true;
     m_dropping = false;
@@ -45,13 +43,8 @@ void ReplyCapture::capture(const char* data, std::int32_t size)
 {
     m_views.indicator.setLook(IIndicator::Look::Receiving);
     m_capture.quietTicks = kQuietTicks;
-    if (m_capture.append(data, size)) {
-        const QByteArrayView reply(m_capture.rxBuffer.data(), m_capture.rxCount);
-        m_expected = expectedReplySize(m_capture.lastCommand, reply);
-        m_whole = looksWhole(m_capture.lastCommand, reply);
-    } else {
+    if (!m_capture.append(data, size))
         m_dropped += size;
-    }
     QByteArray text = QByteArray::number(m_capture.rxCount);
     text.append(' ').append(m_capture.headerText());
     m_views.status.showPortsOrCount(text);
@@ -73,7 +66,8 @@ void ReplyCapture::tickReply()
     // the countdown reaches 0 before the completion, never after it.
     if (--m_capture.quietTicks == 0) {
         m_renderer.RenderResponse();
-        end(m_whole ? ReplyEnd::Ending::Whole : ReplyEnd::Ending::StoppedShort);
+        end(looksWhole(m_capture.lastCommand, m_capture.reply()) ? ReplyEnd::Ending::Whole
+                                                                 : ReplyEnd::Ending::StoppedShort);
         return;
     }
     m_views.status.showReply("line: " + QByteArray::number(m_capture.quietTicks) + ':');
@@ -123,7 +117,8 @@ void ReplyCapture::dropUntilReply()
 
 ReplySoFar ReplyCapture::soFar() const
 {
-    return {m_capture.lastCommand, m_capture.rxCount, m_expected, m_dropped > 0, m_dropped};
+    return {m_capture.lastCommand, m_capture.rxCount, expectedReplySize(m_capture.lastCommand, m_capture.reply()),
+            m_dropped > 0, m_dropped};
 }
 
 void ReplyCapture::end(ReplyEnd::Ending ending)

@@ -86,10 +86,6 @@ private:
     ReplyRenderer& m_renderer;
     const PollViews& m_views;
     ReplyEndHandler m_onReplyEnd;
-    // Worked out as each chunk comes, while every byte of the reply is
-    // still in the buffer (a completion writes its terminator over one).
-    std::int64_t m_expected = 0;
-    bool m_whole = false;
     std::int64_t m_dropped = 0;
     bool m_dropping = false;
     std::int64_t m_droppedBeforeReply = 0;

@@ -27,6 +27,44 @@ QByteArrayView stripControls(QByteArrayView text)
 
 } // namespace
 
+// A finished reply as its completion reads it, over the buffer as it came.
+// The reply's last byte, normally its closing line feed, ends its text and
+// reads as 0 among a block's fields; a block's fixed offsets past the reply
+// read what earlier, longer replies left in the buffer.
+class CompletedReply {
+public:
+    explicit CompletedReply(const CaptureState& capture)
+        : m_capture(capture)
+        , m_end(capture.rxCount - 1)
+    {
+    }
+
+    // Up to the last byte, or to a zero byte before it; empty when nothing
+    // was captured.
+    QByteArrayView text() const
+    {
+        const QByteArrayView text = m_capture.reply().first(std::max(m_end, 0));
+        const qsizetype zero = text.indexOf('\0');
+        return zero < 0 ? text : text.first(zero);
+    }
+
+    char character(int offset) const { return offset == m_end ? '\0' : m_capture.rxBuffer[offset]; }
+    unsigned char byte(int offset) const { return static_cast<unsigned char>(character(offset)); }
+
+    // `size` bytes from `offset`, up to a zero byte.
+    QByteArray textAt(int offset, int size) const
+    {
+        QByteArray text;
+        for (int at = offset; at < offset + size && character(at) != '\0'; ++at)
+            text += character(at);
+        return text;
+    }
+
+private:
+    const CaptureState& m_capture;
+    const std::int32_t m_end;
+};
+
 ReplyRenderer::ReplyRenderer(CaptureState& capture, const TimeStamper& stamper, const PollViews& views)
     : m_capture(capture)
     , m_stamper(stamper)
@@ -41,25 +79,24 @@ void ReplyRenderer::RenderResponse()
     log.appendLine(m_stamper.line());
     log.appendLine(shortBanner());
     m_views.indicator.setLook(IIndicator::Look::Idle);
-    m_capture.terminate();
+    const CompletedReply reply(m_capture);
     QByteArray label = QByteArray::number(m_capture.rxCount);
-    label.append(' ').append(m_capture.bufferText());
+    label.append(' ').append(reply.text());
     m_views.status.showReply(label);
 
     const QByteArrayView command = m_capture.lastCommand;
     if (isWaveformCommand(command)) {
-        renderWaveform();
+        renderWaveform(reply);
     } else if (isSettingsCommand(command)) {
-        renderSettings();
+        renderSettings(reply.text());
     } else {
         log.appendLine(command);
-        log.appendLine(m_capture.bufferText());
+        log.appendLine(reply.text());
     }
 }
 
-void ReplyRenderer::renderWaveform()
+void ReplyRenderer::renderWaveform(const CompletedReply& c)
 {
-    const CaptureState& c = m_capture;
     ILog& log = m_views.log;
     auto unsigned16 = [&c](int high, int low) { return std::uint16_t(c.byte(high) << 8 | c.byte(low)); };
     auto signed16 = [&](int high, int low) { return std::int16_t(unsigned16(high, low)); };
@@ -67,25 +104,29 @@ void ReplyRenderer::renderWaveform()
     const std::uint32_t intervalBits = std::uint32_t(unsigned16(kIntervalOffset, kIntervalOffset + 1)) << 16
         | unsigned16(kIntervalOffset + 2, kIntervalOffset + 3);
     const QByteArray interval = intervalText(intervalBits);
-    m_views.status.showPortsOrCount(interval);
+    m_views.status.showSampleInterval(interval);
 
-    log.appendLine(c.lastCommand);
+    log.appendLine(m_capture.lastCommand);
     log.appendLine(longBanner());
 
     QByteArray extraNumbers;
-    for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + kExtraHeaderSize; ++offset)
+    // With its zero bytes: the log's append rule breaks no line after one.
+    QByteArray extraCharacters;
+    for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + kExtraHeaderSize; ++offset) {
         extraNumbers += QByteArray::number(c.byte(offset));
+        extraCharacters += c.character(offset);
+    }
     log.appendLine(extraNumbers);
-    log.appendLine(QByteArrayView(c.rxBuffer.data() + kExtraHeaderOffset, kExtraHeaderSize));
+    log.appendLine(extraCharacters);
 
     // The first and last samples here are read low byte first, unlike the
     // data lines below.
     BlockHeaderLine header;
-    header.lead = c.rxBuffer[0];
-    header.headerText = c.headerText().toByteArray();
+    header.lead = c.character(0);
+    header.headerText = c.textAt(kHeaderOffset, kHeaderSize);
     header.interval = interval;
     header.channel = c.byte(kChannelOffset);
-    header.capturedBytes = QByteArray::number(c.rxCount);
+    header.capturedBytes = QByteArray::number(m_capture.rxCount);
     header.firstSample = QByteArray::number(signed16(kSamplesOffset + 1, kSamplesOffset));
     header.lastSample = QByteArray::number(signed16(kLastSampleOffset + 1, kLastSampleOffset));
     log.appendLine(blockHeaderLine(header));
@@ -108,10 +149,9 @@ void ReplyRenderer::renderWaveform()
     log.appendLine(QByteArrayView());
 }
 
-void ReplyRenderer::renderSettings()
+void ReplyRenderer::renderSettings(QByteArrayView text)
 {
     ILog& log = m_views.log;
-    const QByteArrayView text = m_capture.bufferText();
     qsizetype start = 0;
     for (qsizetype end; (end = text.indexOf(';', start)) >= 0; start = end + 1)
         log.appendLine(stripControls(text.sliced(start, end + 1 - start)));

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+class CompletedReply;
 struct PollViews;
 class TimeStamper;
 
@@ -24,8 +25,8 @@ public:
     void RenderResponse();
 
 private:
-    void renderWaveform();
-    void renderSettings();
+    void renderWaveform(const CompletedReply& reply);
+    void renderSettings(QByteArrayView text);
 
     CaptureState& m_capture;
     const TimeStamper& m_stamper;

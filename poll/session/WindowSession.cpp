@@ -16,7 +16,7 @@ WindowSession::WindowSession(TCommPortDriver& driver, Clock clock, PollViews vie
     : PollSession(driver, std::move(clock), views)
     , m_controls(std::move(controls))
     , m_sender(*this, m_controls.commands)
-    , m_portSetup(driver, *this, PollSession::views(), m_controls)
+    , m_portSetup(driver, PollSession::views(), m_controls)
 {
 }
 
@@ -61,22 +61,26 @@ void WindowSession::LoadCommandList()
     list.setFieldText(list.selectedItem());
 }
 
-bool WindowSession::Button1Click()
+bool WindowSession::setPort()
 {
-    return m_portSetup.Button1Click();
+    const std::optional<int> number = m_portSetup.choosePort();
+    if (!number)
+        return false;
+    m_portSetup.explainConnection(*number, connectPort(*number));
+    return true;
 }
 
-bool WindowSession::Edit1Change()
+bool WindowSession::portFieldEdited()
 {
-    return m_portSetup.Edit1Change();
+    return m_portSetup.portFieldChanged();
 }
 
-void WindowSession::FormCreate()
+void WindowSession::start()
 {
     stopCountdown();
     // The settings store is open before the command list is loaded; a
     // failure shown by the set action ends the start-up there.
-    if (!m_portSetup.Button1Click())
+    if (!setPort())
         return;
     LoadCommandList();
 }

@@ -20,15 +20,17 @@ public:
     // it is missing, then selects the second item.
     void LoadCommandList();
 
-    // The set action; false when a settings failure was reported and the
-    // rest of it skipped.
-    bool Button1Click();
+    // The set action: the port number recalled and checked, the first
+    // ports probed, and the chosen one opened, which starts a new log.
+    // False when a settings failure was reported and the rest of it
+    // skipped.
+    bool setPort();
     // A change of the port field's text typed by the user.
-    bool Edit1Change();
+    bool portFieldEdited();
 
     // The window's start: the countdown zeroed, the set action, then the
     // command list, unless the set action failed.
-    void FormCreate();
+    void start();
 
 private:
     const SetActionViews m_controls;

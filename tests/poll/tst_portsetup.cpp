@@ -48,7 +48,7 @@ struct Setup {
     void type(const QString& text)
     {
         edit.text = text;
-        session.Edit1Change();
+        session.portFieldEdited();
     }
 
     QVariant stored(const QString& key = "ComPort/lastComPort") const
@@ -97,7 +97,7 @@ private slots:
 void TestPortSetup::startupWithNothingStored()
 {
     Setup s;
-    QVERIFY(s.session.Button1Click());
+    QVERIFY(s.session.setPort());
     QCOMPARE(s.edit.text, "1");
     QCOMPARE(s.rig.status.label3, "ports: 1,_,3," + unused(18));
     // The probe says one line feed to each line that opens, and nothing else.
@@ -116,7 +116,7 @@ void TestPortSetup::noPortsAtAll()
     Setup s;
     s.env.pinPorts({});
     s.rig.log.appendLine("old");
-    s.session.Button1Click();
+    s.session.setPort();
     QCOMPARE(s.rig.status.label3, "ports: " + unused(21));
     QCOMPARE(s.rig.status.label2, QByteArray("failed to connect"));
     QCOMPARE(s.rig.log.text, QByteArray());
@@ -155,12 +155,12 @@ void TestPortSetup::portNumbers()
     Setup s;
     if (!storedLine.isEmpty())
         s.store(storedLine);
-    s.session.Button1Click();
+    s.session.setPort();
     if (!typed.isNull()) {
         s.type(typed);
         QCOMPARE(s.stored().toString(), storedWhenTyped);
         QCOMPARE(s.edit.text, storedWhenTyped);
-        s.session.Button1Click();
+        s.session.setPort();
     }
     QCOMPARE(s.edit.text, fieldAfterSet);
     QCOMPARE(s.stored().toString(), storedAfterSet);
@@ -173,14 +173,14 @@ void TestPortSetup::portNumbers()
 void TestPortSetup::setWhileConnectedReconnects()
 {
     Setup s;
-    s.session.Button1Click();
+    s.session.setPort();
     QCOMPARE(s.connectedTo(), 1);
     s.rig.exchange("*lrn?", "a;b\n");
     QCOMPARE(s.com1.readAvailable(), QByteArray("*lrn?\n"));
     QVERIFY(!s.rig.capture.lrnRemainder.isEmpty());
 
     s.type("3");
-    s.session.Button1Click();
+    s.session.setPort();
     // The open line is closed for the probe, which reaches it again.
     QCOMPARE(s.com1.readAvailable(), QByteArray("\n"));
     QCOMPARE(s.rig.log.text, kHeader);
@@ -198,8 +198,8 @@ void TestPortSetup::pinsFileIsOnlyRead()
                             "COM2 " + s.com1.devicePath().toLocal8Bit() + "\n"
                             "COM3=\n";
     QVERIFY(writeFileBytes(s.env.pinsFile(), pins));
-    s.session.Button1Click();
-    s.session.Button1Click();
+    s.session.setPort();
+    s.session.setPort();
 
     // Read once a set action; the bad line is said and the rest used.
     QCOMPARE(s.pinsRead, 2);
@@ -237,7 +237,7 @@ void TestPortSetup::settingsFailures()
     }
     {
         EnforceFilePermissions enforce;
-        QVERIFY(!s.session.Button1Click());
+        QVERIFY(!s.session.setPort());
     }
     QFile::setPermissions(s.env.configDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The failure ends the action where it happened: no probe, no connection.

@@ -54,6 +54,7 @@ public:
     void showConnection(QByteArrayView text) override { label2 = text.toByteArray(); }
     void explainConnection(const QString& why) override { label2Explained = why; }
     void showPortsOrCount(QByteArrayView text) override { label3 = text.toByteArray(); }
+    void showSampleInterval(QByteArrayView text) override { label3 = text.toByteArray(); }
     void showReply(QByteArrayView text) override
     {
         label4 = text.toByteArray();

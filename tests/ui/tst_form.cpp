@@ -6,6 +6,7 @@
 #include "FormRig.h"
 #include "format/LogForms.h"
 #include "PollRig.h"
+#include "SettingsStore.h"
 #include "ShapeIndicator.h"
 
 #include <QAbstractItemView>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 #include <cmath>
@@ -72,6 +74,8 @@ private slots:
     void controls();
     void tabOrder();
     void startupState();
+    void storedPortAgainstTheDesignText_data();
+    void storedPortAgainstTheDesignText();
     void stepSendsAndAdvances();
     void leavingTheListSends();
     void doubleClickSends();
@@ -192,6 +196,30 @@ void TestForm::startupState()
     QCOMPARE(rig.form->session().driverForTests().ComPortPollingDelay(), 10);
     QCOMPARE(rig.child<ShapeIndicator>("Shape1")->look(), IIndicator::Look::Idle);
     QVERIFY(QFile::exists("scopeCmdLst.txt"));
+    QCOMPARE(rig.errors.messages, QStringList());
+}
+
+void TestForm::storedPortAgainstTheDesignText_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("sectionDefaultWritten");
+    // The field's design text is "255": recalling the same text is no
+    // change, so the change handler, which also writes the section's
+    // default value, does not run.
+    QTest::newRow("the design text") << "255" << false;
+    QTest::newRow("another number") << "254" << true;
+}
+
+void TestForm::storedPortAgainstTheDesignText()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, sectionDefaultWritten);
+    FormStart start;
+    start.prepare = [&stored] { QVERIFY(SettingsStore().writeString("ComPort", "lastComPort", stored).isEmpty()); };
+    FormRig rig(start);
+    const QSettings settings(rig.env.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(settings.value("ComPort/lastComPort").toString(), stored);
+    QCOMPARE(settings.contains("ComPort/Default"), sectionDefaultWritten);
     QCOMPARE(rig.errors.messages, QStringList());
 }
 

@@ -54,7 +54,7 @@ QList<QByteArray> dataLines(const std::vector<std::int16_t>& samples)
 
 } // namespace
 
-class TestRender : public QObject {
+class TestReplyRenderer : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,7 +74,7 @@ private slots:
     void completionWithNothingCaptured();
 };
 
-void TestRender::textReply()
+void TestReplyRenderer::textReply()
 {
     PollRig rig;
     rig.exchange("*idn?", "OK,12345\n");
@@ -85,14 +85,14 @@ void TestRender::textReply()
     QCOMPARE(rig.capture.rxCount, 9);
 }
 
-void TestRender::commandCaseMatters()
+void TestReplyRenderer::commandCaseMatters()
 {
     PollRig rig;
     rig.exchange("*LRN?", ":CHAN1:DISP ON;:CHAN1:COUP DC\n");
     QCOMPARE(rig.log.text, head() + joined({"*LRN?", ":CHAN1:DISP ON;:CHAN1:COUP DC"}));
 }
 
-void TestRender::settings_data()
+void TestReplyRenderer::settings_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QList<QByteArray>>("lines");
@@ -108,7 +108,7 @@ void TestRender::settings_data()
                                                << QByteArray("\xa0");
 }
 
-void TestRender::settings()
+void TestReplyRenderer::settings()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QList<QByteArray>, lines);
@@ -119,7 +119,7 @@ void TestRender::settings()
     QCOMPARE(rig.capture.lrnRemainder, remainder);
 }
 
-void TestRender::waveform()
+void TestReplyRenderer::waveform()
 {
     PollRig rig;
     const auto samples = awkwardSamples(-24);
@@ -144,7 +144,7 @@ void TestRender::waveform()
     QCOMPARE(rig.status.label4, "8015 " + block.left(block.indexOf('\0')));
 }
 
-void TestRender::waveformWithZeroInTheCharacterLine()
+void TestReplyRenderer::waveformWithZeroInTheCharacterLine()
 {
     // A first sample below 256 puts a zero in the character line: the line
     // stays open, every later line is preceded by its break, and the empty
@@ -162,7 +162,7 @@ void TestRender::waveformWithZeroInTheCharacterLine()
     QCOMPARE(rig.log.text, expected);
 }
 
-void TestRender::waveformIntervals_data()
+void TestReplyRenderer::waveformIntervals_data()
 {
     QTest::addColumn<quint32>("bits");
     QTest::addColumn<QByteArray>("interval");
@@ -173,7 +173,7 @@ void TestRender::waveformIntervals_data()
     QTest::newRow("negative zero") << 0x80000000u << QByteArray("-0.00000000000000E+0000");
 }
 
-void TestRender::waveformIntervals()
+void TestReplyRenderer::waveformIntervals()
 {
     QFETCH(quint32, bits);
     QFETCH(QByteArray, interval);
@@ -188,7 +188,7 @@ void TestRender::waveformIntervals()
     QVERIFY(lines.at(lines.size() - 2).startsWith(" 3999,"));
 }
 
-void TestRender::secondCompletionKeepsTheInterval()
+void TestReplyRenderer::secondCompletionKeepsTheInterval()
 {
     PollRig rig;
     const QByteArray block = waveformBlock(0x3A83126F, 1, {1, 1, 1}, awkwardSamples(300));
@@ -202,18 +202,18 @@ void TestRender::secondCompletionKeepsTheInterval()
     QVERIFY(std::equal(buffer.begin() + 6, buffer.begin() + 10, rig.capture.rxBuffer.begin() + 6));
 }
 
-void TestRender::waveformInTwoBursts_data()
+void TestReplyRenderer::waveformInTwoBursts_data()
 {
     QTest::addColumn<int>("split");
     QTest::addColumn<bool>("dropBetween");
-    // Where the line stalls, the first completion writes its terminator:
-    // over the high byte of sample 1993, or over the interval's first byte.
+    // Where the line stalls, the first completion ends the reply's text:
+    // at the high byte of sample 1993, or at the interval's first byte.
     QTest::newRow("stalled inside a sample") << 4001 << false;
     QTest::newRow("stalled inside the interval") << 7 << false;
     QTest::newRow("chunk dropped at the limit between") << 4001 << true;
 }
 
-void TestRender::waveformInTwoBursts()
+void TestReplyRenderer::waveformInTwoBursts()
 {
     QFETCH(int, split);
     QFETCH(bool, dropBetween);
@@ -236,7 +236,7 @@ void TestRender::waveformInTwoBursts()
     QCOMPARE(rig.status.label3, QByteArray(" 1.00000004749745E-0003"));
 }
 
-void TestRender::shortWaveformReplyReadsEarlierBytes()
+void TestReplyRenderer::shortWaveformReplyReadsEarlierBytes()
 {
     PollRig rig;
     const auto samples = awkwardSamples(300);
@@ -254,7 +254,7 @@ void TestRender::shortWaveformReplyReadsEarlierBytes()
     QCOMPARE(rig.status.label4, QByteArray("4 ERR"));
 }
 
-void TestRender::waveformReplyStartingWithZero()
+void TestReplyRenderer::waveformReplyStartingWithZero()
 {
     PollRig rig;
     QByteArray reply(20, '\0');
@@ -268,21 +268,22 @@ void TestRender::waveformReplyStartingWithZero()
     QCOMPARE(lines.size(), 3 + 3 + ReplyRenderer::kSampleCount + 1);
 }
 
-void TestRender::completionWithNothingCaptured()
+void TestReplyRenderer::completionWithNothingCaptured()
 {
     PollRig rig;
     rig.exchange("*idn?", "abc\n");
     const std::array<char, CaptureState::kBufferSize> buffer = rig.capture.rxBuffer;
     rig.log.clearLog();
-    // A chunk too big to keep still ends in a completion, with nothing held.
+    // A chunk too big to keep still ends in a completion, with nothing held:
+    // an empty reply, never the earlier one's text still in the buffer.
     rig.sent("*idn?");
     rig.chunk(QByteArray(CaptureState::kCaptureLimit + 1, 'z'));
     rig.ticksToCompletion();
     QCOMPARE(rig.capture.rxCount, 0);
     QCOMPARE(rig.capture.rxBuffer, buffer);
-    QCOMPARE(rig.status.label4, QByteArray("0 abc"));
-    QCOMPARE(rig.log.text, head() + joined({"*idn?", "abc"}));
+    QCOMPARE(rig.status.label4, QByteArray("0 "));
+    QCOMPARE(rig.log.text, head() + joined({"*idn?", ""}));
 }
 
-QTEST_GUILESS_MAIN(TestRender)
-#include "tst_render.moc"
+QTEST_GUILESS_MAIN(TestReplyRenderer)
+#include "tst_replyrenderer.moc"

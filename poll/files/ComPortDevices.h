@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-// What the port numbers mean: where a port index leads. Index i is the
+// What the port numbers mean, the COMn names: where a port index leads. Index i is the
 // port the user calls COM<i+1>.
 //
 // On Windows the name goes straight to the system as "COM" plus one

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 // The port-number parser.
 
-#include "PortNumber.h"
+#include "PortFieldSyntax.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "PortLookup.h"
-#include "PortNumbering.h"
+#include "ComPortDevices.h"
 #include "TestEnv.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestPortNumbering : public QObject {
+class TestComPortDevices : public QObject {
     Q_OBJECT
 
 private slots:
@@ -22,7 +22,7 @@ private slots:
     void whyNotOpened();
 };
 
-void TestPortNumbering::comPortName_data()
+void TestComPortDevices::comPortName_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
@@ -32,14 +32,14 @@ void TestPortNumbering::comPortName_data()
     QTest::newRow("last") << 255 << "COM256";
 }
 
-void TestPortNumbering::comPortName()
+void TestComPortDevices::comPortName()
 {
     QFETCH(int, index);
     QFETCH(QString, name);
     QCOMPARE(::comPortName(std::uint8_t(index)), name);
 }
 
-void TestPortNumbering::discoveryOrder()
+void TestComPortDevices::discoveryOrder()
 {
     const QStringList present = {"ttyS1", "ttyUSB10", "ttyACM10", "ttyS0", "ttyAMA0",
                                  "ttyACM2", "ttyUSB0", "ttyUSB2"};
@@ -50,7 +50,7 @@ void TestPortNumbering::discoveryOrder()
 
 using Pins = QMap<QString, QString>;
 
-void TestPortNumbering::resolve_data()
+void TestComPortDevices::resolve_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<Pins>("pinned");
@@ -71,7 +71,7 @@ void TestPortNumbering::resolve_data()
     QTest::newRow("present as a path") << 0 << Pins{} << QStringList{"/dev/ttyUSB3"} << "/dev/ttyUSB3";
 }
 
-void TestPortNumbering::resolve()
+void TestComPortDevices::resolve()
 {
     QFETCH(int, index);
     QFETCH(Pins, pinned);
@@ -80,7 +80,7 @@ void TestPortNumbering::resolve()
     QCOMPARE(resolvePortDevice(std::uint8_t(index), pinned, present), device);
 }
 
-void TestPortNumbering::pinnedResolver_data()
+void TestComPortDevices::pinnedResolver_data()
 {
     QTest::addColumn<QList<int>>("indexes");
     QTest::addColumn<QStringList>("devices");
@@ -93,7 +93,7 @@ void TestPortNumbering::pinnedResolver_data()
         << QList<int>{0, 2, 3, 0} << QStringList{"/dev/ttyACM0", "/dev/pts/42", "", "/dev/ttyACM0"} << 1;
 }
 
-void TestPortNumbering::pinnedResolver()
+void TestComPortDevices::pinnedResolver()
 {
     QFETCH(QList<int>, indexes);
     QFETCH(QStringList, devices);
@@ -113,7 +113,7 @@ void TestPortNumbering::pinnedResolver()
     QCOMPARE(asked, listed);
 }
 
-void TestPortNumbering::whyNotOpened_data()
+void TestComPortDevices::whyNotOpened_data()
 {
     using Reason = PortOpenFailure::Reason;
     QTest::addColumn<int>("index");
@@ -153,7 +153,7 @@ void TestPortNumbering::whyNotOpened_data()
                                          << "COM4 (/dev/null): not a serial device";
 }
 
-void TestPortNumbering::whyNotOpened()
+void TestComPortDevices::whyNotOpened()
 {
     QFETCH(int, index);
     QFETCH(int, present);
@@ -177,5 +177,5 @@ void TestPortNumbering::whyNotOpened()
     QCOMPARE(lookup.whyNotOpened(std::uint8_t(index), failure), QString(said).replace("%pins", pins));
 }
 
-QTEST_GUILESS_MAIN(TestPortNumbering)
-#include "tst_portnumbering.moc"
+QTEST_GUILESS_MAIN(TestComPortDevices)
+#include "tst_comportdevices.moc"

@@ -14,7 +14,7 @@ int completions(const FakeLog& log)
 
 } // namespace
 
-class TestCapture : public QObject {
+class TestReplyCapture : public QObject {
     Q_OBJECT
 
 private slots:
@@ -27,7 +27,7 @@ private slots:
     void idleTickChangesNothing();
     void replyInTwoBursts_data();
     void replyInTwoBursts();
-    void sendAfterACompletionRestoresNothing();
+    void shorterReplyAfterALongerOne();
     void quietPeriodAtEveryPhase_data();
     void quietPeriodAtEveryPhase();
     void replyEnds_data();
@@ -38,7 +38,7 @@ private slots:
     void queries();
 };
 
-void TestCapture::captureLimit_data()
+void TestReplyCapture::captureLimit_data()
 {
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("chunk");
@@ -49,7 +49,7 @@ void TestCapture::captureLimit_data()
     QTest::newRow("too big at once") << 0 << 10001 << 0;
 }
 
-void TestCapture::captureLimit()
+void TestReplyCapture::captureLimit()
 {
     QFETCH(int, before);
     QFETCH(int, chunk);
@@ -73,7 +73,7 @@ void TestCapture::captureLimit()
     QVERIFY(rig.status.label3.startsWith(QByteArray::number(after) + ' '));
 }
 
-void TestCapture::byteCountAndHeader_data()
+void TestReplyCapture::byteCountAndHeader_data()
 {
     QTest::addColumn<QByteArray>("earlier");
     QTest::addColumn<QByteArray>("chunk");
@@ -87,7 +87,7 @@ void TestCapture::byteCountAndHeader_data()
                                                  << QByteArray("2 b8008");
 }
 
-void TestCapture::byteCountAndHeader()
+void TestReplyCapture::byteCountAndHeader()
 {
     QFETCH(QByteArray, earlier);
     QFETCH(QByteArray, chunk);
@@ -100,7 +100,7 @@ void TestCapture::byteCountAndHeader()
     QCOMPARE(rig.status.label3, label3);
 }
 
-void TestCapture::countdown()
+void TestReplyCapture::countdown()
 {
     PollRig rig;
     rig.sent("*idn?");
@@ -121,7 +121,7 @@ void TestCapture::countdown()
     QCOMPARE(rig.status.label4, QByteArray("3 OK"));
 }
 
-void TestCapture::chunkRestartsTheCountdown()
+void TestReplyCapture::chunkRestartsTheCountdown()
 {
     PollRig rig;
     rig.sent("*idn?");
@@ -135,7 +135,7 @@ void TestCapture::chunkRestartsTheCountdown()
     QVERIFY(rig.log.text.endsWith("*idn?\r\nOK\r\n"));
 }
 
-void TestCapture::idleTickChangesNothing()
+void TestReplyCapture::idleTickChangesNothing()
 {
     PollRig rig;
     rig.exchange("*idn?", "OK\n");
@@ -150,7 +150,7 @@ void TestCapture::idleTickChangesNothing()
     QCOMPARE(rig.capture.quietTicks, 0);
 }
 
-void TestCapture::replyInTwoBursts_data()
+void TestReplyCapture::replyInTwoBursts_data()
 {
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<bool>("dropBetween");
@@ -168,7 +168,7 @@ void TestCapture::replyInTwoBursts_data()
                                                     << QByteArray("OK") << QByteArray("OK\nlate");
 }
 
-void TestCapture::replyInTwoBursts()
+void TestReplyCapture::replyInTwoBursts()
 {
     QFETCH(QByteArray, first);
     QFETCH(bool, dropBetween);
@@ -179,8 +179,8 @@ void TestCapture::replyInTwoBursts()
     rig.exchange("*idn?", first);
     QCOMPARE(rig.status.label4, QByteArray::number(first.size()) + ' ' + firstText);
     if (dropBetween) {
-        // A completion over its own terminator must not take that zero for
-        // the reply's byte.
+        // A second completion with nothing appended in between must leave
+        // the reply's bytes as they came.
         rig.chunk(QByteArray(CaptureState::kCaptureLimit, 'z'));
         rig.ticksToCompletion();
         QCOMPARE(rig.capture.rxCount, first.size());
@@ -190,24 +190,24 @@ void TestCapture::replyInTwoBursts()
 
     const QByteArray reply = first + second;
     QCOMPARE(rig.capture.rxCount, reply.size());
-    QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), reply.size() - 1), reply.chopped(1));
+    QCOMPARE(rig.capture.reply(), reply);
     QCOMPARE(rig.status.label4, QByteArray::number(reply.size()) + ' ' + wholeText);
     QVERIFY(rig.log.text.endsWith("*idn?\r\n" + wholeText + "\r\n"));
     QCOMPARE(completions(rig.log), dropBetween ? 3 : 2);
 }
 
-void TestCapture::sendAfterACompletionRestoresNothing()
+void TestReplyCapture::shorterReplyAfterALongerOne()
 {
     PollRig rig;
     rig.exchange("*idn?", "ABCDEFGH\n");
-    // The new reply is shorter; the old terminator stays where it was, as
-    // nothing is appended behind it.
+    // The new reply is shorter: its text ends with it, and the completions
+    // left both replies' bytes in the buffer as they came.
     rig.exchange("*idn?", "xy\n");
     QCOMPARE(rig.status.label4, QByteArray("3 xy"));
-    QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), 9), QByteArrayView("xy\0DEFGH\0", 9));
+    QCOMPARE(QByteArrayView(rig.capture.rxBuffer.data(), 9), QByteArrayView("xy\nDEFGH\n"));
 }
 
-void TestCapture::quietPeriodAtEveryPhase_data()
+void TestReplyCapture::quietPeriodAtEveryPhase_data()
 {
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<bool>("eachCompletes");
@@ -215,7 +215,7 @@ void TestCapture::quietPeriodAtEveryPhase_data()
     QTest::newRow("350 ms apart: a reply each") << 350 << true;
 }
 
-void TestCapture::quietPeriodAtEveryPhase()
+void TestReplyCapture::quietPeriodAtEveryPhase()
 {
     QFETCH(int, gapMs);
     QFETCH(bool, eachCompletes);
@@ -247,7 +247,7 @@ void TestCapture::quietPeriodAtEveryPhase()
     }
 }
 
-void TestCapture::replyEnds_data()
+void TestReplyCapture::replyEnds_data()
 {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("reply");
@@ -276,7 +276,7 @@ void TestCapture::replyEnds_data()
 
 // Each completion ends in one event after the reply is logged; a reply
 // that stopped short may still be cut by a lost line afterwards.
-void TestCapture::replyEnds()
+void TestReplyCapture::replyEnds()
 {
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, reply);
@@ -314,7 +314,7 @@ void TestCapture::replyEnds()
     QCOMPARE(now.received, ends[0].received);
 }
 
-void TestCapture::quietBeforeTheFirstCommand_data()
+void TestReplyCapture::quietBeforeTheFirstCommand_data()
 {
     // The ticks given before each dropped chunk, and the tick that finds the
     // line quiet.
@@ -326,7 +326,7 @@ void TestCapture::quietBeforeTheFirstCommand_data()
     QTest::newRow("a chunk each tick") << QList<int>{0, 1, 2, 3} << 6;
 }
 
-void TestCapture::quietBeforeTheFirstCommand()
+void TestReplyCapture::quietBeforeTheFirstCommand()
 {
     QFETCH(QList<int>, chunksAfterTicks);
     QFETCH(int, quietAtTick);
@@ -376,7 +376,7 @@ void TestCapture::quietBeforeTheFirstCommand()
     QVERIFY(rig.log.text.endsWith("*idn?\r\nOK\r\n"));
 }
 
-void TestCapture::queries_data()
+void TestReplyCapture::queries_data()
 {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<bool>("query");
@@ -389,7 +389,7 @@ void TestCapture::queries_data()
     QTest::newRow("empty") << QByteArray() << false << false;
 }
 
-void TestCapture::queries()
+void TestReplyCapture::queries()
 {
     QFETCH(QByteArray, command);
     QFETCH(bool, query);
@@ -398,5 +398,5 @@ void TestCapture::queries()
     QCOMPARE(isWaveformCommand(command), waveform);
 }
 
-QTEST_GUILESS_MAIN(TestCapture)
-#include "tst_capture.moc"
+QTEST_GUILESS_MAIN(TestReplyCapture)
+#include "tst_replycapture.moc"

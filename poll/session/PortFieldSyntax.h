@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 
+// What the port field's text means: the number syntax it takes, and the
+// port numbers it may name.
+
 inline constexpr int kFirstPortNumber = 1;
 inline constexpr int kLastPortNumber = 256;
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "PortNumber.h"
+#include "PortFieldSyntax.h"
 
 #include <QTest>
 
-class TestPortNumber : public QObject {
+class TestPortFieldSyntax : public QObject {
     Q_OBJECT
 
 private slots:
@@ -12,7 +12,7 @@ private slots:
     void parse();
 };
 
-void TestPortNumber::parse_data()
+void TestPortFieldSyntax::parse_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("isNumber");
@@ -60,7 +60,7 @@ void TestPortNumber::parse_data()
     QTest::newRow("other script digits") << QString::fromUtf8("\u0663") << false << 0 << false;
 }
 
-void TestPortNumber::parse()
+void TestPortFieldSyntax::parse()
 {
     QFETCH(QString, text);
     QFETCH(bool, isNumber);
@@ -73,5 +73,5 @@ void TestPortNumber::parse()
     QCOMPARE(parsePortNumber(text).has_value(), isPort);
 }
 
-QTEST_GUILESS_MAIN(TestPortNumber)
-#include "tst_portnumber.moc"
+QTEST_GUILESS_MAIN(TestPortFieldSyntax)
+#include "tst_portfieldsyntax.moc"

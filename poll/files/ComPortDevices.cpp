@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "PortNumbering.h"
+#include "ComPortDevices.h"
 
 #ifdef Q_OS_WIN
 #include "WinLine.h"
