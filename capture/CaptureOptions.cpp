@@ -3,6 +3,7 @@
 #include "CaptureOptions.h"
 
 #include "CommandListFile.h"
+#include "Messages.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+namespace say = capturemessages;
 
 QString speedList()
 {
@@ -66,10 +69,10 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
                                       QStringLiteral("file"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the log to <file>, created or replaced; each reply is "
-                                                   "written as soon as it is complete. An earlier file is replaced "
-                                                   "only once the first reply is in (or the run succeeds): a run "
-                                                   "that ends before leaves it as it was. Default (or -): standard "
-                                                   "output."),
+                                                   "written as soon as it is complete. Nothing is written there, "
+                                                   "or to standard output, before the first reply is in (or the "
+                                                   "run succeeds): a run that ends before writes nothing and leaves "
+                                                   "an earlier file as it was. Default (or -): standard output."),
                                     QStringLiteral("file"));
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Send the commands <n> times; 0 repeats until interrupted. "
@@ -98,16 +101,19 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     line.helpText = parser.helpText() + QStringLiteral(
         "\nExit status:\n"
         "  0        every command sent, every query answered\n"
-        "  1        the command line cannot be used, or the run cannot be set up\n"
+        "  1        the command line cannot be used, the run cannot be set up, or\n"
+        "           --help or --version cannot be written\n"
         "  2        the port cannot be opened, went away during the run, or did not\n"
         "           fall quiet before the first command\n"
         "  3        a query (ending in \"?\", or a waveform command) got no reply,\n"
         "           or one that stopped short of its end; or a reply passed the\n"
         "           10000-byte limit\n"
-        "  4        the log cannot be written\n"
+        "  4        the log or the port listing cannot be written (standard output\n"
+        "           closed, a full disk, its reader gone)\n"
         "  5        a command did not go out whole (the line took only part of it)\n"
         "  129, 130, 143\n"
-        "           stopped by SIGHUP, SIGINT or SIGTERM; the completed replies are kept\n");
+        "           stopped by SIGHUP, SIGINT or SIGTERM, at any moment; the completed\n"
+        "           replies are kept. A SIGHUP ignored at start (nohup) stays ignored\n");
 
     if (!parser.parse(arguments)) {
         line.error = parser.errorText();
@@ -129,11 +135,11 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     // An empty text would quietly mean the default: the stored port (or
     // the first device), standard output.
     if (parser.isSet(port) && options.port.isEmpty()) {
-        line.error = QStringLiteral("--port takes a port number or a device path, not an empty text");
+        line.error = say::emptyPort();
         return line;
     }
     if (parser.isSet(output) && options.output.isEmpty()) {
-        line.error = QStringLiteral("--output takes a file name, or - for standard output, not an empty text");
+        line.error = say::emptyOutput();
         return line;
     }
     if (options.output == QLatin1String("-"))
@@ -143,22 +149,22 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
     const uint rate = parser.value(baud).toUInt(&ok);
     const auto speed = std::find(kComPortSpeedTable.begin(), kComPortSpeedTable.end(), rate);
     if (!ok || speed == kComPortSpeedTable.end()) {
-        line.error = QStringLiteral("%1 is not a speed of the line; use one of %2").arg(parser.value(baud), speedList());
+        line.error = say::notASpeed(parser.value(baud), speedList());
         return line;
     }
     options.speed = TComPortBaudRate(speed - kComPortSpeedTable.begin());
 
     options.repeat = parser.value(repeat).toInt(&ok);
     if (!ok || options.repeat < 0) {
-        line.error = QStringLiteral("--repeat takes a whole number, 0 or more, not \"%1\"").arg(parser.value(repeat));
+        line.error = say::badRepeat(parser.value(repeat));
         return line;
     }
     if (!parseSeconds(parser.value(every), options.everySeconds, true)) {
-        line.error = QStringLiteral("--every takes seconds, 0 or more, not \"%1\"").arg(parser.value(every));
+        line.error = say::badEvery(parser.value(every));
         return line;
     }
     if (!parseSeconds(parser.value(timeout), options.timeoutSeconds, false)) {
-        line.error = QStringLiteral("--timeout takes seconds, more than 0, not \"%1\"").arg(parser.value(timeout));
+        line.error = say::badTimeout(parser.value(timeout));
         return line;
     }
 
@@ -172,23 +178,20 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
         const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
         const QByteArray bytes = opened ? file.readAll() : QByteArray();
         if (!opened || file.error() != QFileDevice::NoError) {
-            line.error = QStringLiteral("cannot read the commands file %1: %2").arg(shownName, file.errorString());
+            line.error = say::unreadableCommands(shownName, file.errorString());
             return line;
         }
         // The list keeps the window's rules, which send such a mark as typed;
         // an editor may have put it there unseen.
         if (bytes.startsWith("\xEF\xBB\xBF"))
-            line.warnings << QStringLiteral("the commands file %1 starts with a UTF-8 byte-order mark; it goes out as "
-                                            "part of the first command")
-                                 .arg(shownName);
+            line.warnings << say::commandsStartWithMark(shownName);
         options.commands << parseCommandList(bytes);
         if (sameFile(file.handle(), options.output)) {
-            line.error = QStringLiteral("the log would replace the commands file %1; give -o another file")
-                             .arg(shownName);
+            line.error = say::logOverCommands(shownName);
             return line;
         }
     }
     if (options.commands.isEmpty())
-        line.error = QStringLiteral("no command to send: give one or more, or --commands FILE");
+        line.error = say::noCommand();
     return line;
 }

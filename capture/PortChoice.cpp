@@ -2,8 +2,9 @@
 // Copyright the Velmorit authors
 #include "PortChoice.h"
 
-#include "PortFieldSyntax.h"
 #include "ComPortDevices.h"
+#include "Messages.h"
+#include "PortFieldSyntax.h"
 #include "PortPins.h"
 #include "SettingsStore.h"
 #include "StoredPort.h"
@@ -17,7 +18,7 @@ int storedPortNumber(const PortWarning& warn)
     SettingsStore store;
     const SettingsRead stored = readStoredPort(store);
     if (!stored.error.isEmpty() && warn)
-        warn(stored.error + QStringLiteral("; using port 1"));
+        warn(capturemessages::storedPortUnusable(stored.error));
     return parsePortNumber(stored.value).value_or(kFirstPortNumber);
 }
 
@@ -38,10 +39,7 @@ PortChoice choosePort(const QString& given, const PortWarning& warn)
     } else if (const auto number = parsePortNumber(given)) {
         port.number = *number;
     } else {
-        port.error = QStringLiteral("\"%1\" is not a port: give a number from %2 to %3 or a device path")
-                         .arg(given)
-                         .arg(kFirstPortNumber)
-                         .arg(kLastPortNumber);
+        port.error = capturemessages::notAPort(given, kFirstPortNumber, kLastPortNumber);
         return port;
     }
     port.name = comPortName(std::uint8_t(port.number - 1));

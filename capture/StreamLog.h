@@ -25,7 +25,6 @@ public:
     void beginBulkAppend() override {}
     void endBulkAppend() override {}
 
-    bool hasPending() const { return !m_pending.isEmpty(); }
     // Hands what was appended since the last call to the sink; false when
     // the sink could not take it.
     bool writeOut();

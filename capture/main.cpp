@@ -23,26 +23,74 @@
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
+namespace say = capturemessages;
+
+// The write end the handler tells the run's event loop through, once the
+// run listens; until then a signal ends the program at once, nothing of
+// its output being open yet.
+volatile std::sig_atomic_t g_signalFd = -1;
 volatile std::sig_atomic_t g_stopSignal = 0;
 
 void onSignal(int signalNumber)
 {
     g_stopSignal = signalNumber;
+    const int fd = g_signalFd;
+    if (fd < 0)
+        ::_exit(128 + signalNumber);
     const unsigned char number = static_cast<unsigned char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &number, 1);
+    [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
+}
+
+// SIGINT, SIGTERM and SIGHUP end the program at any moment, with 128 + the
+// signal's number; a SIGHUP ignored at start (nohup) stays ignored. Without
+// SA_RESTART, so that a write waiting for a reader that does not read gives
+// up too.
+void installStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction inherited {};
+        ::sigaction(number, nullptr, &inherited);
+        if (number == SIGHUP && inherited.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(number, &action, nullptr);
+    }
+}
+
+// Writes `text` whole to standard output; false, with the reason said,
+// when it cannot.
+bool writtenOut(const QByteArray& text, bool standardOutputOpen)
+{
+    if (!standardOutputOpen) {
+        sayOnStandardError(say::standardOutputClosed());
+        return false;
+    }
+    errno = 0;
+    if (std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout) == std::size_t(text.size())
+        && std::fflush(stdout) == 0)
+        return true;
+    sayOnStandardError(say::standardOutputFailed(errno ? errno : EIO));
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // First of all, so that no moment is left to the default action.
+    installStopSignals();
+    // A reader that went away shows as a failed write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit too: the write then fails with its reason.
+    std::signal(SIGXFSZ, SIG_IGN);
     // With standard output closed, the next file opened would take its
     // place and get the log: hold the place with /dev/null, and say so
     // below if the log was to go there.
     const bool standardOutputOpen = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
     if (!standardOutputOpen && ::open("/dev/null", O_WRONLY) != STDOUT_FILENO)
-        return CaptureRun::kOutputFailed;
+        return RunReport::kOutputFailed;
     // Qt's own event loop rather than GLib's: lighter on each of the many
     // wake-ups of the poll and the quiet-period ticks, and a program
     // without a window has nothing to share a GLib loop with.
@@ -58,59 +106,49 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLatin1(argv[i]);
     const CaptureCommandLine line = parseCaptureCommandLine(arguments);
-    if (line.helpRequested) {
-        std::fputs(qPrintable(line.helpText), stdout);
-        return 0;
-    }
-    if (line.versionRequested) {
-        std::printf("velmorit-capture %s\n", VELMORIT_VERSION);
-        return 0;
-    }
+    // An answer that did not reach its reader is a usage failure, as in
+    // the other programs; a listing that did not is output that failed.
+    if (line.helpRequested)
+        return writtenOut(line.helpText.toLocal8Bit(), standardOutputOpen) ? 0 : RunReport::kUsage;
+    if (line.versionRequested)
+        return writtenOut(QByteArray("velmorit-capture " VELMORIT_VERSION "\n"), standardOutputOpen)
+            ? 0
+            : RunReport::kUsage;
     if (line.listPortsRequested) {
         const QStringList lines = portListing([](const QString& message) { sayOnStandardError(message); });
-        for (const QString& text : lines)
-            std::printf("%s\n", qPrintable(text));
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : CaptureRun::kOutputFailed;
+        return writtenOut((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit(), standardOutputOpen)
+            ? 0
+            : RunReport::kOutputFailed;
     }
     for (const QString& warning : line.warnings)
         sayOnStandardError(warning);
     if (!line.error.isEmpty()) {
-        sayOnStandardError(line.error + QStringLiteral(" (see --help)"));
-        return CaptureRun::kUsage;
+        sayOnStandardError(say::usageError(line.error));
+        return RunReport::kUsage;
     }
 
     if (line.options.output.isEmpty() && !standardOutputOpen) {
-        sayOnStandardError(QStringLiteral("cannot write standard output: it is closed"));
-        return CaptureRun::kOutputFailed;
+        sayOnStandardError(say::standardOutputClosed());
+        return RunReport::kOutputFailed;
     }
 
-    // A reader that went away shows as a failed write, not as a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    // A file size limit too: the write then fails with its reason.
-    std::signal(SIGXFSZ, SIG_IGN);
     CaptureRun run(line.options, &g_stopSignal);
-    // SIGINT, SIGTERM and SIGHUP end the run from the event loop, between replies'
-    // bytes, never inside the writing of one; without SA_RESTART, so that a
-    // write waiting for a reader that does not read gives up too.
+    // From here a signal ends the run from the event loop, between replies'
+    // bytes, never inside the writing of one.
     // Nothing to do with the port: the system is out of file descriptors,
     // say, and the run cannot be set up.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
-        sayOnStandardError(QStringLiteral("cannot watch for signals: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return CaptureRun::kUsage;
+    int signalPipe[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        sayOnStandardError(say::cannotWatchSignals(QString::fromLocal8Bit(std::strerror(errno))));
+        return RunReport::kUsage;
     }
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &run, [&run] {
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &run, [&run, &signalPipe] {
         unsigned char number = 0;
-        if (::read(g_signalPipe[0], &number, 1) == 1)
+        if (::read(signalPipe[0], &number, 1) == 1)
             run.stopBySignal(number);
     });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    // A closed terminal or session: as SIGTERM, not a silent death.
-    ::sigaction(SIGHUP, &action, nullptr);
+    g_signalFd = signalPipe[1];
 
     if (!run.start())
         return run.status();

@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLockFile>
 
 #include <algorithm>
 #include <utility>
@@ -88,13 +89,33 @@ bool mayOpen(const QString& device)
 }
 
 #ifdef Q_OS_UNIX
-// The running program whose lock file holds `device`, where there is one.
-void findHolder(const QString& device, PortOpenFailure& failure)
+// What the locks of `device` stand for: none (Reason::None), a running
+// holder (InUse), or a lock that holds the line as long as it stands.
+PortOpenFailure failureOfLocks(const LineLockState& locks, const QString& device)
 {
-    if (const std::optional<LineHolder> holder = lineHolder(device)) {
-        failure.holderPid = holder->pid;
-        failure.holderName = holder->name;
+    using Kind = LineLockState::Kind;
+    using Trouble = PortOpenFailure::LockTrouble;
+    PortOpenFailure failure;
+    switch (locks.kind) {
+    case Kind::Free:
+        return failure;
+    case Kind::Held:
+        failure = failureOf(PortOpenFailure::Reason::InUse, device);
+        failure.holderPid = locks.holder.pid;
+        failure.holderName = locks.holder.name;
+        return failure;
+    case Kind::Unreadable: failure.lockTrouble = Trouble::Unreadable; break;
+    case Kind::NoProcess: failure.lockTrouble = Trouble::NoProcess; break;
+    case Kind::Unremovable:
+        failure.lockTrouble = Trouble::Unremovable;
+        failure.holderPid = locks.holder.pid;
+        break;
     }
+    failure.reason = PortOpenFailure::Reason::Locked;
+    failure.device = device;
+    failure.lockFile = locks.file;
+    failure.detail = locks.error;
+    return failure;
 }
 
 // A character device that is no terminal (/dev/null) opens, but takes no
@@ -121,11 +142,11 @@ PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
         // file, or the exclusive flag) as for one the user may not open.
         if (!mayOpen(device))
             return failureOf(Reason::Permission, device);
-        PortOpenFailure failure = failureOf(Reason::InUse, device);
 #ifdef Q_OS_UNIX
-        findHolder(device, failure);
+        if (PortOpenFailure locked = failureOfLocks(judgeLineLocks(device), device); locked.reason != Reason::None)
+            return locked;
 #endif
-        return failure;
+        return failureOf(Reason::InUse, device);
     }
     default:
 #ifdef Q_OS_UNIX
@@ -144,9 +165,8 @@ int timerPeriod(std::uint16_t delay)
     return std::max<int>(delay, 1);
 }
 
-} // namespace
-
-PortOpenFailure openHindrance(const QString& device)
+// The judgement of openHindrance, and the locks it found stale.
+PortOpenFailure hindranceOf(const QString& device, [[maybe_unused]] LineLockState& locks)
 {
     using Reason = PortOpenFailure::Reason;
 #ifdef Q_OS_UNIX
@@ -159,17 +179,21 @@ PortOpenFailure openHindrance(const QString& device)
         return failureOf(Reason::NotSerial, device);
     if (!mayOpen(device))
         return failureOf(Reason::Permission, device);
-    PortOpenFailure held = failureOf(Reason::InUse, device);
-    findHolder(device, held);
-    // A lock left by a program that has ended holds nothing.
-    if (held.holderPid > 0)
-        return held;
-    return {};
+    locks = judgeLineLocks(device);
+    return failureOfLocks(locks, device);
 #else
     if (!QFile::exists(device))
         return failureOf(Reason::NotFound, device);
     return {};
 #endif
+}
+
+} // namespace
+
+PortOpenFailure openHindrance(const QString& device)
+{
+    LineLockState locks;
+    return hindranceOf(device, locks);
 }
 
 TCommPortDriver::TCommPortDriver(QObject* owner)
@@ -296,9 +320,25 @@ bool TCommPortDriver::OpenPort()
 #ifdef Q_OS_UNIX
     // QSerialPort's own lock check reads only QLockFile's form, and would
     // remove a live program's classic lock and open its line; the line is
-    // judged first, in the same words the listing uses.
-    if (PortOpenFailure hindrance = openHindrance(device); hindrance.reason != PortOpenFailure::Reason::None) {
+    // judged first, in the same words the listing uses, and what the
+    // judgement found stale is cleared by it, not left to Qt's reading.
+    LineLockState locks;
+    if (PortOpenFailure hindrance = hindranceOf(device, locks); hindrance.reason != PortOpenFailure::Reason::None) {
         m_openFailure = std::move(hindrance);
+        return false;
+    }
+    if (PortOpenFailure left = failureOfLocks(removeStaleLineLocks(locks), device);
+        left.reason != PortOpenFailure::Reason::None) {
+        m_openFailure = std::move(left);
+        return false;
+    }
+    LinkTargetLock targetLock = lockLinkTarget(device);
+    if (!targetLock.path.isEmpty()) {
+        m_openFailure = failureOfLocks(judgeLineLocks(device), device);
+        if (m_openFailure.reason == PortOpenFailure::Reason::None) {
+            m_openFailure = failureOf(PortOpenFailure::Reason::Other, device);
+            m_openFailure.detail = QStringLiteral("cannot lock %1: %2").arg(targetLock.path, targetLock.error);
+        }
         return false;
     }
 #endif
@@ -312,11 +352,18 @@ bool TCommPortDriver::OpenPort()
     configureLine(*port);
     port->setReadBufferSize(kReadAheadLimit);
     if (!port->open(QIODevice::ReadWrite)) {
+#ifdef Q_OS_UNIX
+        // Let go first: the judgement of why must not find this lock.
+        targetLock = {};
+#endif
         m_openFailure = openFailureOf(*port, device);
         return false;
     }
 
     m_port = std::move(port);
+#ifdef Q_OS_UNIX
+    m_linkTargetLock = std::move(targetLock.file);
+#endif
     connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::handlePortError);
     connect(m_port.get(), &QSerialPort::readyRead, this, &TCommPortDriver::readArrived);
     m_open = true;
@@ -340,6 +387,7 @@ void TCommPortDriver::ClosePort()
     } else {
         m_port.reset();
     }
+    m_linkTargetLock.reset();
     m_open = false;
 }
 

@@ -16,6 +16,7 @@
 
 enum TComPortNumber : std::uint8_t { pnCOM1, pnCOM2, pnCOM3, pnCOM4, pnCOM5, pnCOM6, pnCOM7, pnCOM8 };
 
+class QLockFile;
 class TCommPortDriver;
 
 // Why the last OpenPort found no open port.
@@ -27,21 +28,29 @@ struct PortOpenFailure {
         Permission,  // the user may not open the device
         InUse,       // another program holds it
         NotSerial,   // it is no serial device (a file, say)
+        Locked,      // a lock file that cannot be taken for stale stands
         Other,
     };
+    // What is wrong with the lock file, for Locked.
+    enum class LockTrouble { None, Unreadable, NoProcess, Unremovable };
     Reason reason = Reason::None;
     QString device;
-    // The system's own words, for Other.
+    // The system's own words, for Other and Locked.
     QString detail;
-    // For InUse, the holder its lock file names, when it names one.
+    // For InUse, the holder its lock file names, when it names one; for a
+    // lock that cannot be removed, the ended process it names.
     qint64 holderPid = 0;
     QString holderName;
+    // For Locked.
+    QString lockFile;
+    LockTrouble lockTrouble = LockTrouble::None;
 };
 
 // What stands in the way of opening `device`, found without opening it: a
 // device missing, not a serial device, not this user's to open, or locked
-// by a running program. None when nothing is known to. OpenPort asks it
-// before it opens anything.
+// by a running program, or by a lock that cannot be judged stale and
+// removed. None when nothing is known to. OpenPort asks it before it opens
+// anything.
 PortOpenFailure openHindrance(const QString& device);
 
 // Called once for every non-empty chunk a poll reads; `DataPtr` is valid only
@@ -153,6 +162,8 @@ private:
     bool m_open = false;
     bool m_writing = false;
     std::unique_ptr<QSerialPort> m_port;
+    // Held while open through a link, on the device it leads to.
+    std::unique_ptr<QLockFile> m_linkTargetLock;
     std::unique_ptr<char[]> m_receiveBuffer;
     QTimer m_pollTimer;
     PortResolver m_resolver;

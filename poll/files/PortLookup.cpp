@@ -150,6 +150,20 @@ QString PortLookup::reason(std::uint8_t index, const PortOpenFailure& failure) c
         return QStringLiteral("in use by another program");
     case Reason::NotSerial:
         return QStringLiteral("not a serial device");
+    case Reason::Locked:
+        switch (failure.lockTrouble) {
+        case PortOpenFailure::LockTrouble::Unreadable:
+            return QStringLiteral("locked by %1, which cannot be read: %2").arg(failure.lockFile, failure.detail);
+        case PortOpenFailure::LockTrouble::NoProcess:
+            return QStringLiteral("locked by %1, which names no process").arg(failure.lockFile);
+        case PortOpenFailure::LockTrouble::Unremovable:
+            return QStringLiteral("locked by %1, which cannot be removed: %2 (its process, %3, has ended)")
+                .arg(failure.lockFile, failure.detail)
+                .arg(failure.holderPid);
+        case PortOpenFailure::LockTrouble::None:
+            break;
+        }
+        return QStringLiteral("locked by %1").arg(failure.lockFile);
     case Reason::Other:
     case Reason::None:
         break;

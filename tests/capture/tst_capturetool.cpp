@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -152,6 +153,22 @@ QStringList asOtherUser(const QStringList& arguments)
         + arguments;
 }
 
+// One of the signal sets in /proc/PID/status ("SigCgt", "SigIgn"), as a
+// mask with bit N - 1 for signal N.
+quint64 signalSet(qint64 pid, const QByteArray& name)
+{
+    for (const QByteArray& line : readFileBytes(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+quint64 signalBit(int signalNumber)
+{
+    return quint64(1) << (signalNumber - 1);
+}
+
 } // namespace
 
 class TestCaptureTool : public QObject {
@@ -174,6 +191,7 @@ private slots:
     void idleBetweenRounds_data();
     void idleBetweenRounds();
     void replyInTwoBursts();
+    void bytesBetweenRounds();
     void exitStatuses_data();
     void exitStatuses();
     void listPorts_data();
@@ -197,6 +215,10 @@ private slots:
     void commandsFromStandardInput();
     void sendThatDoesNotGoOut_data();
     void sendThatDoesNotGoOut();
+    void standardOutputThatTakesNothing_data();
+    void standardOutputThatTakesNothing();
+    void signalsAtAnyMoment_data();
+    void signalsAtAnyMoment();
 };
 
 void TestCaptureTool::commandLine_data()
@@ -566,6 +588,44 @@ void TestCaptureTool::replyInTwoBursts()
     QCOMPARE(lastBlockSamples(run.out), sim::channelSamples(1));
 }
 
+void TestCaptureTool::bytesBetweenRounds()
+{
+    // Bytes that come unasked while the next round is awaited, and go on
+    // past its time: the round's command waits until they have fallen
+    // quiet, so that they are not taken for its reply.
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "5", "--repeat", "2", "--every", "1", "a?"});
+    QCOMPARE(line.readExactly(3, 10000), QByteArray("a?\n"));
+    QVERIFY(line.write("A\n"));
+    // Once the reply is complete, well before the second round is due.
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += program.readAllStandardOutput()).endsWith("a?\r\nA\r\n"), 10000);
+    QElapsedTimer sinceReply;
+    sinceReply.start();
+    constexpr qint64 kChatterMs = 1500;
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&] {
+        if (sinceReply.elapsed() < kChatterMs)
+            line.write("x");
+    });
+    chatter.start(20);
+    QByteArray sent;
+    QTRY_VERIFY_WITH_TIMEOUT((sent += line.readAvailable(0)).contains("a?\n"), 10000);
+    QVERIFY2(sinceReply.elapsed() >= kChatterMs,
+             qPrintable(QStringLiteral("the second round went out %1 ms after the first reply was in, while bytes came")
+                            .arg(sinceReply.elapsed())));
+    QVERIFY(line.write("B\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QCOMPARE(program.exitCode(), 0);
+    out += program.readAllStandardOutput();
+    // The bytes that came unasked are logged as the window logs them: the
+    // last reply again, with them after it.
+    QVERIFY2(out.contains("a?\r\nA\nx") && out.endsWith("a?\r\nB\r\n"), out.right(300).constData());
+}
+
 void TestCaptureTool::exitStatuses_data()
 {
     QTest::addColumn<QString>("fault");
@@ -586,7 +646,8 @@ void TestCaptureTool::exitStatuses_data()
     QTest::newRow("pinned to a device that is no terminal")
         << "null" << 2 << "velmorit-capture: COM2 (/dev/null): not a serial device\n";
     QTest::newRow("no right to the device") << "forbidden" << 2 << "permission denied (serial ports belong to the dialout group";
-    QTest::newRow("a query with no reply") << "no reply" << 3 << "velmorit-capture: \":what?\" got no reply within 0.3 s";
+    QTest::newRow("a query with no reply") << "no reply" << 3
+                                           << "velmorit-capture: %line: \":what?\" got no reply within 0.3 s\n";
     QTest::newRow("output cannot be written") << "output" << 4 << "velmorit-capture: cannot write /no/such/folder/x.csv";
 }
 
@@ -598,6 +659,7 @@ void TestCaptureTool::exitStatuses()
     TestEnv env;
     Pty line;
     QStringList arguments{"-p", line.devicePath(), "--timeout", "0.3"};
+    said.replace("%line", line.devicePath());
     TCommPortDriver holder;
     std::optional<LineLockFixture> lock;
     bool otherUser = false;
@@ -777,38 +839,99 @@ void TestCaptureTool::deviceGoesAway()
 
 void TestCaptureTool::replyPastTheLimit_data()
 {
+    // The reply is written in parts, each once the program has the one
+    // before, as a chunk of its own; a chunk that would take the reply past
+    // the limit is dropped whole, and a later one that fits is kept.
     QTest::addColumn<QByteArray>("command");
-    QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("a text") << QByteArray("*idn?") << QByteArray(12000, 'a') + '\n';
+    QTest::addColumn<QList<QByteArray>>("parts");
+    // Bytes keep coming after the parts, until the limit has been said.
+    QTest::addColumn<bool>("keepsComing");
+    // The bytes the message says were kept before the dropped chunk, and
+    // that chunk's; -1 where the line's chunks decide.
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("dropped");
+    QTest::newRow("a text") << QByteArray("*idn?") << QList<QByteArray>{QByteArray(12000, 'a') + '\n'} << false << -1
+                            << -1;
     // A block that says it is longer than the limit.
-    QTest::newRow("a block") << QByteArray(":acq1:mem") << "#520000" + QByteArray(20000, '\1') + '\n';
+    QTest::newRow("a block") << QByteArray(":acq1:mem") << QList<QByteArray>{"#520000" + QByteArray(20000, '\1') + '\n'}
+                             << false << -1 << -1;
+    QTest::newRow("a small chunk past it, then one that fits")
+        << QByteArray("*idn?") << QList<QByteArray>{QByteArray(9990, 'A'), QByteArray(20, 'A'), "BB\n"} << false
+        << 9990 << 20;
+    QTest::newRow("a large chunk past it, then one that fits")
+        << QByteArray("*idn?") << QList<QByteArray>{QByteArray(8190, 'A'), QByteArray(1820, 'A'), "BB\n"} << false
+        << 8190 << 1820;
+    // The reply never falls quiet: the limit is said all the same.
+    QTest::newRow("a reply that goes on past it")
+        << QByteArray("*idn?") << QList<QByteArray>{QByteArray(9990, 'A'), QByteArray(20, 'A')} << true << 9990 << 20;
 }
 
 void TestCaptureTool::replyPastTheLimit()
 {
     QFETCH(QByteArray, command);
-    QFETCH(QByteArray, reply);
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(bool, keepsComing);
+    QFETCH(int, kept);
+    QFETCH(int, dropped);
     TestEnv env;
     Pty line;
+    Pty terminal;
     QProcess program;
-    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "5", "*idn?", command});
+    // On a terminal, for the progress line that shows what the program has.
+    program.setStandardErrorFile(terminal.devicePath());
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "5", "-o", "out.csv", "*idn?", command});
     QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
     QVERIFY(line.write("OK,1\n"));
     QCOMPARE(line.readExactly(command.size() + 1, 10000), command + '\n');
-    QVERIFY(line.write(reply));
+    QByteArray shown;
+    const QByteArray limitSaid = "got a reply past the 10000-byte limit";
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QVERIFY(line.write(parts[i]));
+        written += parts[i].size();
+        if (i + 1 == parts.size())
+            break;
+        const QByteArray had = command + ": " + QByteArray::number(written) + " bytes";
+        QTRY_VERIFY2_WITH_TIMEOUT((shown += terminal.readAvailable(0)).contains(had) || shown.contains(limitSaid),
+                                  shown.right(200).constData(), 10000);
+    }
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
+    if (keepsComing) {
+        chatter.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT((shown += terminal.readAvailable(0)).contains(limitSaid), 10000);
+        chatter.stop();
+    }
     // Said at once, not after the timeout.
-    QVERIFY(program.waitForFinished(4000));
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 4000);
     QCOMPARE(program.exitCode(), 3);
-    const QString err = QString::fromLatin1(program.readAllStandardError());
+    shown += terminal.readAvailable(200);
+    // Once, on a line of its own, whatever the progress line showed before.
+    QCOMPARE(shown.count(limitSaid), 1);
     static const QRegularExpression said(QStringLiteral(
-        "^velmorit-capture: \"(.*)\" got a reply past the 10000-byte limit: its first (\\d+) bytes are logged, the "
-        "(\\d+) that followed were dropped\n$"));
-    const QRegularExpressionMatch match = said.match(err);
-    QVERIFY2(match.hasMatch(), qPrintable(err));
-    QCOMPARE(match.captured(1).toLatin1(), command);
-    const int logged = match.captured(2).toInt();
-    QVERIFY(logged <= 10000);
-    QCOMPARE(logged + match.captured(3).toInt(), reply.size());
+        "\\nvelmorit-capture: (\\S+): \"(.*)\" got a reply past the 10000-byte limit: after its first (\\d+) bytes, a "
+        "chunk of (\\d+) was dropped, as is each later one that does not fit\\n"));
+    const QRegularExpressionMatch match = said.match(QString::fromLatin1('\n' + shown));
+    QVERIFY2(match.hasMatch(), shown.right(300).constData());
+    QCOMPARE(match.captured(1), line.devicePath());
+    QCOMPARE(match.captured(2).toLatin1(), command);
+    const int keptSaid = match.captured(3).toInt();
+    const int droppedSaid = match.captured(4).toInt();
+    if (kept >= 0) {
+        QCOMPARE(keptSaid, kept);
+        QCOMPARE(droppedSaid, dropped);
+    }
+    // The chunk said to be dropped would have taken the reply past.
+    QVERIFY(keptSaid <= 10000 && keptSaid + droppedSaid > 10000);
+    QVERIFY(qsizetype(keptSaid) + droppedSaid <= written);
+    // The log holds the bytes before it, then what fitted after it.
+    const QByteArray log = readFileBytes(env.workDir() + "/out.csv");
+    if (command == "*idn?") {
+        const QByteArray head = "*idn?\r\n" + parts[0].left(keptSaid);
+        QVERIFY2(log.contains(head), log.right(200).constData());
+        if (parts.last() == "BB\n")
+            QVERIFY2(log.endsWith(head + "BB\r\n"), log.right(200).constData());
+    }
 }
 
 void TestCaptureTool::stalledQuery()
@@ -824,30 +947,40 @@ void TestCaptureTool::stalledQuery()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 3);
     QCOMPARE(program.readAllStandardError(),
-             QByteArray("velmorit-capture: \"*idn?\" got a reply without its closing line feed; the rest did not come "
-                        "within 0.5 s\n"));
+             "velmorit-capture: " + line.devicePath().toLatin1()
+                 + ": \"*idn?\" got a reply without its closing line feed; the rest did not come within 0.5 s\n");
     QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith("*idn?\r\nGW,GD\r\n"));
 }
 
 void TestCaptureTool::failedStartKeepsTheLog_data()
 {
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("output");  // "file", or standard output by default or by "-"
     QTest::addColumn<bool>("earlier");  // an earlier log is there
     QTest::addColumn<int>("status");
-    QTest::newRow("the device is missing") << "missing" << true << 2;
-    QTest::newRow("the line never falls quiet") << "never quiet" << true << 2;
-    QTest::newRow("the line never falls quiet, no earlier log") << "never quiet" << false << 2;
-    QTest::newRow("SIGHUP while the line is read dry") << "signal" << true << 129;
-    QTest::newRow("the only query got no reply") << "no reply" << true << 3;
+    QTest::newRow("the device is missing") << "missing" << "file" << true << 2;
+    QTest::newRow("the line never falls quiet") << "never quiet" << "file" << true << 2;
+    QTest::newRow("the line never falls quiet, no earlier log") << "never quiet" << "file" << false << 2;
+    QTest::newRow("SIGHUP while the line is read dry") << "signal" << "file" << true << 129;
+    QTest::newRow("the only query got no reply") << "no reply" << "file" << true << 3;
     // Once the first reply is in, or the run has done all it was asked, the
     // run's log takes the earlier one's place.
-    QTest::newRow("the first reply came") << "reply" << true << 0;
-    QTest::newRow("a command that sets, with no reply to wait for") << "sets" << true << 0;
+    QTest::newRow("the first reply came") << "reply" << "file" << true << 0;
+    QTest::newRow("a command that sets, with no reply to wait for") << "sets" << "file" << true << 0;
+    // Standard output, too, gets nothing, not even the connection header,
+    // from a run that fails before its first reply.
+    QTest::newRow("the line never falls quiet, standard output") << "never quiet" << "stdout" << false << 2;
+    QTest::newRow("the line never falls quiet, -o -") << "never quiet" << "-" << false << 2;
+    QTest::newRow("SIGHUP while the line is read dry, standard output") << "signal" << "stdout" << false << 129;
+    QTest::newRow("the only query got no reply, -o -") << "no reply" << "-" << false << 3;
+    QTest::newRow("the first reply came, standard output") << "reply" << "stdout" << false << 0;
+    QTest::newRow("a command that sets, -o -") << "sets" << "-" << false << 0;
 }
 
 void TestCaptureTool::failedStartKeepsTheLog()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, output);
     QFETCH(bool, earlier);
     QFETCH(int, status);
     TestEnv env;
@@ -864,11 +997,16 @@ void TestCaptureTool::failedStartKeepsTheLog()
     const QString port = fault == "missing" ? "/dev/pts/no-such-line" : line.devicePath();
     QProcess program;
     const QString command = fault == "sets" ? ":acquire:average 4" : "*idn?";
-    startCapture(program, env, {"-p", port, "--timeout", timeout, "-o", "last-night.csv", command});
+    QStringList arguments{"-p", port, "--timeout", timeout, command};
+    if (output == "file")
+        arguments << "-o" << "last-night.csv";
+    else if (output == "-")
+        arguments << "-o" << "-";
+    startCapture(program, env, arguments);
     if (fault == "signal") {
         // The log is open, and the chatter holds the run before its first
         // command.
-        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), log), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), output == "file" ? log : line.devicePath()), 10000);
         ::kill(pid_t(program.processId()), SIGHUP);
     } else if (fault == "reply") {
         QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
@@ -878,14 +1016,19 @@ void TestCaptureTool::failedStartKeepsTheLog()
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), status);
+    const QByteArray out = program.readAllStandardOutput();
+    if (output == "file" || status != 0)
+        QCOMPARE(out, QByteArray());
+    if (output != "file")
+        QVERIFY(!QFile::exists(log));
     if (status == 0) {
-        const QByteArray after = readFileBytes(log);
+        const QByteArray after = output == "file" ? readFileBytes(log) : out;
         QVERIFY2(after.startsWith("============================\r\n")
                      && (fault == "sets" ? after.count("\r\n") == 3 : after.endsWith("*idn?\r\nOK,1\r\n")),
                  after.constData());
-    } else if (earlier) {
+    } else if (output == "file" && earlier) {
         QCOMPARE(readFileBytes(log), before);
-    } else {
+    } else if (output == "file") {
         QVERIFY(!QFile::exists(log));
     }
 }
@@ -1029,38 +1172,56 @@ void TestCaptureTool::fifoOutput()
 void TestCaptureTool::bytesWaitingOnTheLine_data()
 {
     QTest::addColumn<QByteArray>("waiting");
-    QTest::addColumn<bool>("neverQuiet");
+    // Bytes every 20 ms from the moment the run opens the line, for so many
+    // ms: -1 never ending, 0 none.
+    QTest::addColumn<int>("chatterMs");
+    QTest::addColumn<QString>("timeout");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("said");
-    QTest::newRow("nothing waiting") << QByteArray() << false << 0 << QByteArray();
+    QTest::newRow("nothing waiting") << QByteArray() << 0 << "0.5" << 0 << QByteArray();
     // The tail of a block an interrupted run did not wait for.
-    QTest::newRow("the tail of a block") << QByteArray::fromStdString(sim::waveformBlock(1)).right(5000) << false << 0
+    QTest::newRow("the tail of a block") << QByteArray::fromStdString(sim::waveformBlock(1)).right(5000) << 0 << "0.5"
+                                         << 0
                                          << QByteArray(": dropped 5000 bytes that were waiting on the line before the "
                                                        "first command\n");
     QTest::newRow("a line that never falls quiet")
-        << QByteArray("x") << true << 2 << QByteArray(": the line did not fall quiet within 0.5 s before the first command");
+        << QByteArray("x") << -1 << "0.5" << 2
+        << QByteArray(": the line did not fall quiet within 0.5 s before the first command");
+    // The bytes stop within the timeout, and the quiet period that follows
+    // ends after it: the line fell quiet in time.
+    QTest::newRow("a line that falls quiet just before the timeout")
+        << QByteArray() << 1800 << "2" << 0 << QByteArray(": dropped ");
 }
 
 void TestCaptureTool::bytesWaitingOnTheLine()
 {
     QFETCH(QByteArray, waiting);
-    QFETCH(bool, neverQuiet);
+    QFETCH(int, chatterMs);
+    QFETCH(QString, timeout);
     QFETCH(int, status);
     QFETCH(QByteArray, said);
     TestEnv env;
     Pty line;
     QVERIFY(line.write(waiting));
     QTimer chatter;
-    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
-    if (neverQuiet)
-        chatter.start(50);
+    QElapsedTimer sinceOpen;
+    QObject::connect(&chatter, &QTimer::timeout, [&] {
+        if (chatterMs < 0 || sinceOpen.elapsed() < chatterMs)
+            line.write("x");
+    });
     QProcess program;
-    startCapture(program, env, {"-p", line.devicePath(), "--timeout", "0.5", "*idn?"});
-    if (!neverQuiet) {
-        QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    startCapture(program, env, {"-p", line.devicePath(), "--timeout", timeout, "*idn?"});
+    if (chatterMs != 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(program.processId(), line.devicePath()), 10000);
+        sinceOpen.start();
+        chatter.start(20);
+    }
+    if (status == 0) {
+        // The event loop runs meanwhile, for the chatter.
+        QByteArray sent;
+        QTRY_COMPARE_WITH_TIMEOUT(sent += line.readAvailable(0), QByteArray("*idn?\n"), 20000);
         QVERIFY(line.write("OK,1\n"));
     }
-    // The event loop runs meanwhile, for the chatter.
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
     QCOMPARE(program.exitCode(), status);
     const QByteArray err = program.readAllStandardError();
@@ -1193,17 +1354,143 @@ void TestCaptureTool::sendThatDoesNotGoOut()
     const Run run = capture(env, {"-p", line.devicePath(), "-q", "--timeout", "0.5", "-c", "cmds.txt"});
     QCOMPARE(run.status, 5);
     static const QRegularExpression said(QStringLiteral(
-        "^velmorit-capture: \"(.{40})\\.\\.\\.\" did not go out whole: (\\d+) of its (\\d+) bytes were sent\n$"));
+        "^velmorit-capture: (\\S+): \"(.{40})\\.\\.\\.\" did not go out whole: (\\d+) of its (\\d+) bytes were "
+        "sent\n$"));
     const QRegularExpressionMatch match = said.match(QString::fromLatin1(run.err));
     QVERIFY2(match.hasMatch(), run.err.constData());
-    QCOMPARE(match.captured(1).toLatin1(), command.left(40));
-    QCOMPARE(match.captured(3).toLongLong(), command.size() + 1);
+    QCOMPARE(match.captured(1), line.devicePath());
+    QCOMPARE(match.captured(2).toLatin1(), command.left(40));
+    QCOMPARE(match.captured(4).toLongLong(), command.size() + 1);
     // The count is what the line took; the driver then drops what the
     // kernel still held, so the far end may see less, and nothing after it.
-    const qint64 sent = match.captured(2).toLongLong();
+    const qint64 sent = match.captured(3).toLongLong();
     const QByteArray reached = line.readAvailable(200);
     QVERIFY2(reached.size() <= sent && sent < command.size(), qPrintable(QString::number(reached.size())));
     QVERIFY(command.startsWith(reached));
+}
+
+void TestCaptureTool::standardOutputThatTakesNothing_data()
+{
+    // What cannot be written is said, with the documented status: 1 for an
+    // answer to --help or --version, as the other programs give, 4 for the
+    // port listing, which is output as the log is.
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("said");
+    const QByteArray cannot = "velmorit-capture: cannot write standard output: ";
+    const QList<std::pair<const char*, int>> options{{"--help", 1}, {"--version", 1}, {"--list-ports", 4}};
+    for (const auto& [option, status] : options) {
+        QTest::addRow("%s, standard output closed", option) << option << "closed" << status << cannot + "it is closed\n";
+        QTest::addRow("%s to a full device", option) << option << "full" << status
+                                                     << cannot + std::strerror(ENOSPC) + '\n';
+        // `| true`, the reader gone before the first write: not a death by
+        // SIGPIPE.
+        QTest::addRow("%s into a pipe nobody reads", option) << option << "no reader" << status
+                                                             << cannot + std::strerror(EPIPE) + '\n';
+    }
+}
+
+void TestCaptureTool::standardOutputThatTakesNothing()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, output);
+    QFETCH(int, status);
+    QFETCH(QByteArray, said);
+    TestEnv env;
+    QProcess program;
+    if (output == "closed") {
+        program.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    } else if (output == "full") {
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    } else {
+        program.setChildProcessModifier([] {
+            int ends[2];
+            if (::pipe(ends) == 0) {
+                ::dup2(ends[1], STDOUT_FILENO);
+                ::close(ends[0]);
+                ::close(ends[1]);
+            }
+        });
+    }
+    startCapture(program, env, {option});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QCOMPARE(program.readAllStandardError(), said);
+}
+
+void TestCaptureTool::signalsAtAnyMoment_data()
+{
+    // "commands": while they are read; "reply": while one is awaited;
+    // "send": while a command waits for the line to take it.
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("ignoredAtStart");  // as nohup starts it
+    QTest::addColumn<int>("status");  // -1: the run goes on, and ends with 0 once the reply comes
+    // Before the run has begun: standard input that never ends.
+    QTest::newRow("SIGINT while the commands are read") << "commands" << int(SIGINT) << false << 130;
+    QTest::newRow("SIGTERM while the commands are read") << "commands" << int(SIGTERM) << false << 143;
+    QTest::newRow("SIGHUP while the commands are read") << "commands" << int(SIGHUP) << false << 129;
+    QTest::newRow("SIGHUP while a reply is awaited") << "reply" << int(SIGHUP) << false << 129;
+    QTest::newRow("SIGHUP ignored at start, while the commands are read") << "commands" << int(SIGHUP) << true << -1;
+    QTest::newRow("SIGHUP ignored at start, while a reply is awaited") << "reply" << int(SIGHUP) << true << -1;
+    QTest::newRow("SIGTERM while a reply is awaited, SIGHUP ignored at start")
+        << "reply" << int(SIGTERM) << true << 143;
+    // The line takes no more of a long command: the send gives up for the
+    // signal, which is no failed send.
+    QTest::newRow("SIGTERM while a send waits for the line") << "send" << int(SIGTERM) << false << 143;
+}
+
+void TestCaptureTool::signalsAtAnyMoment()
+{
+    QFETCH(QString, moment);
+    QFETCH(int, signalNumber);
+    QFETCH(bool, ignoredAtStart);
+    QFETCH(int, status);
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    if (ignoredAtStart)
+        program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    startCapture(program, env, {"-p", line.devicePath(), "-q", "--timeout", "60", "-c", "-"});
+    QVERIFY(program.waitForStarted());
+    if (moment == "reply") {
+        program.write("*idn?\n");
+        QVERIFY(program.waitForBytesWritten());
+        program.closeWriteChannel();
+        QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+    } else if (moment == "send") {
+        // Far more than the line holds while nobody reads it.
+        program.write(QByteArray(200000, 'x') + "?\n");
+        QVERIFY(program.waitForBytesWritten());
+        program.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(line.unreadBytes() > 0, 10000);
+    }
+    // The handlers are in place; SIGHUP's only when it was not ignored.
+    const qint64 pid = program.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(signalSet(pid, "SigCgt") & signalBit(SIGTERM), 10000);
+    QCOMPARE(bool(signalSet(pid, "SigCgt") & signalBit(SIGHUP)), !ignoredAtStart);
+    QCOMPARE(bool(signalSet(pid, "SigIgn") & signalBit(SIGHUP)), ignoredAtStart);
+    ::kill(pid_t(pid), signalNumber);
+    if (status < 0) {
+        if (moment == "commands") {
+            program.write("*idn?\n");
+            QVERIFY(program.waitForBytesWritten());
+            program.closeWriteChannel();
+            QCOMPARE(line.readExactly(6, 10000), QByteArray("*idn?\n"));
+        }
+        QVERIFY(line.write("OK,1\n"));
+    }
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), std::max(status, 0));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    const QByteArray out = program.readAllStandardOutput();
+    if (status < 0)
+        QVERIFY2(out.endsWith("*idn?\r\nOK,1\r\n"), out.constData());
+    else
+        QCOMPARE(out, QByteArray());
 }
 
 QTEST_MAIN(TestCaptureTool)

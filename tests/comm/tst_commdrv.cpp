@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +87,8 @@ private slots:
     void devicesPresent();
     void openFailures_data();
     void openFailures();
+    void linkHoldsTheDevice_data();
+    void linkHoldsTheDevice();
     void sendText_data();
     void sendText();
     void sendFailsWhenTheLineTakesNothing();
@@ -199,6 +203,9 @@ void TestCommDrv::openFailures_data()
     // Other programs lock the device itself, not the link it is pinned by.
     QTest::newRow("a running program's lock on the device a link leads to")
         << "link" << int(Reason::InUse) << int(Form::Uucp) << true;
+    // The lock a crash of this program leaves on the device a link leads to.
+    QTest::newRow("an ended program's QLockFile lock on the device a link leads to")
+        << "link" << int(Reason::None) << int(Form::QLockFile) << false;
     QTest::newRow("an ended program's classic lock") << "locked" << int(Reason::None) << int(Form::Uucp) << false;
     QTest::newRow("an ended program's QLockFile lock")
         << "locked" << int(Reason::None) << int(Form::QLockFile) << false;
@@ -271,6 +278,50 @@ void TestCommDrv::openFailures()
     other.setPortResolver(onlyCom1(line.pty.devicePath()));
     QVERIFY(other.OpenPort());
     QCOMPARE(int(other.lastOpenFailure().reason), int(Reason::None));
+}
+
+void TestCommDrv::linkHoldsTheDevice_data()
+{
+    // What opens the device itself while this driver holds it through a
+    // link: another driver, or a Qt program's own port.
+    QTest::addColumn<bool>("qtPort");
+    QTest::newRow("another driver") << false;
+    QTest::newRow("a QSerialPort") << true;
+}
+
+void TestCommDrv::linkHoldsTheDevice()
+{
+    QFETCH(bool, qtPort);
+    Pty pty;
+    QTemporaryDir links;
+    const QString link = links.filePath("scope");
+    QVERIFY(QFile::link(pty.devicePath(), link));
+    const QString folder = LineLockFixture::folder();
+    if (folder.isEmpty())
+        QSKIP("no lock folder can be written here");
+    const QString deviceLock = folder + "/LCK.." + pty.devicePath().mid(5).replace('/', '_');
+
+    TCommPortDriver viaLink;
+    viaLink.setPortResolver(onlyCom1(link));
+    viaLink.setComPort(pnCOM1);
+    QVERIFY(viaLink.OpenPort());
+    QVERIFY(readFileBytes(deviceLock).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+
+    TCommPortDriver direct;
+    direct.setPortResolver(onlyCom1(pty.devicePath()));
+    direct.setComPort(pnCOM1);
+    QSerialPort port(pty.devicePath());
+    const auto openDirectly = [&] { return qtPort ? port.open(QIODevice::ReadWrite) : direct.OpenPort(); };
+    QVERIFY(!openDirectly());
+    if (!qtPort) {
+        QCOMPARE(int(direct.lastOpenFailure().reason), int(PortOpenFailure::Reason::InUse));
+        QCOMPARE(direct.lastOpenFailure().holderPid, QCoreApplication::applicationPid());
+    }
+
+    // Released with the line, and the device is free again.
+    viaLink.ClosePort();
+    QVERIFY(!QFileInfo::exists(deviceLock));
+    QVERIFY(openDirectly());
 }
 
 void TestCommDrv::indexWithoutDevice()

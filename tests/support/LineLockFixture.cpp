@@ -9,11 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
 // QSerialPort's lock folders, in its order: it locks in the first one it
 // may write to.
-QString lockFolder()
+QString LineLockFixture::folder()
 {
     for (const char* folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
                                "/var/lock/lockdev", "/run/lock"}) {
@@ -24,12 +22,19 @@ QString lockFolder()
     return {};
 }
 
-} // namespace
+qint64 LineLockFixture::endedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
 
 LineLockFixture::LineLockFixture(const QString& device, Form form, Holder holder)
     : m_form(form)
 {
-    const QString folder = lockFolder();
+    const QString folder = LineLockFixture::folder();
     if (folder.isEmpty()) {
         m_error = QStringLiteral("no lock folder can be written here");
         return;
@@ -52,12 +57,7 @@ LineLockFixture::LineLockFixture(const QString& device, Form form, Holder holder
         }
         m_pid = m_holder.processId();
     } else {
-        // A process number that no program has any more.
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        m_pid = child;
+        m_pid = endedPid();
     }
 
     m_text = form == Form::Uucp

@@ -25,6 +25,11 @@ public:
     static constexpr const char* kLockingApplication = "velmorit-capture-at-the-bench";
 
     LineLockFixture(const QString& device, Form form, Holder holder);
+    // Where QSerialPort locks: the first of its folders that may be
+    // written; empty when none may.
+    static QString folder();
+    // A process number that no program has any more.
+    static qint64 endedPid();
     ~LineLockFixture();
     LineLockFixture(const LineLockFixture&) = delete;
     LineLockFixture& operator=(const LineLockFixture&) = delete;
@@ -45,4 +50,26 @@ private:
     QString m_path;
     QByteArray m_text;
     QString m_error;
+};
+
+// A program that runs for as long as this object lives, to hold a lock.
+class RunningHolder {
+public:
+    RunningHolder()
+    {
+        m_process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+        m_process.waitForStarted();
+    }
+    ~RunningHolder()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    // 0 when it did not start.
+    qint64 pid() const { return m_process.processId(); }
+    // Its name, as /proc tells it.
+    static QString name() { return QStringLiteral("sleep"); }
+
+private:
+    QProcess m_process;
 };

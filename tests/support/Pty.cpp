@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -74,6 +75,12 @@ QByteArray Pty::readAvailable(int quietMs)
         got.append(chunk, n);
     }
     return got;
+}
+
+qsizetype Pty::unreadBytes() const
+{
+    int count = 0;
+    return m_master >= 0 && ::ioctl(m_master, FIONREAD, &count) == 0 ? count : 0;
 }
 
 bool Pty::write(const QByteArray& bytes)

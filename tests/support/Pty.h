@@ -36,6 +36,8 @@ public:
     // Everything the program wrote that can be read within `quietMs`.
     QByteArray readAvailable(int quietMs = 50);
     bool write(const QByteArray& bytes);
+    // How many bytes the program wrote that wait here, unread.
+    qsizetype unreadBytes() const;
 
     // The line settings the kernel kept for the line.
     PtyLine lineSettings() const;
