@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <utility>
@@ -896,7 +897,11 @@ void TestCaptureTool::replyPastTheLimit()
                                   shown.right(200).constData(), 10000);
     }
     QTimer chatter;
-    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
+    int chattered = 0;
+    QObject::connect(&chatter, &QTimer::timeout, [&line, &chattered] {
+        if (line.write("x"))
+            ++chattered;
+    });
     if (keepsComing) {
         chatter.start(20);
         QTRY_VERIFY_WITH_TIMEOUT((shown += terminal.readAvailable(0)).contains(limitSaid), 10000);
@@ -926,7 +931,13 @@ void TestCaptureTool::replyPastTheLimit()
     QVERIFY(qsizetype(keptSaid) + droppedSaid <= written);
     // The log holds the bytes before it, then what fitted after it.
     const QByteArray log = readFileBytes(env.workDir() + "/out.csv");
-    if (command == "*idn?") {
+    if (keepsComing) {
+        // Each byte of chatter fits, until the limit; the reply's last byte,
+        // the chatter's or the first part's, ends its text.
+        const QByteArray reply = parts[0].left(keptSaid) + QByteArray(std::min(chattered, 10000 - keptSaid), 'x');
+        const QByteArray logged = "*idn?\r\n" + reply.chopped(1) + "\r\n";
+        QVERIFY2(log.contains(logged), log.right(200).constData());
+    } else if (command == "*idn?") {
         const QByteArray head = "*idn?\r\n" + parts[0].left(keptSaid);
         QVERIFY2(log.contains(head), log.right(200).constData());
         if (parts.last() == "BB\n")
@@ -990,7 +1001,11 @@ void TestCaptureTool::failedStartKeepsTheLog()
         QVERIFY(writeFileBytes(log, before));
     Pty line;
     QTimer chatter;
-    QObject::connect(&chatter, &QTimer::timeout, [&line] { line.write("x"); });
+    int chattered = 0;
+    QObject::connect(&chatter, &QTimer::timeout, [&line, &chattered] {
+        if (line.write("x"))
+            ++chattered;
+    });
     if (fault == "never quiet" || fault == "signal")
         chatter.start(50);
     const QString timeout = fault == "signal" ? "60" : "0.5";
