@@ -4,7 +4,7 @@
 
 // Small helpers shared by the benchmarks.
 
-#include "ProcessCpu.h"
+#include "tests/support/ProcessCpu.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

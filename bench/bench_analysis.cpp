@@ -5,13 +5,13 @@
 // samples in the same run; and velmorit-plot --measure on the whole log.
 
 #include "BenchSupport.h"
-#include "Instrument.h"
-#include "Measurements.h"
-#include "PollRig.h"
-#include "Spectrum.h"
-#include "TestEnv.h"
-#include "Volts.h"
 #include "format/WaveformLog.h"
+#include "plot/Measurements.h"
+#include "plot/Spectrum.h"
+#include "plot/Volts.h"
+#include "sim/Instrument.h"
+#include "tests/support/PollRig.h"
+#include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,8 +7,8 @@
 // a long run.
 
 #include "BenchSupport.h"
-#include "SimProcess.h"
-#include "TestEnv.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,12 +6,12 @@
 // waveform of one session; and the memory each waveform adds.
 
 #include "BenchSupport.h"
-#include "CommandCombo.h"
-#include "Instrument.h"
-#include "LogMemo.h"
-#include "PollFakes.h"
-#include "TestEnv.h"
-#include "Unit1.h"
+#include "sim/Instrument.h"
+#include "tests/support/PollFakes.h"
+#include "tests/support/TestEnv.h"
+#include "ui/CommandCombo.h"
+#include "ui/LogMemo.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

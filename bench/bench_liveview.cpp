@@ -12,14 +12,14 @@
 // view's CPU over 10 idle seconds against an empty window's.
 
 #include "BenchSupport.h"
-#include "Instrument.h"
-#include "LiveModel.h"
-#include "LiveScreen.h"
-#include "LiveWindow.h"
-#include "LogFollower.h"
-#include "PollRig.h"
-#include "TestEnv.h"
 #include "format/WaveformLog.h"
+#include "plot/live/LiveModel.h"
+#include "plot/live/LiveScreen.h"
+#include "plot/live/LiveWindow.h"
+#include "plot/live/LogFollower.h"
+#include "sim/Instrument.h"
+#include "tests/support/PollRig.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>

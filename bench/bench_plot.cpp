@@ -4,11 +4,11 @@
 // the pictures, in pages as the program does, as PNG and as SVG.
 
 #include "BenchSupport.h"
-#include "Instrument.h"
-#include "PollRig.h"
-#include "TestEnv.h"
 #include "format/WaveformLog.h"
-#include "WaveformPlot.h"
+#include "plot/WaveformPlot.h"
+#include "sim/Instrument.h"
+#include "tests/support/PollRig.h"
+#include "tests/support/TestEnv.h"
 
 #include <QGuiApplication>
 

@@ -5,14 +5,14 @@
 // connected line costs.
 
 #include "BenchSupport.h"
-#include "CommandCombo.h"
-#include "Instrument.h"
-#include "LogFile.h"
-#include "LogMemo.h"
-#include "PollFakes.h"
-#include "Pty.h"
-#include "TestEnv.h"
-#include "Unit1.h"
+#include "poll/files/LogFile.h"
+#include "sim/Instrument.h"
+#include "tests/support/PollFakes.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestEnv.h"
+#include "ui/CommandCombo.h"
+#include "ui/LogMemo.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 // probe done, against a minimal Qt window program started the same way.
 
 #include "BenchSupport.h"
-#include "Pty.h"
-#include "TestEnv.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -3,8 +3,8 @@
 // Starts either the program's window or a minimal Qt window and exits as
 // soon as it is on the screen, for timing start-up from the outside.
 
-#include "AppIdentity.h"
-#include "Unit1.h"
+#include "ui/AppIdentity.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QTimer>

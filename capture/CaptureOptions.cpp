@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #include "CaptureOptions.h"
 
-#include "CommandListFile.h"
 #include "Messages.h"
+#include "poll/files/CommandListFile.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "PollEngine.h"
-#include "PortSettings.h"
+#include "comm/PortSettings.h"
+#include "poll/session/PollEngine.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #include "CaptureRun.h"
 
-#include "ReplyShape.h"
+#include "poll/session/ReplyShape.h"
 
 #include <QCoreApplication>
 

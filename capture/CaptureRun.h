@@ -5,14 +5,14 @@
 #include "CaptureOptions.h"
 #include "CaptureRounds.h"
 #include "CaptureViews.h"
-#include "CommDrv.h"
 #include "Messages.h"
-#include "PollEngine.h"
-#include "PollSession.h"
 #include "PortChoice.h"
 #include "RunOutput.h"
 #include "RunReport.h"
 #include "RunWait.h"
+#include "comm/CommDrv.h"
+#include "poll/session/PollEngine.h"
+#include "poll/session/PollSession.h"
 
 #include <QElapsedTimer>
 #include <QObject>

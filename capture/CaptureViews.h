@@ -5,8 +5,8 @@
 // The views a capture run gives its session beside its log: it has no
 // status texts and no indicator to show.
 
-#include "IIndicator.h"
-#include "IStatusTexts.h"
+#include "poll/views/IIndicator.h"
+#include "poll/views/IStatusTexts.h"
 
 class NoStatus : public IStatusTexts {
 public:

@@ -2,12 +2,12 @@
 // Copyright the Velmorit authors
 #include "PortChoice.h"
 
-#include "ComPortDevices.h"
 #include "Messages.h"
-#include "PortFieldSyntax.h"
-#include "PortPins.h"
-#include "SettingsStore.h"
-#include "StoredPort.h"
+#include "poll/files/ComPortDevices.h"
+#include "poll/files/PortPins.h"
+#include "poll/files/SettingsStore.h"
+#include "poll/files/StoredPort.h"
+#include "poll/session/PortFieldSyntax.h"
 
 #include <algorithm>
 

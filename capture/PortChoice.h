@@ -2,9 +2,9 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "CommDrv.h"
-#include "PortLookup.h"
-#include "PortPins.h"
+#include "comm/CommDrv.h"
+#include "poll/files/PortLookup.h"
+#include "poll/files/PortPins.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Progress.h"
-#include "ReplyCapture.h"
+#include "poll/session/ReplyCapture.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

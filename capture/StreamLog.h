@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "ILog.h"
+#include "poll/views/ILog.h"
 
 #include <QByteArray>
 

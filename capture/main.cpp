@@ -6,8 +6,8 @@
 
 #include "CaptureOptions.h"
 #include "CaptureRun.h"
-#include "PortChoice.h"
 #include "Messages.h"
+#include "PortChoice.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "SerialDevices.h"
 #include "PortSettings.h"
+#include "SerialDevices.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -4,7 +4,7 @@
 // Input: one byte choosing the command, then chunks, each a length byte and
 // that many bytes; a zero length byte is a tick of the quiet timer.
 
-#include "PollRig.h"
+#include "tests/support/PollRig.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 // The command-list file reader.
 
-#include "CommandListFile.h"
+#include "poll/files/CommandListFile.h"
 
 #include <cstdlib>
 

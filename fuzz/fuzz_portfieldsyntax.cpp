@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 // The port-number parser.
 
-#include "PortFieldSyntax.h"
+#include "poll/session/PortFieldSyntax.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // The pins file's reader on arbitrary bytes: every pin it keeps names a
 // port, and every problem it tells names a line of the file.
 
-#include "PortPins.h"
+#include "poll/files/PortPins.h"
 
 #include <cstdlib>
 

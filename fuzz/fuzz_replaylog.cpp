@@ -5,8 +5,8 @@
 // reply ends with its line feed and comes from the log (no longer than it,
 // or than a block), and the warnings name lines of the log.
 
-#include "RecordedLog.h"
 #include "format/WaveformBlock.h"
+#include "sim/replay/RecordedLog.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 // The settings store reading, then writing, an arbitrary file.
 
-#include "SettingsStore.h"
+#include "poll/files/SettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

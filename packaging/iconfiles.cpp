@@ -4,7 +4,7 @@
 // each size N, from the drawing that gives the window its icon, so the
 // desktop shows the very same picture.
 
-#include "AppIcon.h"
+#include "ui/AppIcon.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

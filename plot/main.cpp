@@ -6,7 +6,6 @@
 // pictures or a table; in counts or in volts.
 
 #include "BlockList.h"
-#include "LiveWindow.h"
 #include "MeasurementTable.h"
 #include "PlotMessages.h"
 #include "SigrokSession.h"
@@ -14,9 +13,10 @@
 #include "SpectrumTable.h"
 #include "StopSignals.h"
 #include "Volts.h"
-#include "format/WaveformLog.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
+#include "format/WaveformLog.h"
+#include "plot/live/LiveWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -6,10 +6,10 @@
 // answers command lines until SIGINT, SIGTERM or SIGHUP.
 
 #include "Instrument.h"
-#include "RecordedLog.h"
-#include "Replay.h"
 #include "ReplyQueue.h"
 #include "SerialLine.h"
+#include "sim/replay/RecordedLog.h"
+#include "sim/replay/Replay.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

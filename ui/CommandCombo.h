@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "ICommandList.h"
+#include "poll/views/ICommandList.h"
 
 #include <QComboBox>
 

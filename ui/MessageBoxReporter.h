@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "IErrorReporter.h"
+#include "poll/views/IErrorReporter.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "IPortField.h"
+#include "poll/views/IPortField.h"
 
 #include <QLineEdit>
 

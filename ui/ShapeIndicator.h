@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "IIndicator.h"
+#include "poll/views/IIndicator.h"
 
 #include <QWidget>
 

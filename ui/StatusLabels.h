@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "IStatusTexts.h"
+#include "poll/views/IStatusTexts.h"
 
 class CaptionLabel;
 

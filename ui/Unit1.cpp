@@ -5,15 +5,15 @@
 #include "AppIcon.h"
 #include "CaptionLabel.h"
 #include "CommandCombo.h"
-#include "CommandListFile.h"
-#include "LogFile.h"
 #include "LogMemo.h"
 #include "MessageBoxReporter.h"
-#include "PortPins.h"
 #include "PortEdit.h"
-#include "SettingsStore.h"
 #include "ShapeIndicator.h"
 #include "StandardError.h"
+#include "poll/files/CommandListFile.h"
+#include "poll/files/LogFile.h"
+#include "poll/files/PortPins.h"
+#include "poll/files/SettingsStore.h"
 
 #include <QEvent>
 #include <QFontDatabase>

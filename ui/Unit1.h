@@ -2,12 +2,12 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "CommDrv.h"
 #include "FormScale.h"
 #include "OuterFrame.h"
-#include "PollEngine.h"
-#include "WindowSession.h"
 #include "StatusLabels.h"
+#include "comm/CommDrv.h"
+#include "poll/session/PollEngine.h"
+#include "poll/session/WindowSession.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -4,8 +4,8 @@
 
 #include "LiveModel.h"
 #include "LiveStatus.h"
-#include "MeasurementTable.h"
-#include "SpectrumTable.h"
+#include "plot/MeasurementTable.h"
+#include "plot/SpectrumTable.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "Measurements.h"
 #include "ScopeScreen.h"
+#include "plot/Measurements.h"
 
 #include <QImage>
 #include <QStringList>

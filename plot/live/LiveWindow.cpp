@@ -8,12 +8,12 @@
 #include "LiveScreen.h"
 #include "LiveStatus.h"
 #include "LogFollower.h"
-#include "OutputFile.h"
-#include "SpectrumTable.h"
-#include "StopSignals.h"
-#include "WaveformPlot.h"
-#include "WaveformTable.h"
+#include "plot/OutputFile.h"
 #include "plot/PlotMessages.h"
+#include "plot/SpectrumTable.h"
+#include "plot/StopSignals.h"
+#include "plot/WaveformPlot.h"
+#include "plot/WaveformTable.h"
 
 #include <QApplication>
 #include <QFileDialog>

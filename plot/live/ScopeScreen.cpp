@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #include "ScopeScreen.h"
 
-#include "AxisSteps.h"
+#include "plot/AxisSteps.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

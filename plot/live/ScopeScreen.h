@@ -2,9 +2,9 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "SpectrumPlot.h"
-#include "Volts.h"
 #include "format/WaveformLog.h"
+#include "plot/SpectrumPlot.h"
+#include "plot/Volts.h"
 
 #include <QColor>
 #include <QFont>

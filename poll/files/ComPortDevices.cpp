@@ -3,7 +3,7 @@
 #include "ComPortDevices.h"
 
 #ifdef Q_OS_WIN
-#include "WinLine.h"
+#include "comm/WinLine.h"
 #endif
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "SerialDevices.h"
+#include "comm/SerialDevices.h"
 
 #include <QMap>
 #include <QString>

@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #include "LogFile.h"
 
-#include "IErrorReporter.h"
 #include "WholeFile.h"
+#include "poll/views/IErrorReporter.h"
 
 bool saveLog(QByteArrayView log, const QString& fileName, IErrorReporter& errors)
 {

@@ -2,9 +2,9 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "CommDrv.h"
 #include "PortPins.h"
-#include "SerialDevices.h"
+#include "comm/CommDrv.h"
+#include "comm/SerialDevices.h"
 
 #include <QString>
 #include <QStringList>

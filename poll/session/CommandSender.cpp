@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #include "CommandSender.h"
 
-#include "ICommandList.h"
 #include "PollSession.h"
+#include "poll/views/ICommandList.h"
 
 CommandSender::CommandSender(PollSession& session, ICommandList& list)
     : m_session(session)

@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #include "PollEngine.h"
 
-#include "CommDrv.h"
 #include "PollSession.h"
+#include "comm/CommDrv.h"
 
 #include <QTimer>
 

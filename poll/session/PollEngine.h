@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "PortSettings.h"
 #include "ReplyCapture.h"
+#include "comm/PortSettings.h"
 
 #include <QElapsedTimer>
 #include <QObject>

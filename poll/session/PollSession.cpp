@@ -2,10 +2,10 @@
 // Copyright the Velmorit authors
 #include "PollSession.h"
 
-#include "CommDrv.h"
-#include "ILog.h"
-#include "IStatusTexts.h"
+#include "comm/CommDrv.h"
 #include "format/LogForms.h"
+#include "poll/views/ILog.h"
+#include "poll/views/IStatusTexts.h"
 
 PollSession::PollSession(TCommPortDriver& driver, Clock clock, PollViews views)
     : m_driver(driver)

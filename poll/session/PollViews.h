@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "ISettingsStore.h"
-#include "PortLookup.h"
+#include "poll/files/ISettingsStore.h"
+#include "poll/files/PortLookup.h"
 
 #include <functional>
 #include <memory>

@@ -2,16 +2,16 @@
 // Copyright the Velmorit authors
 #include "PortSetup.h"
 
-#include "CommDrv.h"
-#include "IErrorReporter.h"
-#include "ILog.h"
-#include "IPortField.h"
-#include "ISettingsStore.h"
-#include "IStatusTexts.h"
 #include "PollViews.h"
-#include "PortLookup.h"
 #include "PortFieldSyntax.h"
-#include "StoredPort.h"
+#include "comm/CommDrv.h"
+#include "poll/files/ISettingsStore.h"
+#include "poll/files/PortLookup.h"
+#include "poll/files/StoredPort.h"
+#include "poll/views/IErrorReporter.h"
+#include "poll/views/ILog.h"
+#include "poll/views/IPortField.h"
+#include "poll/views/IStatusTexts.h"
 
 PortSetup::PortSetup(TCommPortDriver& driver, const PollViews& views, const SetActionViews& controls)
     : m_driver(driver)

@@ -3,11 +3,11 @@
 #include "ReplyCapture.h"
 
 #include "CaptureState.h"
-#include "IIndicator.h"
-#include "IStatusTexts.h"
 #include "PollViews.h"
 #include "ReplyRenderer.h"
 #include "ReplyShape.h"
+#include "poll/views/IIndicator.h"
+#include "poll/views/IStatusTexts.h"
 
 #include <algorithm>
 

@@ -2,13 +2,13 @@
 // Copyright the Velmorit authors
 #include "ReplyRenderer.h"
 
-#include "IIndicator.h"
-#include "ILog.h"
-#include "IStatusTexts.h"
-#include "format/LogForms.h"
 #include "PollViews.h"
 #include "ReplyShape.h"
 #include "TimeStamper.h"
+#include "format/LogForms.h"
+#include "poll/views/IIndicator.h"
+#include "poll/views/ILog.h"
+#include "poll/views/IStatusTexts.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // Copyright the Velmorit authors
 #include "WindowSession.h"
 
-#include "CommandListFile.h"
-#include "ICommandList.h"
-#include "IErrorReporter.h"
+#include "poll/files/CommandListFile.h"
+#include "poll/views/ICommandList.h"
+#include "poll/views/IErrorReporter.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CaptureOptions.h"
-#include "CaptureRounds.h"
-#include "CommDrv.h"
-#include "CommandCombo.h"
-#include "FormRig.h"
-#include "Instrument.h"
-#include "LineLockFixture.h"
-#include "LogText.h"
-#include "PortChoice.h"
-#include "PollRig.h"
-#include "Progress.h"
-#include "SimProcess.h"
-#include "StreamLog.h"
+#include "capture/CaptureOptions.h"
+#include "capture/CaptureRounds.h"
+#include "capture/PortChoice.h"
+#include "capture/Progress.h"
+#include "capture/StreamLog.h"
+#include "comm/CommDrv.h"
+#include "poll/text/LogText.h"
+#include "sim/Instrument.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/support/LineLockFixture.h"
+#include "tests/support/PollRig.h"
+#include "tests/ui/FormRig.h"
+#include "ui/CommandCombo.h"
 
 #include <QLineEdit>
 #include <QDir>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CommDrv.h"
-#include "FileAccess.h"
-#include "OnlyCom1.h"
-#include "LineLockFixture.h"
-#include "ProcessCpu.h"
-#include "TestEnv.h"
-#include "Pty.h"
+#include "comm/CommDrv.h"
+#include "tests/support/FileAccess.h"
+#include "tests/support/LineLockFixture.h"
+#include "tests/support/OnlyCom1.h"
+#include "tests/support/ProcessCpu.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "AsOrdinaryUser.h"
-#include "LineLockFixture.h"
-#include "LineLocks.h"
-#include "Pty.h"
+#include "comm/LineLocks.h"
+#include "tests/support/AsOrdinaryUser.h"
+#include "tests/support/LineLockFixture.h"
+#include "tests/support/Pty.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "WinLine.h"
+#include "comm/WinLine.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #include "format/LogForms.h"
 #include "format/WaveformBlock.h"
-#include "TimeStamper.h"
+#include "poll/session/TimeStamper.h"
 
 #include <QTest>
 

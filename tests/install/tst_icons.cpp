@@ -4,7 +4,7 @@
 // pixel one is that drawing, pixel for pixel, and each larger one repeats
 // every pixel as a square, with no smoothing that would add colours.
 
-#include "AppIcon.h"
+#include "ui/AppIcon.h"
 
 #include <QImage>
 #include <QtTest>

@@ -3,11 +3,11 @@
 // The figures of a block, its spectrum and its volts, as pure functions.
 // Every expected value is computed here from the figure's definition.
 
-#include "Measurements.h"
-#include "PollRig.h"
-#include "Spectrum.h"
-#include "Volts.h"
 #include "format/WaveformLog.h"
+#include "plot/Measurements.h"
+#include "plot/Spectrum.h"
+#include "plot/Volts.h"
+#include "tests/support/PollRig.h"
 
 #include <QTest>
 

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "AxisSteps.h"
-#include "FileAccess.h"
-#include "SpectrumTable.h"
-#include "LiveFeed.h"
-#include "LiveModel.h"
-#include "LiveScreen.h"
-#include "plot/live/LiveStatus.h"
-#include "LiveWindow.h"
-#include "LogFollower.h"
-#include "PollRig.h"
-#include "TestEnv.h"
 #include "format/WaveformLog.h"
+#include "plot/AxisSteps.h"
+#include "plot/live/LiveFeed.h"
+#include "plot/live/LiveModel.h"
+#include "plot/live/LiveScreen.h"
+#include "plot/live/LiveStatus.h"
+#include "plot/live/LiveWindow.h"
+#include "plot/live/LogFollower.h"
+#include "plot/SpectrumTable.h"
+#include "tests/support/FileAccess.h"
+#include "tests/support/PollRig.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

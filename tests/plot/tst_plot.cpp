@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "BlockList.h"
-#include "PanelFrame.h"
-#include "PollRig.h"
-#include "TestEnv.h"
 #include "format/WaveformLog.h"
-#include "WaveformPlot.h"
-#include "WaveformTable.h"
+#include "plot/BlockList.h"
+#include "plot/PanelFrame.h"
+#include "plot/WaveformPlot.h"
+#include "plot/WaveformTable.h"
+#include "tests/support/PollRig.h"
+#include "tests/support/TestEnv.h"
 
 #include <QBuffer>
 #include <QDir>

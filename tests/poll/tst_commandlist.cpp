@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CommandListFile.h"
-#include "FileAccess.h"
-#include "PollRig.h"
-#include "Pty.h"
-#include "TestEnv.h"
+#include "poll/files/CommandListFile.h"
+#include "tests/support/FileAccess.h"
+#include "tests/support/PollRig.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

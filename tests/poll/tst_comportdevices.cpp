@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "PortLookup.h"
-#include "ComPortDevices.h"
-#include "TestEnv.h"
+#include "poll/files/ComPortDevices.h"
+#include "poll/files/PortLookup.h"
+#include "tests/support/TestEnv.h"
 
 #include <QTemporaryDir>
 #include <QTest>

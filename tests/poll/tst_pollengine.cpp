@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CommDrv.h"
-#include "OnlyCom1.h"
-#include "PollEngine.h"
-#include "PollFakes.h"
-#include "PollSession.h"
-#include "Pty.h"
+#include "comm/CommDrv.h"
+#include "poll/session/PollEngine.h"
+#include "poll/session/PollSession.h"
+#include "tests/support/OnlyCom1.h"
+#include "tests/support/PollFakes.h"
+#include "tests/support/Pty.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

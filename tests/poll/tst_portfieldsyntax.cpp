@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "PortFieldSyntax.h"
+#include "poll/session/PortFieldSyntax.h"
 
 #include <QTest>
 

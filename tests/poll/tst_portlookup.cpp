@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "AsOrdinaryUser.h"
-#include "CommDrv.h"
-#include "LineLockFixture.h"
-#include "PortLookup.h"
-#include "Pty.h"
+#include "comm/CommDrv.h"
+#include "poll/files/PortLookup.h"
+#include "tests/support/AsOrdinaryUser.h"
+#include "tests/support/LineLockFixture.h"
+#include "tests/support/Pty.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "PortPins.h"
-#include "TestEnv.h"
+#include "poll/files/PortPins.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CommDrv.h"
-#include "FileAccess.h"
-#include "PollRig.h"
-#include "PortPins.h"
-#include "Pty.h"
-#include "SettingsStore.h"
-#include "TestEnv.h"
+#include "comm/CommDrv.h"
+#include "poll/files/PortPins.h"
+#include "poll/files/SettingsStore.h"
+#include "tests/support/FileAccess.h"
+#include "tests/support/PollRig.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QSettings>

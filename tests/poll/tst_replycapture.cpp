@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "PollRig.h"
-#include "ReplyShape.h"
+#include "poll/session/ReplyShape.h"
+#include "tests/support/PollRig.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "format/LogForms.h"
-#include "PollRig.h"
+#include "tests/support/PollRig.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "FileAccess.h"
-#include "SettingsStore.h"
-#include "TestEnv.h"
+#include "poll/files/SettingsStore.h"
+#include "tests/support/FileAccess.h"
+#include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QTest>

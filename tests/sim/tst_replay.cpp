@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CommDrv.h"
-#include "Instrument.h"
-#include "OnlyCom1.h"
-#include "PollRig.h"
-#include "RecordedLog.h"
-#include "Replay.h"
 #include "SimProcess.h"
-#include "TestEnv.h"
+#include "comm/CommDrv.h"
+#include "sim/Instrument.h"
+#include "sim/replay/RecordedLog.h"
+#include "sim/replay/Replay.h"
+#include "tests/support/OnlyCom1.h"
+#include "tests/support/PollRig.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>

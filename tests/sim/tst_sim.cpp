@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CommDrv.h"
-#include "Instrument.h"
-#include "OnlyCom1.h"
-#include "Pty.h"
-#include "ReplyQueue.h"
 #include "SimProcess.h"
-#include "TestEnv.h"
+#include "comm/CommDrv.h"
+#include "sim/Instrument.h"
+#include "sim/ReplyQueue.h"
+#include "tests/support/OnlyCom1.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "SerialDevices.h"
+#include "comm/SerialDevices.h"
 
 // A driver's resolver for tests below the program's own numbering: COM1
 // leads to `device`, no other index to anything.

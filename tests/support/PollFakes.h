@@ -4,13 +4,13 @@
 
 // In-memory stand-ins for the window's parts, for testing the logic alone.
 
-#include "IErrorReporter.h"
-#include "ICommandList.h"
-#include "IIndicator.h"
-#include "ILog.h"
-#include "IPortField.h"
-#include "IStatusTexts.h"
-#include "LogText.h"
+#include "poll/text/LogText.h"
+#include "poll/views/ICommandList.h"
+#include "poll/views/IErrorReporter.h"
+#include "poll/views/IIndicator.h"
+#include "poll/views/ILog.h"
+#include "poll/views/IPortField.h"
+#include "poll/views/IStatusTexts.h"
 
 #include <QByteArray>
 #include <QList>

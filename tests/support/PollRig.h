@@ -6,9 +6,9 @@
 // stands still, a driver with no port open, and no settings or pins of
 // the user's (each test that needs them gives its own).
 
-#include "CommDrv.h"
 #include "PollFakes.h"
-#include "WindowSession.h"
+#include "comm/CommDrv.h"
+#include "poll/session/WindowSession.h"
 
 #include <QByteArray>
 #include <QDateTime>

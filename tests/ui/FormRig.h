@@ -6,11 +6,11 @@
 // configuration and working folder, with failures collected instead of
 // shown in boxes.
 
-#include "LogMemo.h"
-#include "PollFakes.h"
-#include "Pty.h"
-#include "TestEnv.h"
-#include "Unit1.h"
+#include "tests/support/PollFakes.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestEnv.h"
+#include "ui/LogMemo.h"
+#include "ui/Unit1.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CommandCombo.h"
 #include "FormRig.h"
-#include "Instrument.h"
-#include "PollRig.h"
-#include "SimProcess.h"
+#include "sim/Instrument.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/support/PollRig.h"
+#include "ui/CommandCombo.h"
 
 #include <QPushButton>
 

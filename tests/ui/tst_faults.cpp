@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CaptionLabel.h"
-#include "CommandCombo.h"
-#include "FileAccess.h"
 #include "FormRig.h"
-#include "Instrument.h"
-#include "LineLockFixture.h"
-#include "LogText.h"
-#include "OnlyCom1.h"
-#include "ProcessCpu.h"
+#include "poll/text/LogText.h"
+#include "sim/Instrument.h"
+#include "tests/support/FileAccess.h"
+#include "tests/support/LineLockFixture.h"
+#include "tests/support/OnlyCom1.h"
+#include "tests/support/ProcessCpu.h"
+#include "ui/CaptionLabel.h"
+#include "ui/CommandCombo.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "CaptionLabel.h"
-#include "CommandCombo.h"
-#include "FileAccess.h"
 #include "FormRig.h"
 #include "format/LogForms.h"
-#include "PollRig.h"
-#include "SettingsStore.h"
-#include "ShapeIndicator.h"
+#include "poll/files/SettingsStore.h"
+#include "tests/support/FileAccess.h"
+#include "tests/support/PollRig.h"
+#include "ui/CaptionLabel.h"
+#include "ui/CommandCombo.h"
+#include "ui/ShapeIndicator.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

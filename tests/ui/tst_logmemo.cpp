@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "LogCodec.h"
-#include "LogMemo.h"
-#include "LogText.h"
+#include "poll/text/LogText.h"
+#include "ui/LogCodec.h"
+#include "ui/LogMemo.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "Pty.h"
-#include "TestEnv.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "AppIcon.h"
-#include "CaptionLabel.h"
-#include "CommandCombo.h"
-#include "FormScale.h"
-#include "ShapeIndicator.h"
+#include "ui/AppIcon.h"
+#include "ui/CaptionLabel.h"
+#include "ui/CommandCombo.h"
+#include "ui/FormScale.h"
+#include "ui/ShapeIndicator.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
