@@ -7,12 +7,21 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
 namespace {
 
 namespace say = capturemessages;
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 QString speedList()
 {
@@ -43,7 +52,7 @@ bool sameFile(int fd, const QString& path)
 
 } // namespace
 
-CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
+CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments, bool standardInputOpen)
 {
     CaptureCommandLine line;
     QCommandLineParser parser;
@@ -175,6 +184,17 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments)
         const bool standardInput = name == QLatin1String("-");
         QFile file(standardInput ? QString() : name);
         const QString shownName = standardInput ? QStringLiteral("standard input") : name;
+        // Its place is held by another descriptor, which is not to be read.
+        if (standardInput && !standardInputOpen) {
+            line.error = say::unreadableCommands(shownName, systemReason(EBADF));
+            return line;
+        }
+        // Qt has words of its own for a folder; the system's are the ones
+        // this program gives for every other file.
+        if (!standardInput && QFileInfo(name).isDir()) {
+            line.error = say::unreadableCommands(shownName, systemReason(EISDIR));
+            return line;
+        }
         const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
         const QByteArray bytes = opened ? file.readAll() : QByteArray();
         if (!opened || file.error() != QFileDevice::NoError) {

@@ -42,5 +42,6 @@ struct CaptureCommandLine {
 // `arguments` as the program got them, its own name first, each byte of
 // them one Latin-1 character: commands go out byte for byte, as typed, and
 // file names come back to the system's own bytes. The commands file, if
-// any, is read here.
-CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments);
+// any, is read here; `-` names standard input, which the program found
+// closed at its start when `standardInputOpen` is false.
+CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments, bool standardInputOpen = true);

@@ -59,6 +59,24 @@ void installStopSignals()
     }
 }
 
+bool isOpen(int fd)
+{
+    return !(::fcntl(fd, F_GETFD) == -1 && errno == EBADF);
+}
+
+// Opens /dev/null as `fd`, a closed descriptor.
+bool heldWithNull(int fd, int flags)
+{
+    const int null = ::open("/dev/null", flags);
+    if (null < 0)
+        return false;
+    if (null == fd)
+        return true;
+    const bool held = ::dup2(null, fd) == fd;
+    ::close(null);
+    return held;
+}
+
 // Writes `text` whole to standard output; false, with the reason said,
 // when it cannot.
 bool writtenOut(const QByteArray& text, bool standardOutputOpen)
@@ -85,11 +103,15 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     // A file size limit too: the write then fails with its reason.
     std::signal(SIGXFSZ, SIG_IGN);
-    // With standard output closed, the next file opened would take its
-    // place and get the log: hold the place with /dev/null, and say so
-    // below if the log was to go there.
-    const bool standardOutputOpen = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
-    if (!standardOutputOpen && ::open("/dev/null", O_WRONLY) != STDOUT_FILENO)
+    // With standard input or output closed, the next file opened would
+    // take its place, to be read as the commands or to get the log: hold
+    // the places with /dev/null, and say so below if the commands were to
+    // come from there or the log to go there.
+    const bool standardInputOpen = isOpen(STDIN_FILENO);
+    const bool standardOutputOpen = isOpen(STDOUT_FILENO);
+    if (!standardInputOpen && !heldWithNull(STDIN_FILENO, O_RDONLY))
+        return RunReport::kUsage;
+    if (!standardOutputOpen && !heldWithNull(STDOUT_FILENO, O_WRONLY))
         return RunReport::kOutputFailed;
     // Qt's own event loop rather than GLib's: lighter on each of the many
     // wake-ups of the poll and the quiet-period ticks, and a program
@@ -105,7 +127,7 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLatin1(argv[i]);
-    const CaptureCommandLine line = parseCaptureCommandLine(arguments);
+    const CaptureCommandLine line = parseCaptureCommandLine(arguments, standardInputOpen);
     // An answer that did not reach its reader is a usage failure, as in
     // the other programs; a listing that did not is output that failed.
     if (line.helpRequested)

@@ -239,6 +239,11 @@ void TestCaptureTool::commandLine_data()
                                          << Commands{};
     QTest::newRow("unreadable commands file") << QStringList{"-c", "missing.txt", "x"} << QByteArray()
                                               << "cannot read the commands file missing.txt" << Commands{};
+    // The system's words, as for every other file that cannot be read.
+    QTest::newRow("a folder as the commands file")
+        << QStringList{"-c", "sub", "x"} << QByteArray()
+        << QStringLiteral("cannot read the commands file sub: %1").arg(QString::fromLocal8Bit(std::strerror(EISDIR)))
+        << Commands{};
     QTest::newRow("a speed not in the table")
         << QStringList{"-b", "9601", "x"} << QByteArray()
         << "9601 is not a speed of the line; use one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, "
@@ -636,6 +641,11 @@ void TestCaptureTool::exitStatuses_data()
     QTest::newRow("an empty port") << "empty port" << 1 << "velmorit-capture: --port takes";
     QTest::newRow("the log over the commands file")
         << "log over commands" << 1 << "velmorit-capture: the log would replace the commands file cmds.txt";
+    // Not read from whatever descriptor took its place.
+    QTest::newRow("commands from a closed standard input")
+        << "closed input" << 1
+        << QStringLiteral("velmorit-capture: cannot read the commands file standard input: %1 (see --help)\n")
+               .arg(QString::fromLocal8Bit(std::strerror(EBADF)));
     QTest::newRow("no port of that name") << "bad port" << 1 << "velmorit-capture: \"COM1\" is not a port";
     QTest::newRow("port pinned to no device") << "pinned to none" << 2
                                               << "velmorit-capture: COM5: no such device (pinned to none in ";
@@ -671,6 +681,8 @@ void TestCaptureTool::exitStatuses()
     } else if (fault == "log over commands") {
         QVERIFY(writeFileBytes("cmds.txt", "*idn?\n"));
         arguments << "-c" << "cmds.txt" << "-o" << "cmds.txt";
+    } else if (fault == "closed input") {
+        arguments << "-c" << "-";
     } else if (fault == "bad port") {
         arguments = QStringList{"-p", "COM1"};
     } else if (fault == "pinned to none") {
@@ -702,6 +714,8 @@ void TestCaptureTool::exitStatuses()
     arguments << ":what?";
 
     QProcess process;
+    if (fault == "closed input")
+        process.setChildProcessModifier([] { ::close(STDIN_FILENO); });
     if (otherUser)
         startCapture(process, env, asOtherUser(arguments), kSetpriv);
     else
@@ -1397,6 +1411,10 @@ void TestCaptureTool::standardOutputThatTakesNothing_data()
     const QList<std::pair<const char*, int>> options{{"--help", 1}, {"--version", 1}, {"--list-ports", 4}};
     for (const auto& [option, status] : options) {
         QTest::addRow("%s, standard output closed", option) << option << "closed" << status << cannot + "it is closed\n";
+        // Standard input closed as well: the descriptor taken to hold
+        // standard output's place is not standard input's.
+        QTest::addRow("%s, standard input and output closed", option)
+            << option << "both closed" << status << cannot + "it is closed\n";
         QTest::addRow("%s to a full device", option) << option << "full" << status
                                                      << cannot + std::strerror(ENOSPC) + '\n';
         // `| true`, the reader gone before the first write: not a death by
@@ -1416,6 +1434,11 @@ void TestCaptureTool::standardOutputThatTakesNothing()
     QProcess program;
     if (output == "closed") {
         program.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    } else if (output == "both closed") {
+        program.setChildProcessModifier([] {
+            ::close(STDIN_FILENO);
+            ::close(STDOUT_FILENO);
+        });
     } else if (output == "full") {
         program.setStandardOutputFile(QStringLiteral("/dev/full"));
     } else {
