@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,10 +43,12 @@ std::optional<QString> writeThrough(const QString& fileName, QByteArrayView byte
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return cannotCreate;
-    // Once a reader is there, the bytes go out at its pace. A reader that
-    // goes away makes the write fail with EPIPE; its SIGPIPE would end the
-    // window, so it is held for the write and taken back after.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Once a reader is there, the bytes go out at its pace, but a reader
+    // that stops taking them for kStallMs fails the save rather than hold
+    // the window for good. A reader that goes away makes the write fail with
+    // EPIPE; its SIGPIPE would end the window, so it is held for the write
+    // and taken back after.
+    constexpr int kStallMs = 2000;
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
@@ -59,6 +62,16 @@ std::optional<QString> writeThrough(const QString& fileName, QByteArrayView byte
         const ssize_t n = ::write(fd, bytes.data() + done, std::size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd room{fd, POLLOUT, 0};
+            int ready = 0;
+            do
+                ready = ::poll(&room, 1, kStallMs);
+            while (ready < 0 && errno == EINTR);
+            if (ready <= 0)
+                break;
+            continue;
+        }
         if (n <= 0)
             break;
         done += n;

@@ -129,19 +129,24 @@ private:
 
 // Reads a FIFO on a thread of its own while the window writes it, so that
 // a log larger than the pipe goes through; opened before the save, so the
-// save finds a reader. With `leave`, it closes its end once the pipe is
-// full, as a reader that stopped would.
+// save finds a reader. One that leaves closes its end once the pipe is
+// full; one that stops keeps it open, reading nothing, until released.
 class FifoReader {
 public:
-    FifoReader(const QString& path, bool leave)
+    enum class Mode { Reads, Leaves, Stops };
+
+    FifoReader(const QString& path, Mode mode)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
-        , m_leave(leave)
+        , m_mode(mode)
     {
         if (m_fd >= 0)
             m_thread = std::thread([this] { run(); });
     }
     ~FifoReader() { finish(); }
     bool opened() const { return m_fd >= 0; }
+
+    // Closes a stopped reader's end from another thread.
+    void release() { m_writerDone = true; }
 
     // What came, once the writer is done: the rest is read up to the end.
     QByteArray finish()
@@ -160,10 +165,10 @@ private:
         for (;;) {
             pollfd ready{m_fd, POLLIN, 0};
             ::poll(&ready, 1, 20);
-            if (m_leave) {
+            if (m_mode != Mode::Reads) {
                 int queued = 0;
                 ::ioctl(m_fd, FIONREAD, &queued);
-                if (queued >= pipeSize || m_writerDone) {
+                if ((m_mode == Mode::Leaves && queued >= pipeSize) || m_writerDone) {
                     ::close(m_fd);
                     return;
                 }
@@ -179,7 +184,7 @@ private:
     }
 
     int m_fd;
-    bool m_leave;
+    Mode m_mode;
     std::atomic<bool> m_writerDone{false};
     QByteArray m_received;
     std::thread m_thread;
@@ -375,6 +380,8 @@ void TestFaults::saveThroughFifo_data()
     QTest::newRow("nobody reading") << "none" << false << "Cannot create file scope.csv";
     // Nor end on the SIGPIPE of a reader that went away.
     QTest::newRow("the reader leaves") << "leaves" << false << "Stream write error";
+    // Nor wait for good on a reader that keeps its end and reads no more.
+    QTest::newRow("the reader stops") << "stops" << false << "Stream write error";
 }
 
 // A FIFO named scope.csv is written through, as cp writes one, never
@@ -399,19 +406,27 @@ void TestFaults::saveThroughFifo()
         QVERIFY(QFile::link(fifo, "scope.csv"));
     std::optional<FifoReader> fifoReader;
     if (reader != "none") {
-        fifoReader.emplace(fifo, reader == "leaves");
+        fifoReader.emplace(fifo, reader == "leaves"  ? FifoReader::Mode::Leaves
+                                 : reader == "stops" ? FifoReader::Mode::Stops
+                                                     : FifoReader::Mode::Reads);
         QVERIFY(fifoReader->opened());
     }
 
-    // A window waiting for a reader would hold the test for good: a reader
-    // that comes after ten seconds releases it, and the rows then fail.
+    // A window waiting for a reader would hold the test for good: after ten
+    // seconds a reader that comes, or the stopped reader let go, releases
+    // it, and the row fails.
     std::mutex saving;
     std::condition_variable saved;
     bool done = false;
+    std::atomic<bool> heldUp{false};
     std::thread watchdog([&] {
         std::unique_lock lock(saving);
-        if (!saved.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+        if (!saved.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+            heldUp = true;
             ::close(::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            if (fifoReader)
+                fifoReader->release();
+        }
     });
     QTest::mouseClick(rig.child("save"), Qt::LeftButton);
     {
@@ -420,6 +435,7 @@ void TestFaults::saveThroughFifo()
     }
     saved.notify_one();
     watchdog.join();
+    QVERIFY2(!heldUp, "the save waited for the reader");
     const QByteArray received = fifoReader ? fifoReader->finish() : QByteArray();
     QCOMPARE(rig.errors.messages, message.isEmpty() ? QStringList() : QStringList{message});
     if (reader == "reads")
