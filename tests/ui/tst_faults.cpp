@@ -19,12 +19,19 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <csignal>
 #include <random>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -119,6 +126,70 @@ private:
     int m_saved = -1;
 };
 
+
+// Reads a FIFO on a thread of its own while the window writes it, so that
+// a log larger than the pipe goes through; opened before the save, so the
+// save finds a reader. One that leaves closes its end once the pipe is
+// full; one that stops keeps it open, reading nothing, until released.
+class FifoReader {
+public:
+    enum class Mode { Reads, Leaves, Stops };
+
+    FifoReader(const QString& path, Mode mode)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+        , m_mode(mode)
+    {
+        if (m_fd >= 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~FifoReader() { finish(); }
+    bool opened() const { return m_fd >= 0; }
+
+    // Closes a stopped reader's end from another thread.
+    void release() { m_writerDone = true; }
+
+    // What came, once the writer is done: the rest is read up to the end.
+    QByteArray finish()
+    {
+        m_writerDone = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_received;
+    }
+
+private:
+    void run()
+    {
+        const int pipeSize = ::fcntl(m_fd, F_GETPIPE_SZ);
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{m_fd, POLLIN, 0};
+            ::poll(&ready, 1, 20);
+            if (m_mode != Mode::Reads) {
+                int queued = 0;
+                ::ioctl(m_fd, FIONREAD, &queued);
+                if ((m_mode == Mode::Leaves && queued >= pipeSize) || m_writerDone) {
+                    ::close(m_fd);
+                    return;
+                }
+                continue;
+            }
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n > 0)
+                m_received.append(buffer, n);
+            else if (n == 0 && m_writerDone)
+                break;
+        }
+        ::close(m_fd);
+    }
+
+    int m_fd;
+    Mode m_mode;
+    std::atomic<bool> m_writerDone{false};
+    QByteArray m_received;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestFaults : public QObject {
@@ -131,6 +202,8 @@ private slots:
     void randomReplies();
     void saveFaults_data();
     void saveFaults();
+    void saveThroughFifo_data();
+    void saveThroughFifo();
     void damagedSettingsFile();
     void connectionFailuresExplained_data();
     void connectionFailuresExplained();
@@ -294,6 +367,85 @@ void TestFaults::saveFaults()
     // Nothing half-written is left beside it.
     QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden),
              fault == "read-only folder, no file" ? QStringList() : QStringList{"scope.csv"});
+}
+
+void TestFaults::saveThroughFifo_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a reader") << "reads" << false << "";
+    QTest::newRow("a link to it, a reader") << "reads" << true << "";
+    // The window must not wait in open() for a reader that never comes.
+    QTest::newRow("nobody reading") << "none" << false << "Cannot create file scope.csv";
+    // Nor end on the SIGPIPE of a reader that went away.
+    QTest::newRow("the reader leaves") << "leaves" << false << "Stream write error";
+    // Nor wait for good on a reader that keeps its end and reads no more.
+    QTest::newRow("the reader stops") << "stops" << false << "Stream write error";
+}
+
+// A FIFO named scope.csv is written through, as cp writes one, never
+// replaced by a file of the same name its reader would never see.
+void TestFaults::saveThroughFifo()
+{
+    QFETCH(QString, reader);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, message);
+    FormRig rig;
+    QVERIFY(rig.show());
+    // More than a pipe holds: three waveforms, about 130 kB.
+    for (int i = 0; i < 3; ++i) {
+        rig.com1.readAvailable();
+        send(rig, ":acq2:mem");
+        QVERIFY(rig.com1.write(QByteArray::fromStdString(sim::waveformBlock(2))));
+        QTRY_COMPARE(completions(rig), i + 1);
+    }
+    const QString fifo = throughLink ? "the-fifo" : "scope.csv";
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (throughLink)
+        QVERIFY(QFile::link(fifo, "scope.csv"));
+    std::optional<FifoReader> fifoReader;
+    if (reader != "none") {
+        fifoReader.emplace(fifo, reader == "leaves"  ? FifoReader::Mode::Leaves
+                                 : reader == "stops" ? FifoReader::Mode::Stops
+                                                     : FifoReader::Mode::Reads);
+        QVERIFY(fifoReader->opened());
+    }
+
+    // A window waiting for a reader would hold the test for good: after ten
+    // seconds a reader that comes, or the stopped reader let go, releases
+    // it, and the row fails.
+    std::mutex saving;
+    std::condition_variable saved;
+    bool done = false;
+    std::atomic<bool> heldUp{false};
+    std::thread watchdog([&] {
+        std::unique_lock lock(saving);
+        if (!saved.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+            heldUp = true;
+            ::close(::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            if (fifoReader)
+                fifoReader->release();
+        }
+    });
+    QTest::mouseClick(rig.child("save"), Qt::LeftButton);
+    {
+        const std::lock_guard lock(saving);
+        done = true;
+    }
+    saved.notify_one();
+    watchdog.join();
+    QVERIFY2(!heldUp, "the save waited for the reader");
+    const QByteArray received = fifoReader ? fifoReader->finish() : QByteArray();
+    QCOMPARE(rig.errors.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (reader == "reads")
+        QCOMPARE(received, rig.form->log().logText());
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QCOMPARE(QFileInfo("scope.csv").isSymLink(), throughLink);
+    QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList{"scope.csv"});
 }
 
 void TestFaults::damagedSettingsFile()
