@@ -51,6 +51,18 @@ int completions(const FormRig& rig)
     return int(rig.form->log().logText().count(kFormStamp));
 }
 
+// Something worth saving, more than a pipe holds: three waveforms, about
+// 130 kB. Check QTest::currentTestFailed() after it.
+void logThreeWaveforms(FormRig& rig)
+{
+    for (int i = 0; i < 3; ++i) {
+        rig.com1.readAvailable();
+        send(rig, ":acq2:mem");
+        QVERIFY(rig.com1.write(QByteArray::fromStdString(sim::waveformBlock(2))));
+        QTRY_COMPARE(completions(rig), i + 1);
+    }
+}
+
 // Limits the size of files this process may write, as a full disk would.
 class FileSizeLimit {
 public:
@@ -326,13 +338,9 @@ void TestFaults::saveFaults()
     QFETCH(QString, message);
     FormRig rig;
     QVERIFY(rig.show());
-    // Something worth saving: three waveforms, about 130 kB.
-    for (int i = 0; i < 3; ++i) {
-        rig.com1.readAvailable();
-        send(rig, ":acq2:mem");
-        QVERIFY(rig.com1.write(QByteArray::fromStdString(sim::waveformBlock(2))));
-        QTRY_COMPARE(completions(rig), i + 1);
-    }
+    logThreeWaveforms(rig);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray earlier = "the earlier session\r\n";
     if (fault == "folder")
         QVERIFY(QDir().mkdir("scope.csv"));
@@ -393,13 +401,9 @@ void TestFaults::saveThroughFifo()
     QFETCH(QString, message);
     FormRig rig;
     QVERIFY(rig.show());
-    // More than a pipe holds: three waveforms, about 130 kB.
-    for (int i = 0; i < 3; ++i) {
-        rig.com1.readAvailable();
-        send(rig, ":acq2:mem");
-        QVERIFY(rig.com1.write(QByteArray::fromStdString(sim::waveformBlock(2))));
-        QTRY_COMPARE(completions(rig), i + 1);
-    }
+    logThreeWaveforms(rig);
+    if (QTest::currentTestFailed())
+        return;
     const QString fifo = throughLink ? "the-fifo" : "scope.csv";
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     if (throughLink)
