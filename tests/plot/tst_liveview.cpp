@@ -1635,16 +1635,6 @@ void TestLiveView::windowExportsWhatIsShown()
     QCOMPARE(table, readFileBytes(work.filePath("batch.csv")));
 }
 
-// A display number nothing answers on.
-QString silentDisplay()
-{
-    for (int n = 97; n < 400; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            return QStringLiteral(":%1").arg(n);
-    }
-    return QStringLiteral(":399");
-}
-
 void TestLiveView::commandLineWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -1660,7 +1650,7 @@ void TestLiveView::commandLineWithoutADisplay_data()
     QTest::newRow("--show with no display") << QStringList{"--show"} << "" << false << 1 << "--show needs a display";
     QTest::newRow("--show with an unknown option") << QStringList{"--show", "--bogus"} << "" << false << 1
                                                    << "Unknown option 'bogus'";
-    const QString display = silentDisplay();
+    const QString display = silentXDisplay();
     QTest::newRow("--show on a display nobody answers")
         << QStringList{"--show", "scope.csv"} << display << false << 1
         << QStringLiteral("velmorit-plot: --show cannot connect to the display %1 (DISPLAY)\n").arg(display);
