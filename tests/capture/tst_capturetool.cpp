@@ -185,6 +185,7 @@ private slots:
     void estimatedRate_data();
     void estimatedRate();
     void sameLogAsTheWindow();
+    void logTheReadmeShows();
     void roundsAreSpaced_data();
     void roundsAreSpaced();
     void rounds_data();
@@ -452,6 +453,31 @@ void TestCaptureTool::sameLogAsTheWindow()
     // Both sides had the same number of stamps of the same form.
     QCOMPARE(captured.count("Polled At: "), 1 + 4);
     QCOMPARE(withoutStamps(captured).count("Polled At: <stamp>\r\n"), 1 + 4);
+}
+
+// The log the README shows near its top, time stamps aside, is what the
+// command it names writes.
+void TestCaptureTool::logTheReadmeShows()
+{
+    const QByteArray readme = readFileBytes(QStringLiteral(VELMORIT_README));
+    // The first fenced block that opens with a banner.
+    const qsizetype begin = readme.indexOf("```\n====");
+    QVERIFY(begin >= 0);
+    const qsizetype end = readme.indexOf("\n```", begin);
+    QVERIFY(end > begin);
+    QString shown = QString::fromUtf8(readme.mid(begin + 4, end + 1 - (begin + 4)));
+    shown.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    // An editor may have taken the stamp's closing blank.
+    static const QRegularExpression stamp(QStringLiteral("Polled At: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d ?\r\n"));
+    shown.replace(stamp, QStringLiteral("Polled At: <stamp>\r\n"));
+    QVERIFY(readme.contains("`velmorit-capture -p 1 '*idn?'`"));
+
+    SimProcess sim;
+    TestEnv env;
+    env.pinOnly({{"COM1", sim.device()}});
+    const Run run = capture(env, {"-p", "1", "*idn?"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromLatin1(withoutStamps(run.out)), shown);
 }
 
 void TestCaptureTool::roundsAreSpaced_data()

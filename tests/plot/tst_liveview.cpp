@@ -291,6 +291,7 @@ private slots:
     void screenKeepsOnlyWhatStillHolds();
     void screenDrawsEachColumnsExtremes_data();
     void screenDrawsEachColumnsExtremes();
+    void screenWrapsStatusLines_data();
     void screenWrapsStatusLines();
     void screenTimeAxis_data();
     void screenTimeAxis();
@@ -802,20 +803,48 @@ void TestLiveView::screenDrawsEachColumnsExtremes()
     QVERIFY(trace.size() <= 2 * area.width() + 4);
 }
 
+void TestLiveView::screenWrapsStatusLines_data()
+{
+    // A reason made long enough, in the font the screen draws with, for one
+    // part of it to be wider than the screen: "repeated" added to "opening"
+    // until then, and "closing" after it.
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<bool>("oneWord"); // only the repeated part must be that wide
+    QTest::newRow("wrapped at spaces") << "cannot write shown.png:" << " not written" << "" << false;
+    QTest::newRow("a path wider than the screen, wrapped inside")
+        << "cannot write /a" << "/folder" << "/shown.png: Read-only file system" << true;
+}
+
 void TestLiveView::screenWrapsStatusLines()
 {
+    QFETCH(QString, opening);
+    QFETCH(QString, repeated);
+    QFETCH(QString, closing);
+    QFETCH(bool, oneWord);
+    constexpr int kWidth = 600;
     LiveModel model;
     LiveStatus status(model, "scope.csv");
     LiveScreen screen(model, status);
-    screen.resize(600, 400);
+    screen.resize(kWidth, 400);
     QCOMPARE(screen.statusLines(), QStringList{"0 blocks read"});
     const QRect oneLine = screen.plotArea();
-    // A reason is never cut: the line wraps, and the grid makes room.
-    const QString reason = QStringLiteral("cannot write /a/long/path/to/a/folder/that/is/read/only/shown.png: "
-                                          "Read-only file system");
-    status.show(QString(20, 'x') + "   " + reason);
+
+    // Whatever the font, the text is wider than the screen.
     const QFontMetrics metrics(ScopeScreen::font());
-    QVERIFY(metrics.horizontalAdvance(screen.screen().statusLines.last()) > 600);
+    const QString lead = QString(20, 'x') + "   ";
+    QString grown;
+    const auto wide = [&] { return metrics.horizontalAdvance(oneWord ? grown : lead + opening + grown + closing) > kWidth; };
+    while (!wide() && grown.size() < 10000)
+        grown += repeated;
+    QVERIFY(wide());
+    const QString reason = opening + grown + closing;
+
+    // A reason is never cut: the line wraps, and the grid makes room for
+    // one line more at least.
+    status.show(lead + reason);
+    QVERIFY(screen.screen().statusLines.last().endsWith(reason));
     QVERIFY2(screen.plotArea().height() <= oneLine.height() - 2 * metrics.height(),
              qPrintable(QStringLiteral("%1 against %2").arg(screen.plotArea().height()).arg(oneLine.height())));
 }
@@ -1635,16 +1664,6 @@ void TestLiveView::windowExportsWhatIsShown()
     QCOMPARE(table, readFileBytes(work.filePath("batch.csv")));
 }
 
-// A display number nothing answers on.
-QString silentDisplay()
-{
-    for (int n = 97; n < 400; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            return QStringLiteral(":%1").arg(n);
-    }
-    return QStringLiteral(":399");
-}
-
 void TestLiveView::commandLineWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -1660,7 +1679,7 @@ void TestLiveView::commandLineWithoutADisplay_data()
     QTest::newRow("--show with no display") << QStringList{"--show"} << "" << false << 1 << "--show needs a display";
     QTest::newRow("--show with an unknown option") << QStringList{"--show", "--bogus"} << "" << false << 1
                                                    << "Unknown option 'bogus'";
-    const QString display = silentDisplay();
+    const QString display = silentXDisplay();
     QTest::newRow("--show on a display nobody answers")
         << QStringList{"--show", "scope.csv"} << display << false << 1
         << QStringLiteral("velmorit-plot: --show cannot connect to the display %1 (DISPLAY)\n").arg(display);
