@@ -158,6 +158,13 @@ std::pair<std::vector<std::int16_t>, int> shape(const QString& name)
         samples[2000] = -1;
         return {samples, 0};
     }
+    if (name == "small mean") {
+        // 8.16 V peak to peak at 1 V a division, and a mean of -0.0008 V:
+        // under a unit of its fourth figure, over half of one.
+        for (int i = 0; i < 4000; ++i)
+            samples[std::size_t(i)] = std::int16_t(i % 50 == 0 ? 101 : i % 50 < 25 ? 102 : -102);
+        return {samples, 50};
+    }
     if (name == "1 ms square") {
         // 400 samples of 2.5 µs, in single precision a hair under 1 ms.
         for (int i = 0; i < 4000; ++i)
@@ -1372,6 +1379,8 @@ void TestLiveView::windowShowsEachChannelsFigures_data()
     const std::uint32_t noTimeAxis = 0x7F800000u;  // "+Inf"
     QTest::newRow("sine and square") << "sine" << "square" << k2_5us << 0.2 << 5.0 << false << "";
     QTest::newRow("sine and square in volts") << "sine" << "square" << k2_5us << 0.2 << 5.0 << true << "";
+    QTest::newRow("a small mean beside a large peak to peak, in volts")
+        << "small mean" << "square" << k2_5us << 1.0 << 5.0 << true << "";
     QTest::newRow("flat and square") << "flat" << "square" << k2_5us << 0.0 << 0.0 << false << "";
     QTest::newRow("1 ms square and nearly flat") << "1 ms square" << "nearly flat" << k2_5us << 0.0 << 0.0 << false << "";
     QTest::newRow("no time axis") << "sine" << "square" << noTimeAxis << 0.0 << 0.0 << false << "";
