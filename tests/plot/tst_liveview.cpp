@@ -752,6 +752,8 @@ void TestLiveView::screenDrawsEachColumnsExtremes_data()
     QTest::addColumn<double>("viewEnd");
     QTest::newRow("whole block, several samples a column") << 0.0 << 1.0;
     QTest::newRow("zoomed, a sample every few columns") << 0.40 << 0.41;
+    // The edges fall between samples: the curve runs in from one outside.
+    QTest::newRow("zoomed, edges between samples") << 0.4001 << 0.4101;
 }
 
 void TestLiveView::screenDrawsEachColumnsExtremes()
@@ -807,6 +809,33 @@ void TestLiveView::screenDrawsEachColumnsExtremes()
     QVERIFY(checked > 30);
     // Never more than two points a column, whatever the samples.
     QVERIFY(trace.size() <= 2 * area.width() + 4);
+
+    // With fewer samples than columns the curve runs from sample to sample,
+    // and on to each edge of the area: there it stands where the line
+    // between the samples either side of the edge crosses it.
+    if (block.interval <= perPixel)
+        return;
+    for (const double edge : {axes.across.low, axes.across.high}) {
+        std::size_t after = 0;
+        while (after < block.samples.size() && block.indices[after] * block.interval < edge)
+            ++after;
+        QVERIFY(after > 0 && after < block.samples.size());
+        const double before = block.indices[after - 1] * block.interval;
+        const double next = block.indices[after] * block.interval;
+        const double value = block.samples[after - 1]
+            + (block.samples[after] - block.samples[after - 1]) * (edge - before) / (next - before);
+        const double x = axes.toX(area, edge);
+        std::optional<double> y;
+        for (qsizetype k = 1; k < trace.size() && !y; ++k) {
+            const QPointF a = trace[k - 1];
+            const QPointF b = trace[k];
+            if (a.x() < b.x() && a.x() <= x && x <= b.x())
+                y = a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x());
+        }
+        QVERIFY2(y.has_value(), qPrintable(QStringLiteral("the curve stops short of x = %1").arg(x)));
+        QVERIFY2(std::abs(*y - axes.toY(area, value)) < 1e-6,
+                 qPrintable(QStringLiteral("%1 against %2 at x = %3").arg(*y).arg(axes.toY(area, value)).arg(x)));
+    }
 }
 
 void TestLiveView::screenWrapsStatusLines()
