@@ -309,6 +309,8 @@ private slots:
     void windowCountsStepsAndFollows();
     void windowSavesWhatIsShown();
     void windowKeepsTheLogItFollows();
+    void windowStartsOverOnARewrite_data();
+    void windowStartsOverOnARewrite();
     void windowSaysWhatIsWrongWithTheLog_data();
     void windowSaysWhatIsWrongWithTheLog();
     void windowShowsEachChannelsFigures_data();
@@ -1370,6 +1372,46 @@ void TestLiveView::windowKeepsTheLogItFollows()
         QVERIFY2(call.at(0).toString().endsWith(" is the log itself; choose another output"), qPrintable(call.at(0).toString()));
     QCOMPARE(readFileBytes(path), log);
     QVERIFY(window.statusText().contains("link.csv is the log itself; choose another output"));
+}
+
+void TestLiveView::windowStartsOverOnARewrite_data()
+{
+    // A 4-block log copied over a 3-block one, in place (`cp`), the inode
+    // kept. Both start with the same block, and so the same first KiB, or
+    // the new one's first block is another; the old log's end falls inside
+    // the new one's last block, so that reading on from there would find no
+    // fourth block.
+    QTest::addColumn<bool>("sameStart");
+    QTest::newRow("its first KiB the same") << true;
+    QTest::newRow("its first bytes changed") << false;
+}
+
+void TestLiveView::windowStartsOverOnARewrite()
+{
+    QFETCH(bool, sameStart);
+    TestEnv env;
+    const QString path = QDir(env.workDir()).filePath("scope.csv");
+    const std::vector<std::int16_t> zeros(4000, 0);
+    const std::vector<std::int16_t> wide(4000, -1000);
+    const auto logOf = [](const std::vector<std::vector<std::int16_t>>& blocks) {
+        PollRig rig;
+        for (const auto& samples : blocks)
+            rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, samples));
+        return rig.log.text;
+    };
+    const QByteArray old = logOf({zeros, wide, wide});
+    const QByteArray rewritten = logOf({sameStart ? zeros : std::vector<std::int16_t>(4000, 1), zeros, zeros, zeros});
+    QCOMPARE(rewritten.left(1024) == old.left(1024), sameStart);
+    QVERIFY(rewritten.lastIndexOf(":acq1:mem") < old.size() && old.size() < rewritten.size());
+
+    QVERIFY(writeFileBytes(path, old));
+    LiveWindow window(std::make_unique<FileFollower>(path));
+    window.start();
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("velmorit-plot \u2014 scope.csv \u2014 3 blocks"));
+    QVERIFY(writeFileBytes(path, rewritten));
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("velmorit-plot \u2014 scope.csv \u2014 4 blocks"));
+    QCOMPARE(shownNumber(window.model()), 4);
+    QCOMPARE(shownAmplitudes(window.model()), QList<int>{0});
 }
 
 void TestLiveView::windowSaysWhatIsWrongWithTheLog_data()
