@@ -1010,7 +1010,8 @@ void TestCaptureTool::failedStartKeepsTheLog()
     QFETCH(int, status);
     TestEnv env;
     const QString log = env.workDir() + "/last-night.csv";
-    const QByteArray before = "the earlier log\r\n";
+    // Longer than the run's own log: replaced, it keeps no tail of it.
+    const QByteArray before = QByteArray("the earlier log\r\n").repeated(5000);
     if (earlier)
         QVERIFY(writeFileBytes(log, before));
     Pty line;
