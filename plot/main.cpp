@@ -123,6 +123,7 @@ public:
         , m_request(request)
         , m_measurements(request.unit)
         , m_spectra(request.window, request.unit)
+        , m_session(request.output)
         , m_pictures(request.output, request.format, request.perPage,
                      {request.product == Product::Spectra, request.window, request.unit})
     {
@@ -161,7 +162,7 @@ public:
     int count() const { return m_count; }
     // Why the run cannot go on (a block without its scale), once known.
     const QString& failure() const { return m_failure; }
-    const SigrokSession& session() const { return m_session; }
+    SigrokSession& session() { return m_session; }
     PagedPictures& pictures() { return m_pictures; }
 
     // Writes a table's output. Empty on success, otherwise what went wrong.
@@ -520,7 +521,7 @@ int main(int argc, char* argv[])
     if (session) {
         if (!out.session().error().isEmpty())
             return fail(out.session().error());
-        const QString error = out.session().save(output);
+        const QString error = out.session().finish();
         if (!error.isEmpty())
             return fail(error);
         std::fprintf(summary, "%s: %s in a sigrok session at %llu Hz\n", qPrintable(outputName), qPrintable(what),

@@ -8,10 +8,10 @@ VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 
 # What a fresh Debian 12 machine lacks to build and test the program.
 # help2man makes the man pages from the programs' --help; FFTW 3 makes
-# velmorit-plot's spectra and libzip its sigrok sessions; libxcb1-dev lets
+# velmorit-plot's spectra and zlib deflates its sigrok sessions; libxcb1-dev lets
 # the live view try the X display before Qt does.
 VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev help2man
-    libfftw3-dev libzip-dev libxcb1-dev)
+    libfftw3-dev zlib1g-dev libxcb1-dev)
 # What CPack needs beyond the build to make the Debian package: dpkg-shlibdeps
 # for the dependencies, and file, which CPack runs to find the programs;
 # and lintian, which checks the package.

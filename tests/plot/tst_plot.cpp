@@ -384,6 +384,8 @@ private slots:
     void targetsWrittenThrough();
     void failedWritesKeepTheOldFile_data();
     void failedWritesKeepTheOldFile();
+    void failedSessionKeepsTheOldFile_data();
+    void failedSessionKeepsTheOldFile();
     void noRuntimeFolderWarning_data();
     void noRuntimeFolderWarning();
     void helpForManPage();
@@ -1445,6 +1447,43 @@ void TestPlot::failedWritesKeepTheOldFile()
                           .arg(target, fullDisk ? QStringLiteral("No space left on device") : QStringLiteral("File too large")));
     QCOMPARE(readFileBytes(target), QByteArray("the old picture\n"));
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{output} + (fullDisk ? QStringList() : QStringList{"scope.csv"})));
+}
+
+// A session goes to its file as the blocks come: a block that fails the
+// run after others were written leaves the old file as it was, and nothing
+// beside it.
+void TestPlot::failedSessionKeepsTheOldFile_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("stderrText");
+    const std::uint32_t k1ms = 0x3A83126F;
+    QTest::newRow("a late block of another interval")
+        << logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                  {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())},
+                  {":acq2:mem", waveformBlock(k1ms, 2, {0, 0, 0}, rampWave())}})
+        << QStringList{"-o", "s.sr"} << "velmorit-plot: block 3 (interval 1.00000004749745E-0003 s";
+    QTest::newRow("a late block without its scale, in volts")
+        << logOf({{"*lrn?", ":ACQuire:MODe SAMPle;:CHANnel1:SCALe 2.000E-01;:TIMebase:SCALe 1.000E-03\n"},
+                  {":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                  {":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, rampWave())},
+                  {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())}})
+        << QStringList{"-o", "s.sr", "--volts"} << "velmorit-plot: scope.csv, line ";
+}
+
+void TestPlot::failedSessionKeepsTheOldFile()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stderrText);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", log));
+    QVERIFY(writeFileBytes("s.sr", "the old session\n"));
+    const PlotRun run = runPlot(env, arguments);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(stderrText), qPrintable(run.err));
+    QCOMPARE(readFileBytes("s.sr"), QByteArray("the old session\n"));
+    QCOMPARE(QDir().entryList(QDir::Files, QDir::Name), (QStringList{"s.sr", "scope.csv"}));
 }
 
 void TestPlot::noRuntimeFolderWarning_data()
