@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 #include "format/WaveformLog.h"
+#include "plot/PagedPictures.h"
 #include "plot/WaveformPlot.h"
 #include "sim/Instrument.h"
 #include "tests/support/PollRig.h"

@@ -99,6 +99,8 @@ if [[ " ${programs[*]} " == *" velmorit-plot "* ]]; then
     check velmorit-plot "" --blocks ""
     check velmorit-plot "flattop hann rect" --spectrum --window ""
     check velmorit-plot "flattop" --window f
+    check velmorit-plot "csv png sr svg" --format ""
+    check velmorit-plot "sr svg" --format s
 fi
 if [[ " ${programs[*]} " == *" velmorit-sim "* ]]; then
     check velmorit-sim "--replay --reply-gap" --re

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "format/WaveformLog.h"
+#include "plot/AxisSteps.h"
 #include "plot/BlockList.h"
+#include "plot/PagedPictures.h"
 #include "plot/PanelFrame.h"
 #include "plot/WaveformPlot.h"
 #include "plot/WaveformTable.h"
