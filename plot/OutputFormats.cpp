@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #include "OutputFormats.h"
 
+#include "LongWaveformTable.h"
 #include "MeasurementTable.h"
 #include "SigrokSession.h"
 #include "SpectrumTable.h"
@@ -91,8 +92,30 @@ private:
     MeasurementTable m_measurements;
 };
 
+// The waveforms' table in the long layout, a row a sample, written as the
+// blocks come (see LongWaveformTable).
+class LongTableWriter : public BlockWriter {
+public:
+    explicit LongTableWriter(const WriterSettings& s)
+        : m_table(s.path, s.unit)
+    {
+    }
+
+    void add(LoggedWaveform&& waveform) override { m_table.add(waveform); }
+    QString save() override { return m_table.finish(); }
+    QString summary(const QString& outputName, const QString& what) const override
+    {
+        return QStringLiteral("%1: %2 in a table").arg(outputName, what);
+    }
+
+private:
+    LongWaveformTable m_table;
+};
+
 std::unique_ptr<BlockWriter> table(const WriterSettings& settings)
 {
+    if (settings.layout == TableLayout::Long && settings.product == Product::Waveforms)
+        return std::make_unique<LongTableWriter>(settings);
     return std::make_unique<TableWriter>(settings);
 }
 

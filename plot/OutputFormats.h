@@ -22,6 +22,10 @@ enum class Product { Waveforms = 1, Spectra = 2, Measurements = 4 };
 // which nothing needs to ask for.
 QString productOption(Product product);
 
+// How a table of the waveforms lays out their samples (--layout): a
+// column pair a block, or a row a sample.
+enum class TableLayout { Wide, Long };
+
 // What a writer is asked to make.
 struct WriterSettings {
     QString path;  // "-" is standard output
@@ -29,6 +33,7 @@ struct WriterSettings {
     SampleUnit unit = SampleUnit::Counts;
     SpectrumWindow window = SpectrumWindow::Hann;
     int perPage = 1;
+    TableLayout layout = TableLayout::Wide;
 };
 
 // Takes the blocks as they are read, each with what its output needs (its

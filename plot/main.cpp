@@ -107,6 +107,7 @@ struct PlotRequest {
     SampleUnit unit = SampleUnit::Counts;
     std::optional<BlockList> selection;
     QString blocks;  // --blocks as given
+    TableLayout layout = TableLayout::Wide;
 
     bool fromStdin() const { return input == QLatin1String("-"); }
     bool toStdout() const { return output == QLatin1String("-"); }
@@ -231,10 +232,19 @@ struct PlotOptions {
                        ":CHANnel2:SCALe setting of a \"*lrn?\" reply logged before the block. The vertical position "
                        "(OFFSet) is not applied. A block with no scale before it fails the run (status 1)."));
 
+    const QCommandLineOption layoutOption = QCommandLineOption(
+        QStringLiteral("layout"),
+        QStringLiteral("How the waveforms' table lays out the samples, one of wide, long. wide: a row for each "
+                       "sample index, 0 to 3999, and a time and a value column for each block. long: a row for "
+                       "each sample that arrived, block after block, with the columns block, command, channel, "
+                       "polled_at, index, time_s (index * the block's interval, empty without one) and value (in "
+                       "counts, or volts with --volts), written as the blocks are read. Default: wide."),
+        QStringLiteral("layout"));
+
     std::vector<const QCommandLineOption*> batch() const
     {
         return {&outputOption, &formatOption, &blocksOption, &perPageOption, &measureOption, &spectrumOption,
-                &windowOption, &voltsOption};
+                &windowOption, &voltsOption, &layoutOption};
     }
 };
 
@@ -321,6 +331,15 @@ QString readRequest(const QCommandLineParser& parser, const PlotOptions& options
                              : &formatForOutput(output, request.product);
     if (!request.format->carries(request.product))
         return refusal(*request.format, request.product, asked ? parser.value(options.formatOption) : output, asked);
+    if (parser.isSet(options.layoutOption)) {
+        const QString layout = parser.value(options.layoutOption).toLower();
+        if (layout == QLatin1String("long"))
+            request.layout = TableLayout::Long;
+        else if (layout != QLatin1String("wide"))
+            return QStringLiteral("--layout \"%1\": expected wide or long").arg(parser.value(options.layoutOption));
+        if (request.product != Product::Waveforms || request.format->kind != OutputFormat::Kind::Table)
+            return QStringLiteral("--layout is for the waveforms' table (see --help)");
+    }
     // Either way the run writes there: nothing is done that could not be said.
     if (!stdoutOpen)
         return closedStandardOutputMessage();
@@ -365,7 +384,7 @@ int runRequest(const PlotRequest& request, std::unique_ptr<QCoreApplication>& ap
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     const std::unique_ptr<BlockWriter> writer = request.format->writer(
-        {request.output, request.product, request.unit, request.window, request.perPage});
+        {request.output, request.product, request.unit, request.window, request.perPage, request.layout});
     PlotOutput out(request, *writer);
     WaveformLogParser logParser(out);
     const QString readError = feedWaveformLog(file, logParser);
@@ -465,7 +484,7 @@ int main(int argc, char* argv[])
                                            QStringLiteral("Show the version."));
     parser.addOptions({helpOption, versionOption, options.outputOption, options.formatOption, options.blocksOption,
                        options.perPageOption, options.measureOption, options.spectrumOption, options.windowOption,
-                       options.voltsOption, options.showOption});
+                       options.voltsOption, options.layoutOption, options.showOption});
     parser.addPositionalArgument(
         QStringLiteral("log"),
         QStringLiteral("The saved log to read (default %1); - reads standard input.").arg(defaultLogName()),

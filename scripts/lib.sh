@@ -22,11 +22,11 @@ VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file lintian)
 # validators of the desktop entry and the metainfo, groff for the man pages,
 # what makes and checks the package, and bash-completion, whose helpers the
 # shell completion uses; Debian's numpy, which reads velmorit-plot's tables
-# and computes their figures its own way; sigrok-cli, which reads its
-# sessions back.
+# and computes their figures its own way, and pandas, which reads the long
+# table; sigrok-cli, which reads its sessions back.
 VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
     desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion python3-numpy
-    sigrok-cli)
+    python3-pandas sigrok-cli)
 # Fonts close to the ones the window was designed with.
 VELMORIT_RUN_PACKAGES=(fonts-liberation2)
 
