@@ -101,6 +101,7 @@ if [[ " ${programs[*]} " == *" velmorit-plot "* ]]; then
     check velmorit-plot "flattop" --window f
     check velmorit-plot "csv png sr svg" --format ""
     check velmorit-plot "sr svg" --format s
+    check velmorit-plot "long wide" --layout ""
 fi
 if [[ " ${programs[*]} " == *" velmorit-sim "* ]]; then
     check velmorit-sim "--replay --reply-gap" --re
