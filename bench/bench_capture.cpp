@@ -19,59 +19,7 @@
 
 #include <csignal>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
-
-struct ChildCost {
-    double cpuSeconds = 0;
-    // Voluntary context switches: each is a wait the program woke from.
-    long wakeUps = 0;
-    long maxResidentKiB = 0;
-    int status = -1;
-};
-
-// Starts a program; 0 when it cannot be started.
-pid_t spawnChild(const QStringList& command)
-{
-    std::vector<QByteArray> arguments;
-    for (const QString& argument : command)
-        arguments.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return 0;
-    return pid;
-}
-
-// Waits for a program started by spawnChild to end, and tells what it cost.
-ChildCost waitChild(pid_t pid)
-{
-    ChildCost cost;
-    int status = 0;
-    rusage usage{};
-    if (pid <= 0 || ::wait4(pid, &status, 0, &usage) != pid)
-        return cost;
-    cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    cost.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    cost.wakeUps = usage.ru_nvcsw;
-    cost.maxResidentKiB = usage.ru_maxrss;
-    return cost;
-}
-
-// Runs a program to its end and tells what it cost.
-ChildCost runChild(const QStringList& command)
-{
-    return waitChild(spawnChild(command));
-}
 
 // The voluntary context switches of all threads of a running process so
 // far, from /proc/PID/task/*/status.
@@ -90,11 +38,14 @@ long wakeUpsSoFar(pid_t pid)
     return total;
 }
 
-ChildCost capture(const QString& device, int rounds, const QString& out)
+// `baud`: the line's speed, for a simulator that sends at it.
+ChildCost capture(const QString& device, int rounds, const QString& out, int baud = 0)
 {
-    return runChild({QStringLiteral(VELMORIT_CAPTURE_BINARY), QStringLiteral("-q"), QStringLiteral("-p"), device,
-                     QStringLiteral("--repeat"), QString::number(rounds), QStringLiteral("-o"), out,
-                     QStringLiteral(":acq1:mem")});
+    QStringList command{QStringLiteral(VELMORIT_CAPTURE_BINARY), QStringLiteral("-q"), QStringLiteral("-p"), device,
+                        QStringLiteral("--repeat"), QString::number(rounds), QStringLiteral("-o"), out};
+    if (baud > 0)
+        command << QStringLiteral("--baud") << QString::number(baud);
+    return runChild(command << QStringLiteral(":acq1:mem"));
 }
 
 ChildCost script(const QString& device, int rounds, const QString& out)
@@ -162,6 +113,33 @@ void BM_CaptureCpuPerWaveform(benchmark::State& state)
     state.counters["pyserial_wakeups_per_waveform"] = median(peerWakeUps);
 }
 BENCHMARK(BM_CaptureCpuPerWaveform)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same on a line paced at its speed, as a real scope's is: a block
+// takes 0.70 s on the wire at 115200 bit/s, 8.3 s at 9600.
+void BM_CapturePacedCpuPerWaveform(benchmark::State& state)
+{
+    const int baud = int(state.range(0));
+    const int rounds = baud >= 115200 ? 10 : 3;
+    TestEnv env;
+    SimProcess sim({QStringLiteral("--baud"), QString::number(baud)});
+    ChildCost ours;
+    ChildCost theirs;
+    for (auto _ : state) {
+        ours = capture(sim.device(), rounds, env.workDir() + "/capture.csv", baud);
+        theirs = script(sim.device(), rounds, env.workDir() + "/script.csv");
+        if (ours.status != 0 || theirs.status != 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(ours.cpuSeconds);
+    }
+    state.counters["capture_ms_cpu_per_waveform"] = ours.cpuSeconds / rounds * 1e3;
+    state.counters["pyserial_ms_cpu_per_waveform"] = theirs.cpuSeconds / rounds * 1e3;
+    state.counters["ratio"] = ours.cpuSeconds / theirs.cpuSeconds;
+    state.counters["capture_wakeups_per_waveform"] = double(ours.wakeUps) / rounds;
+    state.counters["pyserial_wakeups_per_waveform"] = double(theirs.wakeUps) / rounds;
+}
+BENCHMARK(BM_CapturePacedCpuPerWaveform)->Arg(115200)->Arg(9600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CaptureIdleWakeUps(benchmark::State& state)
 {

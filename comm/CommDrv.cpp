@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLockFile>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <utility>
@@ -379,6 +380,7 @@ void TCommPortDriver::ClosePort()
     if (!IsOpen())
         return;
     m_pollTimer.stop();
+    m_holdArrivals = false;
     if (m_inPortSignal) {
         // Closed from a handler called inside the port's own signal: it may
         // not be deleted before that signal has returned.
@@ -461,18 +463,71 @@ void TCommPortDriver::HandlePollTimer()
 
 void TCommPortDriver::readArrived()
 {
-    if (!m_readOnArrival || m_inPortSignal)
+    if (!m_readOnArrival || m_inPortSignal || m_holdArrivals)
         return;
     m_inPortSignal = true;
+    handOver();
+    m_inPortSignal = false;
+    // Reading lets the port watch the line again; a chunk may have asked
+    // for a hold.
+    if (m_holdArrivals)
+        watchArrivals(false);
+}
+
+bool TCommPortDriver::handOver()
+{
+    bool any = false;
     // All of it now, in chunks no larger than a poll would hand over.
     while (IsOpen() && m_port && m_port->isOpen()) {
         const qint64 count = m_port->read(m_receiveBuffer.get(), m_line.inBufSize);
         if (count <= 0)
             break;
+        any = true;
         if (m_onReceiveData)
             m_onReceiveData(this, m_receiveBuffer.get(), std::int32_t(count));
     }
+    return any;
+}
+
+void TCommPortDriver::holdArrivals(bool hold)
+{
+    if (hold == m_holdArrivals)
+        return;
+    m_holdArrivals = hold;
+    watchArrivals(!hold);
+    // What the port took in before now brings no signal of its own.
+    if (!hold && m_readOnArrival && IsOpen())
+        QMetaObject::invokeMethod(this, &TCommPortDriver::readArrived, Qt::QueuedConnection);
+}
+
+bool TCommPortDriver::readWaiting()
+{
+    if (!IsOpen() || !m_port || !m_port->isOpen() || m_inPortSignal)
+        return false;
+    m_inPortSignal = true;
+    // The port takes in what the system holds for it only when asked.
+    while (m_port && m_port->isOpen() && m_port->bytesAvailable() < kReadAheadLimit && m_port->waitForReadyRead(0)) {
+    }
+    const bool any = handOver();
     m_inPortSignal = false;
+    // Reading lets the port watch the line again.
+    if (m_holdArrivals)
+        watchArrivals(false);
+    return any;
+}
+
+void TCommPortDriver::watchArrivals(bool watch)
+{
+    // QSerialPort has no call that stops its watch on the line short of
+    // closing it, and a watch that wakes for every burst is what a hold is
+    // for. Its notifier is the one child that reads; where it has none (on
+    // Windows), holding changes nothing but when chunks are handed over.
+    if (!m_port)
+        return;
+    for (QSocketNotifier* notifier : m_port->findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read)
+            notifier->setEnabled(watch);
+    }
 }
 
 void TCommPortDriver::handlePortError(QSerialPort::SerialPortError error)

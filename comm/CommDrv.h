@@ -106,6 +106,15 @@ public:
     // (PollEngine says why).
     bool readsOnArrival() const { return m_readOnArrival; }
     void setReadOnArrival(bool onArrival);
+    // Reading on arrival: while held, what the line brings wakes nothing and
+    // waits for readWaiting(), so that a host can take a flowing reply in a
+    // few large gulps rather than a chunk for each burst the line delivers.
+    // Let go, what came meanwhile is handed over at once.
+    void holdArrivals(bool hold);
+    bool arrivalsHeld() const { return m_holdArrivals; }
+    // Hands over all the line has brought so far, in chunks as on arrival;
+    // whether there was any.
+    bool readWaiting();
 
     const TComPortReceiveDataEvent& OnReceiveData() const { return m_onReceiveData; }
     void setOnReceiveData(TComPortReceiveDataEvent handler);
@@ -142,6 +151,9 @@ private:
     void HandlePollTimer();
     // Hands over all the port has read, in chunks, when reading on arrival.
     void readArrived();
+    // Whether the port's watch on the line wakes the program.
+    void watchArrivals(bool watch);
+    bool handOver();
     void handlePortError(QSerialPort::SerialPortError error);
     void configureLine(QSerialPort& port) const;
     void restartPollTimer();
@@ -152,6 +164,7 @@ private:
     std::int64_t m_lastSent = 0;
     std::uint16_t m_pollingDelay = 100;
     bool m_readOnArrival = false;
+    bool m_holdArrivals = false;
     // Inside a handler of the port's own signals, where the port may be
     // closed but not deleted.
     bool m_inPortSignal = false;

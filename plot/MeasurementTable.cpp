@@ -6,8 +6,12 @@
 #include "WaveformTable.h"
 
 #include <QIODevice>
+#include <QStringList>
 
 namespace {
+
+// What the block is, before its figures.
+constexpr const char* kBlockColumns[] = {"block", "command", "channel", "polled_at", "samples", "interval_s"};
 
 void appendCell(QByteArray& row, const std::optional<double>& value)
 {
@@ -18,12 +22,6 @@ void appendCell(QByteArray& row, const std::optional<double>& value)
 
 } // namespace
 
-Measurements measureWaveform(const LoggedWaveform& waveform, SampleUnit unit)
-{
-    const std::vector<double> values = sampleValues(waveform, unit);
-    return measure(values, waveform.indices, waveform.interval);
-}
-
 MeasurementTable::MeasurementTable(SampleUnit unit)
     : m_unit(unit)
 {
@@ -31,8 +29,24 @@ MeasurementTable::MeasurementTable(SampleUnit unit)
 
 QByteArray MeasurementTable::header()
 {
-    return "block,command,channel,polled_at,samples,interval_s,min,max,peak_to_peak,mean,rms,ac_rms,frequency_hz,"
-           "period_s,duty_cycle";
+    QByteArrayList columns(std::begin(kBlockColumns), std::end(kBlockColumns));
+    for (const Figure& figure : figureTable())
+        columns << figure.column;
+    return columns.join(',');
+}
+
+QString MeasurementTable::columnsForHelp()
+{
+    QStringList columns;
+    for (const char* column : kBlockColumns)
+        columns << QString::fromLatin1(column);
+    for (const Figure& figure : figureTable()) {
+        columns << QString::fromLatin1(figure.column);
+        if (*figure.helpNote)
+            columns.last() += QStringLiteral(" (%1)").arg(QLatin1String(figure.helpNote));
+    }
+    const QString last = columns.takeLast();
+    return columns.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 void MeasurementTable::add(const LoggedWaveform& w)
@@ -47,8 +61,8 @@ void MeasurementTable::add(const LoggedWaveform& w)
     row += ',';
     appendCsvNumber(row, (long long)m.samples);
     appendCell(row, w.hasTimeAxis() ? std::optional<double>(w.interval) : std::nullopt);
-    for (const auto& figure : {m.min, m.max, m.peakToPeak, m.mean, m.rms, m.acRms, m.frequencyHz, m.periodSeconds, m.dutyCycle})
-        appendCell(row, figure);
+    for (const Figure& figure : figureTable())
+        appendCell(row, figure.of(m));
     row += kCsvLineEnd;
 }
 

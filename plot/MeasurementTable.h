@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "Measurements.h"
+#include "Figures.h"
 #include "Volts.h"
 #include "format/WaveformLog.h"
 
@@ -11,17 +11,13 @@
 
 class QIODevice;
 
-// The block's figures in `unit`, which it must have (see hasUnit): the one
-// measurement of a block that the table and the live view both give.
-Measurements measureWaveform(const LoggedWaveform& waveform, SampleUnit unit);
-
-// velmorit-plot --measure: one row of figures a block (see Measurements.h),
-// comma-separated (RFC 4180, CR LF line ends) under the header row
+// velmorit-plot --measure: one row a block, comma-separated (RFC 4180, CR
+// LF line ends) under a header row: the block's own columns
 //
-//   block,command,channel,polled_at,samples,interval_s,min,max,peak_to_peak,
-//   mean,rms,ac_rms,frequency_hz,period_s,duty_cycle
+//   block,command,channel,polled_at,samples,interval_s
 //
-// in the unit asked for. A figure that does not exist is an empty cell:
+// then a column for each figure of figureTable() (Figures.h), in the unit
+// asked for. A figure that does not exist is an empty cell:
 // every figure for a block with no sample, the time figures (interval,
 // frequency, period) where the interval is not a positive finite number,
 // and frequency, period and duty cycle with fewer than two rising
@@ -40,6 +36,9 @@ public:
     QString save(const QString& path) const;
 
     static QByteArray header();
+    // The columns as --help lists them: "block, command, ... ac_rms
+    // (population), frequency_hz, period_s and duty_cycle".
+    static QString columnsForHelp();
 
 private:
     SampleUnit m_unit;

@@ -14,32 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-OutputFormat formatOfName(const QString& path)
-{
-    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        return OutputFormat::Csv;
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
-        return OutputFormat::Svg;
-    if (path.endsWith(QLatin1String(".sr"), Qt::CaseInsensitive))
-        return OutputFormat::Sr;
-    return OutputFormat::Png;
-}
-
-QString formatEnding(OutputFormat format)
-{
-    switch (format) {
-    case OutputFormat::Csv:
-        return QStringLiteral(".csv");
-    case OutputFormat::Svg:
-        return QStringLiteral(".svg");
-    case OutputFormat::Sr:
-        return QStringLiteral(".sr");
-    case OutputFormat::Png:
-        break;
-    }
-    return QStringLiteral(".png");
-}
-
 bool isSameFile(const QString& a, const QString& b)
 {
     struct stat first {};

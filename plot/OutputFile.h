@@ -8,17 +8,9 @@
 
 #include <memory>
 
-enum class OutputFormat { Png, Svg, Csv, Sr };
-
 // Whether two names lead to one file (through links too); for names not
 // there yet, whether they are the same path.
 bool isSameFile(const QString& a, const QString& b);
-
-// The format a name asks for by its ending: .csv a table, .svg an SVG
-// picture, .sr a sigrok session, anything else a PNG picture.
-OutputFormat formatOfName(const QString& path);
-// The ending formatOfName reads as `format`: ".csv", ".svg", ".sr", ".png".
-QString formatEnding(OutputFormat format);
 
 // Where velmorit-plot writes a picture or a table. A regular file, or a name
 // that is not there yet, is written whole or not at all: beside it, then

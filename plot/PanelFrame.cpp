@@ -4,8 +4,14 @@
 
 #include "AxisSteps.h"
 
+#include "OutputFile.h"
+#include "PlotMessages.h"
+
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
+#include <QSvgGenerator>
 
 #include <cmath>
 
@@ -18,6 +24,7 @@ constexpr int kBottomMargin = 36;
 constexpr int kTitleGap = 24;
 
 const QColor kGrid(0xD8, 0xD8, 0xD8);
+const QColor kCurve(0x00, 0x60, 0xC0);
 
 void setPanelFont(QPainter& painter)
 {
@@ -101,4 +108,67 @@ void PanelFrame::paintEmpty(QPainter& painter, int index, const QString& title, 
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(panelPlotArea(index));
+}
+
+void PanelFrame::drawCurve(QPainter& painter, const QPainterPath& curve) const
+{
+    // A one-pixel cosmetic pen takes Qt's direct line drawing, some twenty
+    // times faster than stroking a wider pen over 4000 points.
+    QPen pen(kCurve, 1);
+    pen.setCosmetic(true);
+    painter.setClipRect(m_area);
+    painter.setPen(pen);
+    painter.drawPath(curve);
+}
+
+QString panelTitle(const LoggedWaveform& w)
+{
+    QString title = QStringLiteral("block %1   ").arg(w.number)
+        + QString::fromLatin1(w.command.isEmpty() ? QByteArray("waveform") : w.command)
+        + QStringLiteral("   channel %1").arg(w.channel);
+    if (!w.stamp.isEmpty())
+        title += QStringLiteral("   ") + QString::fromLatin1(w.stamp);
+    if (w.samples.size() != std::size_t(WaveformBlock::kSampleCount))
+        title += QStringLiteral("   ") + samplesArrived(w.samples.size());
+    return title;
+}
+
+QString savePaintedPicture(const QString& path, PictureFormat format, QSize size,
+                           const std::function<void(QPainter&)>& paint, QImage* canvas)
+{
+    // Drawn into memory first: QSvgGenerator reports no write error, and
+    // libpng prints its own on a failed write. A page is small beside the
+    // log, and its bytes then go out through a checked file.
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    const QString name = path == QLatin1String("-") ? QStringLiteral("standard output") : path;
+    if (format == PictureFormat::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&bytes);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Waveforms"));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return QStringLiteral("cannot draw %1").arg(name);
+        paint(painter);
+        painter.end();
+    } else {
+        const bool reuse = canvas && canvas->size() == size;
+        QImage own = reuse ? QImage() : QImage(size, QImage::Format_RGB32);
+        QImage& image = reuse ? *canvas : own;
+        if (image.isNull())
+            return QStringLiteral("cannot draw %1: not enough memory for %2 by %3 pixels").arg(name).arg(size.width()).arg(size.height());
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint(painter);
+        }
+        if (!image.save(&bytes, "PNG"))
+            return QStringLiteral("cannot draw %1: the PNG could not be made").arg(name);
+    }
+    OutputFile file(path);
+    if (!file.open() || file.write(bytes.data()) != bytes.data().size() || !file.commit())
+        return file.message();
+    return {};
 }

@@ -2,13 +2,21 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "format/WaveformLog.h"
+
+#include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
 
 class QPainter;
+class QPainterPath;
+
+// How a picture is written.
+enum class PictureFormat { Png, Svg };
 
 // The layout every picture's panels share, a waveform's or a spectrum's:
 // panels of kPanelWidth × kPanelHeight one under another, each with a title
@@ -43,6 +51,9 @@ public:
 
     // The title row, the grid, the tick labels, the axes' names and the frame.
     void paint(QPainter& painter, const QString& title, const QString& figures) const;
+    // The curve, clipped to the plot area (left clipped for the caller to
+    // draw over it).
+    void drawCurve(QPainter& painter, const QPainterPath& curve) const;
     // The title row and an empty frame, for a panel with nothing to draw.
     static void paintEmpty(QPainter& painter, int index, const QString& title, const QString& figures);
 
@@ -51,3 +62,14 @@ private:
     QRect m_area;
     PanelAxes m_axes;
 };
+
+// "block 2   :acq1:mem   channel 1   Polled At: ...   1234 of 4000 samples":
+// the title of a block's panel, a waveform's or a spectrum's.
+QString panelTitle(const LoggedWaveform& waveform);
+
+// Writes what `paint` draws on a canvas of `size` as a picture in `format`
+// (PNG or SVG) to `path`, as WaveformPlot::save does. The batch pictures and
+// the live view's screen are both saved through it.
+// `canvas`, when given and of the right size, is drawn on instead of a new image.
+QString savePaintedPicture(const QString& path, PictureFormat format, QSize size,
+                           const std::function<void(QPainter&)>& paint, QImage* canvas = nullptr);

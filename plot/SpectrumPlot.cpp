@@ -4,7 +4,6 @@
 
 #include "PanelFrame.h"
 #include "SpectrumTable.h"
-#include "WaveformPlot.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -18,7 +17,6 @@
 
 namespace {
 
-const QColor kCurve(0x00, 0x60, 0xC0);
 const QColor kPeak(0xC0, 0x20, 0x20);
 
 QString number(double value)
@@ -146,11 +144,7 @@ void SpectrumPlot::paintPanel(QPainter& painter, int index) const
     curve.moveTo(pointOf(0));
     for (int k = 1; k < int(amplitudes.size()); ++k)
         curve.lineTo(pointOf(k));
-    QPen pen(kCurve, 1);
-    pen.setCosmetic(true);
-    painter.setClipRect(frame.area());
-    painter.setPen(pen);
-    painter.drawPath(curve);
+    frame.drawCurve(painter, curve);
 
     if (const auto peak = spectrumPeak(w, m_window)) {
         const QPointF at = pointOf(*peak);
@@ -166,7 +160,7 @@ void SpectrumPlot::paintPanel(QPainter& painter, int index) const
     painter.setClipping(false);
 }
 
-QString SpectrumPlot::save(const QString& path, OutputFormat format, QImage* canvas) const
+QString SpectrumPlot::save(const QString& path, PictureFormat format, QImage* canvas) const
 {
     return savePaintedPicture(path, format, size(), [this](QPainter& painter) { paint(painter); }, canvas);
 }

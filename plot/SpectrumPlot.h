@@ -3,7 +3,7 @@
 #pragma once
 
 #include "AxisSteps.h"
-#include "OutputFile.h"
+#include "PanelFrame.h"
 #include "Spectrum.h"
 #include "Volts.h"
 #include "format/WaveformLog.h"
@@ -33,7 +33,7 @@ public:
     QRect plotArea(int index) const;
     void paint(QPainter& painter) const;
     // As WaveformPlot::save.
-    QString save(const QString& path, OutputFormat format, QImage* canvas = nullptr) const;
+    QString save(const QString& path, PictureFormat format, QImage* canvas = nullptr) const;
 
 private:
     void paintPanel(QPainter& painter, int index) const;

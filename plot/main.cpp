@@ -6,15 +6,15 @@
 // pictures or a table; in counts or in volts.
 
 #include "BlockList.h"
+#include "Figures.h"
 #include "MeasurementTable.h"
+#include "OutputFile.h"
+#include "OutputFormats.h"
 #include "PlotMessages.h"
-#include "SigrokSession.h"
 #include "Spectrum.h"
-#include "SpectrumTable.h"
 #include "StopSignals.h"
 #include "Volts.h"
-#include "WaveformPlot.h"
-#include "WaveformTable.h"
+#include "PagedPictures.h"
 #include "format/WaveformLog.h"
 #include "plot/live/LiveWindow.h"
 
@@ -95,97 +95,77 @@ int summaryWritten(std::FILE* summary)
     return 0;
 }
 
-// What a run makes of the blocks.
-enum class Product { Waveforms, Measurements, Spectra };
-
 // What the user asked for, once the command line is read.
 struct PlotRequest {
+    QString input;  // "-" for standard input
+    QString inputName;  // as messages name it
     Product product = Product::Waveforms;
-    OutputFormat format = OutputFormat::Png;
+    const OutputFormat* format = &fallbackFormat();
     QString output;
     int perPage = kDefaultPanelsPerPage;
     SpectrumWindow window = SpectrumWindow::Hann;
     SampleUnit unit = SampleUnit::Counts;
+    std::optional<BlockList> selection;
+    QString blocks;  // --blocks as given
+    TableLayout layout = TableLayout::Wide;
 
-    bool table() const { return format == OutputFormat::Csv; }
-    bool session() const { return format == OutputFormat::Sr; }
+    bool fromStdin() const { return input == QLatin1String("-"); }
+    bool toStdout() const { return output == QLatin1String("-"); }
 };
 
-// Takes the blocks as they are read: a picture's page is drawn as soon as it
-// is full, a table or a session keeps what it needs of each block. Whatever
-// the output, a block in volts reaches it only with its scale: the first one
-// without ends the run, and no block after it is taken.
+// Takes the blocks as they are read and hands the selected ones to the
+// output's writer. Whatever the output, a block in volts reaches it only
+// with its scale: the first one without ends the run, and no block after
+// it is taken.
 class PlotOutput : public WaveformLogSink {
 public:
-    PlotOutput(const QString& inputName, const std::optional<BlockList>& selection, const PlotRequest& request)
-        : m_inputName(inputName)
-        , m_selection(selection)
-        , m_request(request)
-        , m_measurements(request.unit)
-        , m_spectra(request.window, request.unit)
-        , m_pictures(request.output, request.format, request.perPage,
-                     {request.product == Product::Spectra, request.window, request.unit})
+    PlotOutput(const PlotRequest& request, BlockWriter& writer)
+        : m_request(request)
+        , m_writer(writer)
     {
     }
 
-    bool selected(int block) const { return !m_selection || m_selection->contains(block); }
+    bool selected(int block) const { return !m_request.selection || m_request.selection->contains(block); }
 
     void waveform(LoggedWaveform&& waveform) override
     {
         if (!selected(waveform.number) || !m_failure.isEmpty())
             return;
         if (!hasUnit(waveform, m_request.unit)) {
-            m_failure = QStringLiteral("%1, line %2: %3").arg(m_inputName).arg(waveform.headerLine).arg(missingScaleMessage(waveform));
+            m_failure = QStringLiteral("%1, line %2: %3").arg(m_request.inputName).arg(waveform.headerLine).arg(missingScaleMessage(waveform));
             return;
         }
         ++m_count;
-        if (m_request.product == Product::Measurements)
-            m_measurements.add(waveform);
-        else if (m_request.session())
-            m_session.add(waveform, m_request.unit);
-        else if (!m_request.table())
-            m_pictures.add(std::move(waveform));
-        else if (m_request.product == Product::Spectra)
-            m_spectra.add(waveform);
-        else
-            m_waveformTable.add(waveform, m_request.unit);
+        m_writer.add(std::move(waveform));
     }
 
     void warning(LogWarning&& warning) override
     {
         // A warning of no block (a line too long outside them) is always said.
         if ((warning.block == 0 || selected(warning.block)) && m_failure.isEmpty())
-            note(warningText(m_inputName, warning));
+            note(warningText(m_request.inputName, warning));
     }
 
     int count() const { return m_count; }
     // Why the run cannot go on (a block without its scale), once known.
     const QString& failure() const { return m_failure; }
-    const SigrokSession& session() const { return m_session; }
-    PagedPictures& pictures() { return m_pictures; }
-
-    // Writes a table's output. Empty on success, otherwise what went wrong.
-    QString saveTable() const
-    {
-        if (m_request.product == Product::Measurements)
-            return m_measurements.save(m_request.output);
-        if (m_request.product == Product::Spectra)
-            return m_spectra.save(m_request.output);
-        return m_waveformTable.save(m_request.output);
-    }
 
 private:
-    QString m_inputName;
-    const std::optional<BlockList>& m_selection;
     const PlotRequest& m_request;
-    WaveformTable m_waveformTable;
-    MeasurementTable m_measurements;
-    SpectrumTable m_spectra;
-    SigrokSession m_session;
-    PagedPictures m_pictures;
+    BlockWriter& m_writer;
     int m_count = 0;
     QString m_failure;
 };
+
+// "frequency, period, peak to peak, mean and RMS": the live view's figures.
+QString screenFiguresForHelp()
+{
+    QStringList labels;
+    for (const Figure* figure : screenFigures())
+        labels << QLatin1String(figure->label);
+    const QString last = labels.takeLast();
+    return labels.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
 
 // velmorit-plot's options. The batch's, which make files, are listed once
 // (batch()): the live view, which draws on the screen, refuses them, and
@@ -193,16 +173,17 @@ private:
 struct PlotOptions {
     const QCommandLineOption outputOption = QCommandLineOption(
         {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to <file>: one comma-separated table for a name ending in .csv, an SVG picture for "
-                       ".svg, a sigrok session for .sr, a PNG picture otherwise (or as --format says). A regular "
+        QStringLiteral("Write to <file>: %1 (or as --format says). A regular "
                        "file is replaced whole or not at all; a device or FIFO is written through. - writes to standard output, a table "
                        "unless --format says otherwise, and the summary goes to standard error. Default: the "
                        "log's name with .png, or with the ending of --format's (.svg, .sr), in the current folder "
-                       "(waveforms.png for standard input); with --format csv, standard output."),
+                       "(waveforms.png for standard input); with --format csv, standard output.")
+            .arg(outputFormatsByName()),
         QStringLiteral("file"));
     const QCommandLineOption formatOption = QCommandLineOption(
         QStringLiteral("format"),
-        QStringLiteral("Write <format>, csv, svg, png or sr, whatever the output's name."), QStringLiteral("format"));
+        QStringLiteral("Write <format> whatever the output's name, one of %1.").arg(outputFormatNames()),
+        QStringLiteral("format"));
     const QCommandLineOption blocksOption = QCommandLineOption(
         QStringLiteral("blocks"),
         QStringLiteral("Only the blocks in <list>, numbered from 1 in the order of the log, such as 2,4-6; for "
@@ -219,18 +200,19 @@ struct PlotOptions {
         QStringLiteral("show"),
         QStringLiteral("Show the log in a window and follow it as it grows, is replaced or rewritten, or comes "
                        "back; - follows standard input as it streams, and a FIFO is read as a stream too. Under "
-                       "the screen a line for each shown channel gives its frequency, period, peak to peak, mean "
-                       "and RMS, as --measure does. Keys: Left and Right step through the blocks, End follows the "
-                       "newest, V toggles volts (where the log gives the scale, as for --volts), F toggles the "
-                       "spectrum (as --spectrum's, Hann window, dB against frequency), Ctrl+S saves the screen, "
-                       "Ctrl+E the shown blocks, or their spectra, as a table (in volts with V), Ctrl+Q quits."));
+                       "the screen a line for each shown channel gives its %1, as --measure does. Keys: Left and "
+                       "Right step through the blocks, End follows the newest, V toggles volts (where the log "
+                       "gives the scale, as for --volts), F toggles the spectrum (as --spectrum's, Hann window, "
+                       "dB against frequency), Ctrl+S saves the screen, Ctrl+E the shown blocks, or their "
+                       "spectra, as a table (in volts with V), Ctrl+Q quits.")
+            .arg(screenFiguresForHelp()));
     const QCommandLineOption measureOption = QCommandLineOption(
         QStringLiteral("measure"),
         QStringLiteral("Write a table of figures, a row a block, instead of pictures, to standard output unless -o "
-                       "names a file: block, command, channel, polled_at, samples, interval_s, min, max, "
-                       "peak_to_peak, mean, rms, ac_rms (population), frequency_hz, period_s and duty_cycle, over "
-                       "the samples that arrived. The frequency comes from the rising crossings of (min + max) / 2 "
-                       "with a hysteresis of 10 % of peak to peak; the README defines each figure."));
+                       "names a file: %1, over the samples that arrived. The frequency comes from the rising "
+                       "crossings of (min + max) / 2 with a hysteresis of 10 % of peak to peak; the README defines "
+                       "each figure.")
+            .arg(MeasurementTable::columnsForHelp()));
     const QCommandLineOption spectrumOption = QCommandLineOption(
         QStringLiteral("spectrum"),
         QStringLiteral("Draw each block's single-sided amplitude spectrum (|X_k| * 2 / sum(w), DC and N/2 without "
@@ -250,10 +232,19 @@ struct PlotOptions {
                        ":CHANnel2:SCALe setting of a \"*lrn?\" reply logged before the block. The vertical position "
                        "(OFFSet) is not applied. A block with no scale before it fails the run (status 1)."));
 
+    const QCommandLineOption layoutOption = QCommandLineOption(
+        QStringLiteral("layout"),
+        QStringLiteral("How the waveforms' table lays out the samples, one of wide, long. wide: a row for each "
+                       "sample index, 0 to 3999, and a time and a value column for each block. long: a row for "
+                       "each sample that arrived, block after block, with the columns block, command, channel, "
+                       "polled_at, index, time_s (index * the block's interval, empty without one) and value (in "
+                       "counts, or volts with --volts), written as the blocks are read. Default: wide."),
+        QStringLiteral("layout"));
+
     std::vector<const QCommandLineOption*> batch() const
     {
         return {&outputOption, &formatOption, &blocksOption, &perPageOption, &measureOption, &spectrumOption,
-                &windowOption, &voltsOption};
+                &windowOption, &voltsOption, &layoutOption};
     }
 };
 
@@ -280,6 +271,166 @@ bool wantsLiveView(int argc, char* argv[], const PlotOptions& options)
         show = show || argument == "--show";
     }
     return show;
+}
+
+// The batch's request from the command line: empty when it can run,
+// otherwise what is wrong (with the command line, or with where it reads
+// and writes), said before anything is read or written.
+QString readRequest(const QCommandLineParser& parser, const PlotOptions& options, const QString& input, bool stdinClosed,
+                    bool stdoutOpen, PlotRequest& request)
+{
+    request.input = input;
+    request.inputName = request.fromStdin() ? standardInputName() : input;
+
+    if (parser.isSet(options.measureOption) && parser.isSet(options.spectrumOption))
+        return QStringLiteral("--measure and --spectrum cannot be used together (see --help)");
+    if (parser.isSet(options.measureOption))
+        request.product = Product::Measurements;
+    else if (parser.isSet(options.spectrumOption))
+        request.product = Product::Spectra;
+    if (parser.isSet(options.windowOption)) {
+        if (request.product != Product::Spectra)
+            return QStringLiteral("--window is for --spectrum (see --help)");
+        const auto window = spectrumWindowNamed(parser.value(options.windowOption));
+        if (!window)
+            return QStringLiteral("--window \"%1\": expected one of %2")
+                .arg(parser.value(options.windowOption), spectrumWindowNames().join(QStringLiteral(", ")));
+        request.window = *window;
+    }
+    if (parser.isSet(options.voltsOption))
+        request.unit = SampleUnit::Volts;
+
+    const OutputFormat* asked = nullptr;
+    if (parser.isSet(options.formatOption)) {
+        asked = outputFormatNamed(parser.value(options.formatOption));
+        if (!asked)
+            return QStringLiteral("--format \"%1\": expected %2").arg(parser.value(options.formatOption), outputFormatChoices());
+    }
+
+    QString& output = request.output;
+    output = parser.value(options.outputOption);
+    // A table, unless -o names a file, goes to standard output: named
+    // after the log it could replace another log in the current folder.
+    const OutputFormat& unnamed = asked ? *asked : formatForOutput(QString(), request.product);
+    const bool tableByDefault = formatForOutput(QString(), request.product).kind == OutputFormat::Kind::Table;
+    if (output.isEmpty() && (tableByDefault || unnamed.kind == OutputFormat::Kind::Table))
+        output = QStringLiteral("-");
+    if (output.isEmpty()) {
+        // The name's ending says what the file holds, as --format asked.
+        const QString ending = unnamed.endingText();
+        const QString base = request.fromStdin() ? QString() : QFileInfo(input).completeBaseName();
+        if (request.product == Product::Spectra)
+            output = (request.fromStdin() ? QStringLiteral("spectrum") : base + QStringLiteral("-spectrum")) + ending;
+        else
+            output = (request.fromStdin() ? QStringLiteral("waveforms") : base) + ending;
+    }
+    if (!request.fromStdin() && !request.toStdout() && isSameFile(input, output))
+        return QStringLiteral("%1 is the log itself; choose another output").arg(output);
+    request.format = asked ? asked
+        : request.toStdout() ? &standardOutputFormat(request.product)
+                             : &formatForOutput(output, request.product);
+    if (!request.format->carries(request.product))
+        return refusal(*request.format, request.product, asked ? parser.value(options.formatOption) : output, asked);
+    if (parser.isSet(options.layoutOption)) {
+        const QString layout = parser.value(options.layoutOption).toLower();
+        if (layout == QLatin1String("long"))
+            request.layout = TableLayout::Long;
+        else if (layout != QLatin1String("wide"))
+            return QStringLiteral("--layout \"%1\": expected wide or long").arg(parser.value(options.layoutOption));
+        if (request.product != Product::Waveforms || request.format->kind != OutputFormat::Kind::Table)
+            return QStringLiteral("--layout is for the waveforms' table (see --help)");
+    }
+    // Either way the run writes there: nothing is done that could not be said.
+    if (!stdoutOpen)
+        return closedStandardOutputMessage();
+
+    if (parser.isSet(options.blocksOption)) {
+        request.blocks = parser.value(options.blocksOption);
+        request.selection = BlockList::parse(request.blocks);
+        if (!request.selection)
+            return QStringLiteral("--blocks \"%1\": expected block numbers from 1, such as 2,4-6").arg(request.blocks);
+    }
+    bool perPageOk = false;
+    request.perPage = parser.value(options.perPageOption).toInt(&perPageOk);
+    if (!perPageOk || request.perPage < 1)
+        return QStringLiteral("--per-page \"%1\": expected a number from 1").arg(parser.value(options.perPageOption));
+    if (request.perPage > kMaxPanelsPerPage)
+        return QStringLiteral("--per-page %1: a picture holds at most %2 panels").arg(request.perPage).arg(kMaxPanelsPerPage);
+
+    if (request.fromStdin() && stdinClosed)
+        return closedStandardInputMessage();
+    return {};
+}
+
+// Runs the batch's request: reads the log, writes the output, and says
+// what it wrote. `app` is made a GUI application when pictures are drawn.
+int runRequest(const PlotRequest& request, std::unique_ptr<QCoreApplication>& app, int& argc, char* argv[])
+{
+    const QString& input = request.input;
+    const bool fromStdin = request.fromStdin();
+    const QString& inputName = request.inputName;
+    QFile file(fromStdin ? QString() : input);
+    const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        // Qt has words of its own for a folder; the system's are the view's
+        // and velmorit-sim's.
+        const QString reason = !fromStdin && QFileInfo(input).isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                                                      : file.errorString();
+        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, reason));
+    }
+    // Pictures are drawn with fonts.
+    if (request.format->kind == OutputFormat::Kind::Picture) {
+        app.reset();
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    const std::unique_ptr<BlockWriter> writer = request.format->writer(
+        {request.output, request.product, request.unit, request.window, request.perPage, request.layout});
+    PlotOutput out(request, *writer);
+    WaveformLogParser logParser(out);
+    const QString readError = feedWaveformLog(file, logParser);
+    if (!out.failure().isEmpty()) {
+        // Pages finished before the block went out already, as they do
+        // before a page that cannot be written.
+        const QStringList written = writer->written();
+        if (written.isEmpty())
+            return fail(out.failure());
+        return fail(out.failure() + QStringLiteral(" (written before it: %1)").arg(written.join(QStringLiteral(", "))));
+    }
+    if (const QString error = writer->endOfLog(); !error.isEmpty())
+        return fail(error);
+    if (!readError.isEmpty())
+        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, readError));
+
+    const int blocks = logParser.blocks();
+    if (blocks == 0)
+        return fail(inputName + QStringLiteral(": no waveform block found")
+                    + (logParser.sawCarriageReturnInLine() ? QStringLiteral(" (%1)").arg(carriageReturnHint()) : QString()));
+    if (request.selection) {
+        if (request.selection->lowest() > blocks)
+            return fail(QStringLiteral("--blocks %1 selects none of the %2 of %3")
+                            .arg(request.blocks, plural(blocks, "block"), inputName));
+        if (request.selection->highest() > blocks)
+            note(QStringLiteral("%1 has %2; --blocks %3 goes past them").arg(inputName, plural(blocks, "block"), request.blocks));
+    }
+    if (out.count() == 0)
+        return fail(inputName + QStringLiteral(": no readable waveform block")
+                    + (request.selection ? QStringLiteral(" among those selected") : QString()));
+
+    if (const QString error = writer->save(); !error.isEmpty())
+        return fail(error);
+    QString what = plural(out.count(), "waveform");
+    if (request.product == Product::Measurements)
+        what = QStringLiteral("measurements of ") + what;
+    else if (request.product == Product::Spectra)
+        what = QStringLiteral("spectra of ") + what;
+    if (request.unit == SampleUnit::Volts)
+        what += QStringLiteral(" in volts");
+    // The summary is no part of the output: beside standard output's data
+    // it goes to standard error.
+    std::FILE* const summary = request.toStdout() ? stderr : stdout;
+    const QString outputName = request.toStdout() ? QStringLiteral("standard output") : request.output;
+    std::fprintf(summary, "%s\n", qPrintable(writer->summary(outputName, what)));
+    return summaryWritten(summary);
 }
 
 } // namespace
@@ -333,7 +484,7 @@ int main(int argc, char* argv[])
                                            QStringLiteral("Show the version."));
     parser.addOptions({helpOption, versionOption, options.outputOption, options.formatOption, options.blocksOption,
                        options.perPageOption, options.measureOption, options.spectrumOption, options.windowOption,
-                       options.voltsOption, options.showOption});
+                       options.voltsOption, options.layoutOption, options.showOption});
     parser.addPositionalArgument(
         QStringLiteral("log"),
         QStringLiteral("The saved log to read (default %1); - reads standard input.").arg(defaultLogName()),
@@ -361,177 +512,9 @@ int main(int argc, char* argv[])
         app = std::make_unique<QApplication>(argc, argv);
         return runLiveView(positional.value(0));
     }
-    const QString input = positional.value(0, defaultLogName());
-    const bool fromStdin = input == QLatin1String("-");
-    const QString inputName = fromStdin ? standardInputName() : input;
-
     PlotRequest request;
-    if (parser.isSet(options.measureOption) && parser.isSet(options.spectrumOption))
-        return fail(QStringLiteral("--measure and --spectrum cannot be used together (see --help)"));
-    if (parser.isSet(options.measureOption))
-        request.product = Product::Measurements;
-    else if (parser.isSet(options.spectrumOption))
-        request.product = Product::Spectra;
-    if (parser.isSet(options.windowOption)) {
-        if (request.product != Product::Spectra)
-            return fail(QStringLiteral("--window is for --spectrum (see --help)"));
-        const auto window = spectrumWindowNamed(parser.value(options.windowOption));
-        if (!window)
-            return fail(QStringLiteral("--window \"%1\": expected one of %2")
-                            .arg(parser.value(options.windowOption), spectrumWindowNames().join(QStringLiteral(", "))));
-        request.window = *window;
-    }
-    if (parser.isSet(options.voltsOption))
-        request.unit = SampleUnit::Volts;
-
-    std::optional<OutputFormat> askedFormat;
-    if (parser.isSet(options.formatOption)) {
-        const QString name = parser.value(options.formatOption).toLower();
-        if (name == QLatin1String("csv"))
-            askedFormat = OutputFormat::Csv;
-        else if (name == QLatin1String("svg"))
-            askedFormat = OutputFormat::Svg;
-        else if (name == QLatin1String("png"))
-            askedFormat = OutputFormat::Png;
-        else if (name == QLatin1String("sr"))
-            askedFormat = OutputFormat::Sr;
-        else
-            return fail(QStringLiteral("--format \"%1\": expected csv, svg, png or sr").arg(parser.value(options.formatOption)));
-    }
-
-    QString& output = request.output;
-    output = parser.value(options.outputOption);
-    // A table, unless -o names a file, goes to standard output: named
-    // after the log it could replace another log in the current folder.
-    if (output.isEmpty() && (request.product == Product::Measurements || askedFormat == OutputFormat::Csv))
-        output = QStringLiteral("-");
-    if (output.isEmpty()) {
-        // The name's ending says what the file holds, as --format asked.
-        const QString ending = formatEnding(askedFormat.value_or(OutputFormat::Png));
-        const QString base = fromStdin ? QString() : QFileInfo(input).completeBaseName();
-        if (request.product == Product::Spectra)
-            output = (fromStdin ? QStringLiteral("spectrum") : base + QStringLiteral("-spectrum")) + ending;
-        else
-            output = (fromStdin ? QStringLiteral("waveforms") : base) + ending;
-    }
-    const bool toStdout = output == QLatin1String("-");
-    if (!fromStdin && !toStdout && isSameFile(input, output))
-        return fail(QStringLiteral("%1 is the log itself; choose another output").arg(output));
-    OutputFormat& format = request.format;
-    format = askedFormat ? *askedFormat : toStdout ? OutputFormat::Csv : formatOfName(output);
-    // A session holds the waveforms, neither figures nor spectra.
-    if (request.session() && request.product != Product::Waveforms)
-        return fail(QStringLiteral("--%1 makes no sigrok session; a session holds the waveforms (see --help)")
-                        .arg(request.product == Product::Measurements ? "measure" : "spectrum"));
-    if (request.product == Product::Measurements && !request.table()) {
-        if (parser.isSet(options.formatOption))
-            return fail(QStringLiteral("--measure writes a table; --format %1 is for pictures").arg(parser.value(options.formatOption)));
-        // Any other name takes the table, but not one that says it is a picture.
-        if (output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) || output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
-            return fail(QStringLiteral("--measure writes a table; %1 is a picture's name").arg(output));
-        format = OutputFormat::Csv;
-    }
-    // The summary is no part of the output: beside standard output's data
-    // it goes to standard error.
-    std::FILE* const summary = toStdout ? stderr : stdout;
-    // Either way the run writes there: nothing is done that could not be said.
-    if (!stdoutOpen)
-        return fail(closedStandardOutputMessage());
-
-    std::optional<BlockList> selection;
-    if (parser.isSet(options.blocksOption)) {
-        selection = BlockList::parse(parser.value(options.blocksOption));
-        if (!selection)
-            return fail(QStringLiteral("--blocks \"%1\": expected block numbers from 1, such as 2,4-6")
-                            .arg(parser.value(options.blocksOption)));
-    }
-    bool perPageOk = false;
-    request.perPage = parser.value(options.perPageOption).toInt(&perPageOk);
-    if (!perPageOk || request.perPage < 1)
-        return fail(QStringLiteral("--per-page \"%1\": expected a number from 1").arg(parser.value(options.perPageOption)));
-    if (request.perPage > kMaxPanelsPerPage)
-        return fail(QStringLiteral("--per-page %1: a picture holds at most %2 panels").arg(request.perPage).arg(kMaxPanelsPerPage));
-
-    if (fromStdin && stdinClosed)
-        return fail(closedStandardInputMessage());
-    QFile file(fromStdin ? QString() : input);
-    const bool opened = fromStdin ? file.open(STDIN_FILENO, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
-    if (!opened) {
-        // Qt has words of its own for a folder; the system's are the view's
-        // and velmorit-sim's.
-        const QString reason = !fromStdin && QFileInfo(input).isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
-                                                                      : file.errorString();
-        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, reason));
-    }
-    const bool table = request.table();
-    const bool session = request.session();
-    if (!table && !session) {
-        app.reset();
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    PlotOutput out(inputName, selection, request);
-    WaveformLogParser logParser(out);
-    const QString readError = feedWaveformLog(file, logParser);
-    if (!out.failure().isEmpty()) {
-        // Pages finished before the block went out already, as they do
-        // before a page that cannot be written.
-        const QStringList& written = out.pictures().written();
-        if (written.isEmpty())
-            return fail(out.failure());
-        return fail(out.failure() + QStringLiteral(" (written before it: %1)").arg(written.join(QStringLiteral(", "))));
-    }
-    const SavedPictures saved = table || session ? SavedPictures() : out.pictures().finish();
-    if (!saved.error.isEmpty())
-        return fail(saved.error);
-    if (!readError.isEmpty())
-        return fail(QStringLiteral("cannot read %1: %2").arg(inputName, readError));
-
-    const int blocks = logParser.blocks();
-    if (blocks == 0)
-        return fail(inputName + QStringLiteral(": no waveform block found")
-                    + (logParser.sawCarriageReturnInLine() ? QStringLiteral(" (%1)").arg(carriageReturnHint()) : QString()));
-    if (selection) {
-        if (selection->lowest() > blocks)
-            return fail(QStringLiteral("--blocks %1 selects none of the %2 of %3")
-                            .arg(parser.value(options.blocksOption), plural(blocks, "block"), inputName));
-        if (selection->highest() > blocks)
-            note(QStringLiteral("%1 has %2; --blocks %3 goes past them")
-                     .arg(inputName, plural(blocks, "block"), parser.value(options.blocksOption)));
-    }
-    if (out.count() == 0)
-        return fail(inputName + QStringLiteral(": no readable waveform block")
-                    + (selection ? QStringLiteral(" among those selected") : QString()));
-
-    const QString outputName = toStdout ? QStringLiteral("standard output") : output;
-    QString what = plural(out.count(), "waveform");
-    if (request.product == Product::Measurements)
-        what = QStringLiteral("measurements of ") + what;
-    else if (request.product == Product::Spectra)
-        what = QStringLiteral("spectra of ") + what;
-    if (request.unit == SampleUnit::Volts)
-        what += QStringLiteral(" in volts");
-    if (table) {
-        const QString error = out.saveTable();
-        if (!error.isEmpty())
-            return fail(error);
-        std::fprintf(summary, "%s: %s in a table\n", qPrintable(outputName), qPrintable(what));
-        return summaryWritten(summary);
-    }
-    if (session) {
-        if (!out.session().error().isEmpty())
-            return fail(out.session().error());
-        const QString error = out.session().save(output);
-        if (!error.isEmpty())
-            return fail(error);
-        std::fprintf(summary, "%s: %s in a sigrok session at %llu Hz\n", qPrintable(outputName), qPrintable(what),
-                     static_cast<unsigned long long>(out.session().sampleRate()));
-        return summaryWritten(summary);
-    }
-    if (saved.paths.size() == 1) {
-        std::fprintf(summary, "%s: %s\n", qPrintable(outputName), qPrintable(what));
-    } else {
-        std::fprintf(summary, "%s ... %s: %s on %d pages of up to %d\n", qPrintable(saved.paths.first()),
-                    qPrintable(saved.paths.last()), qPrintable(what), int(saved.paths.size()), request.perPage);
-    }
-    return summaryWritten(summary);
+    if (const QString wrong = readRequest(parser, options, positional.value(0, defaultLogName()), stdinClosed, stdoutOpen, request);
+        !wrong.isEmpty())
+        return fail(wrong);
+    return runRequest(request, app, argc, argv);
 }

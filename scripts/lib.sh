@@ -8,12 +8,12 @@ VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 
 # What a fresh Debian 12 machine lacks to build and test the program.
 # help2man makes the man pages from the programs' --help; FFTW 3 makes
-# velmorit-plot's spectra and libzip its sigrok sessions; libxcb1-dev lets
+# velmorit-plot's spectra and zlib deflates its sigrok sessions; libxcb1-dev lets
 # the window and the live view try the X display before Qt does; Qt's CMake
 # files look for libxkbcommon-dev and say "Could NOT find XKB" at every
 # configure without it, though nothing here links it.
 VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev help2man
-    libfftw3-dev libzip-dev libxcb1-dev libxkbcommon-dev)
+    libfftw3-dev zlib1g-dev libxcb1-dev libxkbcommon-dev)
 # What CPack needs beyond the build to make the Debian package: dpkg-shlibdeps
 # for the dependencies, and file, which CPack runs to find the programs;
 # and lintian, which checks the package.
@@ -24,11 +24,12 @@ VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file lintian)
 # validators of the desktop entry and the metainfo, groff for the man pages,
 # what makes and checks the package, and bash-completion, whose helpers the
 # shell completion uses; Debian's numpy, which reads velmorit-plot's tables
-# and computes their figures its own way; sigrok-cli, which reads its
-# sessions back; git, which tells the tree's own files from others.
+# and computes their figures its own way, and pandas, which reads the long
+# table; sigrok-cli, which reads its sessions back; git, which tells the
+# tree's own files from others.
 VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
     desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion python3-numpy
-    sigrok-cli git)
+    python3-pandas sigrok-cli git)
 # Fonts close to the ones the window was designed with; and DejaVu, which
 # fontconfig takes for "sans-serif", the family velmorit-plot's pictures and
 # live view are drawn with: without it a machine takes whatever sans-serif

@@ -4,7 +4,7 @@
 
 #include "LiveModel.h"
 #include "LiveStatus.h"
-#include "plot/MeasurementTable.h"
+#include "plot/Figures.h"
 #include "plot/SpectrumTable.h"
 
 #include <QMouseEvent>
@@ -61,7 +61,7 @@ void LiveScreen::statusChanged()
 
 bool LiveScreen::takeStatus()
 {
-    const QStringList lines = m_status.lines(*this);
+    const QStringList lines = m_status.lines({m_shown, m_figures, m_spectra, m_unit, blockWithoutScale()});
     const QString placeholder = m_status.placeholder();
     const bool changed = lines != m_statusLines || (m_shown.empty() && placeholder != m_placeholder);
     m_statusLines = lines;

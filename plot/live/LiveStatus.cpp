@@ -3,51 +3,57 @@
 #include "LiveStatus.h"
 
 #include "LiveModel.h"
-#include "LiveScreen.h"
+#include "ScopeScreen.h"
 #include "plot/PlotMessages.h"
 
+#include "plot/Figures.h"
+
 #include <cmath>
-#include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
-// A figure as the line of figures gives it, or a dash where the block has
-// none (where --measure leaves its cell empty).
-QString figureText(const std::optional<double>& value, const std::function<QString(double)>& text)
-{
-    return value ? text(*value) : QStringLiteral("\u2014");
-}
-
 // "channel 1   frequency 1.25 kHz   period 800 µs   peak to peak 200 counts
-// mean -0.5 counts   RMS 70.7 counts": counts to a tenth (peak to peak, a
-// difference of counts, whole), volts and times to four significant figures,
-// a mean in volts 0 where four figures of the peak to peak cannot show it.
+// mean -0.5 counts   RMS 70.7 counts": the figures of figureTable() that
+// have a place on the screen, in that order; counts to the figure's
+// decimals, volts and times to four significant figures, a level beside the
+// peak to peak 0 where four figures of it cannot show it, and a dash where
+// the block has none (where --measure leaves its cell empty).
 QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUnit unit)
 {
-    const QString symbol = QLatin1Char(' ') + unitSymbol(unit);
-    auto value = [&](int countsDecimals) {
-        return [=](double v) {
-            if (unit == SampleUnit::Volts)
-                return QString::number(v == 0 ? 0.0 : v, 'g', 4) + symbol;
-            const double scale = std::pow(10.0, countsDecimals);
-            double shown = std::round(v * scale) / scale;
-            if (shown == 0)
-                shown = 0;  // no "-0.0"
-            return QString::number(shown, 'f', countsDecimals) + symbol;
-        };
-    };
     // The prefix of the value as written to four figures: a period of
     // 0.99999 ms reads "1 ms", not "1000 µs".
     auto fourFigures = [](double v) { return QString::number(v, 'g', 4).toDouble(); };
-    return QStringLiteral("channel %1   frequency %2   period %3   peak to peak %4   mean %5   RMS %6")
-        .arg(block.channel)
-        .arg(figureText(m.frequencyHz, [&](double f) { return engineeringHertz(f, fourFigures(f)); }),
-             figureText(m.periodSeconds, [&](double p) { return engineeringSeconds(p, fourFigures(p)); }),
-             figureText(m.peakToPeak, value(0)),
-             figureText(m.mean,
-                        [&](double mean) { return value(1)(shownBesidePeakToPeak(mean, m.peakToPeak.value_or(0))); }),
-             figureText(m.rms, value(1)));
+    auto text = [&](const Figure& figure, double v) {
+        switch (figure.unit) {
+        case FigureUnit::Hertz:
+            return engineeringHertz(v, fourFigures(v));
+        case FigureUnit::Seconds:
+            return engineeringSeconds(v, fourFigures(v));
+        case FigureUnit::Ratio:
+            return QString::number(v, 'g', 4);
+        case FigureUnit::Value:
+            break;
+        }
+        if (figure.besidePeakToPeak)
+            v = shownBesidePeakToPeak(v, m.peakToPeak.value_or(0));
+        const QString symbol = QLatin1Char(' ') + unitSymbol(unit);
+        if (unit == SampleUnit::Volts)
+            return QString::number(v == 0 ? 0.0 : v, 'g', 4) + symbol;
+        const double scale = std::pow(10.0, figure.countsDecimals);
+        double rounded = std::round(v * scale) / scale;
+        if (rounded == 0)
+            rounded = 0;  // no "-0.0"
+        return QString::number(rounded, 'f', figure.countsDecimals) + symbol;
+    };
+    QString line = QStringLiteral("channel %1").arg(block.channel);
+    for (const Figure* figure : screenFigures()) {
+        const std::optional<double> value = figure->of(m);
+        line += QStringLiteral("   ") + QLatin1String(figure->label) + QLatin1Char(' ')
+            + (value ? text(*figure, *value) : QStringLiteral("\u2014"));
+    }
+    return line;
 }
 
 } // namespace
@@ -79,10 +85,10 @@ void LiveStatus::show(const QString& message)
     emit changed();
 }
 
-QStringList LiveStatus::lines(const LiveScreen& screen) const
+QStringList LiveStatus::lines(const LiveShown& screen) const
 {
     QStringList block;
-    const auto& shown = screen.shownBlocks();
+    const auto& shown = screen.blocks;
     if (!shown.empty()) {
         const LoggedWaveform& first = *shown.front();
         block << QStringLiteral("block %1").arg(first.number);
@@ -98,10 +104,10 @@ QStringList LiveStatus::lines(const LiveScreen& screen) const
     QStringList lines{block.join(QStringLiteral("   "))};
     // A line of figures for each shown block, with its spectrum's peak
     // while spectra are shown.
-    const auto& figures = screen.figures();
-    const auto& spectra = screen.spectra();
+    const auto& figures = screen.figures;
+    const auto& spectra = screen.spectra;
     for (std::size_t i = 0; i < shown.size() && i < figures.size(); ++i) {
-        QString line = figureLine(*shown[i], figures[i], screen.unit());
+        QString line = figureLine(*shown[i], figures[i], screen.unit);
         if (i < spectra.size() && spectra[i])
             line += QStringLiteral("   ") + spectrumFigures(*shown[i], *spectra[i], ScopeScreen::kSpectrumWindow);
         lines << line;
@@ -109,7 +115,7 @@ QStringList LiveStatus::lines(const LiveScreen& screen) const
     // What the source and the last message say, on a line of their own,
     // wrapped rather than cut; and why volts asked for are not shown.
     QStringList said;
-    if (const LoggedWaveform* unscaled = screen.blockWithoutScale())
+    if (const LoggedWaveform* unscaled = screen.withoutScale)
         said << missingScaleMessage(*unscaled) + QStringLiteral("; shown in counts");
     if (!m_sourceState.isEmpty())
         said << m_sourceState;

@@ -2,12 +2,30 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "plot/Measurements.h"
+#include "plot/Volts.h"
+#include "format/WaveformLog.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 class LiveModel;
-class LiveScreen;
+
+// What the screen shows, as the status lines speak of it.
+struct LiveShown {
+    std::vector<std::shared_ptr<const LoggedWaveform>> blocks;
+    // Each block's figures in `unit`, in the same order.
+    std::vector<Measurements> figures;
+    // While spectra are shown, each block's, in the same order.
+    std::vector<std::shared_ptr<const std::vector<double>>> spectra;
+    SampleUnit unit = SampleUnit::Counts;
+    // While volts are asked for, the first shown block without its scale.
+    const LoggedWaveform* withoutScale = nullptr;
+};
 
 // What the live view says of itself: its status lines, the placeholder of
 // an empty screen and the window's title. It alone words them, from the
@@ -32,7 +50,7 @@ public:
     // The lines under the grid, top down: the block shown, a line of
     // figures for each shown block, then what the source and the last
     // message say.
-    QStringList lines(const LiveScreen& screen) const;
+    QStringList lines(const LiveShown& shown) const;
     QString placeholder() const;
     // "velmorit-plot — scope.csv — 12 blocks".
     QString title() const;

@@ -9,11 +9,10 @@
 #include "LiveStatus.h"
 #include "LogFollower.h"
 #include "plot/OutputFile.h"
+#include "plot/OutputFormats.h"
 #include "plot/PlotMessages.h"
-#include "plot/SpectrumTable.h"
 #include "plot/StopSignals.h"
-#include "plot/WaveformPlot.h"
-#include "plot/WaveformTable.h"
+#include "plot/PanelFrame.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -128,8 +127,9 @@ void LiveWindow::savePicture(const QString& path)
     const QSize size = m_screen->size();
     m_exporting << path;
     m_status->show(QStringLiteral("saving %1").arg(path));
-    m_exports->run([this, screen, size, path]() -> BackgroundWork::Then {
-        const QString error = savePaintedPicture(path, formatOfName(path), size, [&](QPainter& painter) {
+    const PictureFormat format = *exportFormat(path, OutputFormat::Kind::Picture, Product::Waveforms).picture;
+    m_exports->run([this, screen, size, path, format]() -> BackgroundWork::Then {
+        const QString error = savePaintedPicture(path, format, size, [&](QPainter& painter) {
             screen.paint(painter, QRect(QPoint(0, 0), size));
         });
         return [this, path, error] { exportDone(path, error); };
@@ -151,19 +151,13 @@ void LiveWindow::saveTable(const QString& path)
     const bool spectra = m_screen->spectraShown();
     m_exporting << path;
     m_status->show(QStringLiteral("saving %1").arg(path));
-    m_exports->run([this, blocks, unit, spectra, path]() -> BackgroundWork::Then {
-        QString error;
-        if (spectra) {
-            SpectrumTable table(ScopeScreen::kSpectrumWindow, unit);
-            for (const auto& block : blocks)
-                table.add(*block);
-            error = table.save(path);
-        } else {
-            WaveformTable table;
-            for (const auto& block : blocks)
-                table.add(*block, unit);
-            error = table.save(path);
-        }
+    const Product product = spectra ? Product::Spectra : Product::Waveforms;
+    const OutputFormat& format = exportFormat(path, OutputFormat::Kind::Table, product);
+    m_exports->run([this, blocks, unit, product, &format, path]() -> BackgroundWork::Then {
+        const std::unique_ptr<BlockWriter> writer = format.writer({path, product, unit, ScopeScreen::kSpectrumWindow});
+        for (const auto& block : blocks)
+            writer->add(LoggedWaveform(*block));
+        const QString error = writer->save();
         return [this, path, error] { exportDone(path, error); };
     });
 }
@@ -180,9 +174,10 @@ bool LiveWindow::finishExports(int waitMs)
 
 void LiveWindow::chooseAndSavePicture()
 {
-    const QString proposed = m_screen->spectraShown() ? QStringLiteral("spectrum.png") : QStringLiteral("waveforms.png");
-    const QString path = m_chooser(QStringLiteral("Save the screen"), proposed,
-                                   QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
+    const Product product = m_screen->spectraShown() ? Product::Spectra : Product::Waveforms;
+    const QString proposed = (product == Product::Spectra ? QStringLiteral("spectrum") : QStringLiteral("waveforms"))
+        + exportFormat(QString(), OutputFormat::Kind::Picture, product).endingText();
+    const QString path = m_chooser(QStringLiteral("Save the screen"), proposed, dialogFilters(OutputFormat::Kind::Picture, product));
     if (!path.isEmpty())
         savePicture(path);
 }
@@ -190,9 +185,11 @@ void LiveWindow::chooseAndSavePicture()
 void LiveWindow::chooseAndSaveTable()
 {
     const bool spectra = m_screen->spectraShown();
+    const Product product = spectra ? Product::Spectra : Product::Waveforms;
+    const QString proposed = (spectra ? QStringLiteral("spectrum") : QStringLiteral("waveforms"))
+        + exportFormat(QString(), OutputFormat::Kind::Table, product).endingText();
     const QString path = m_chooser(spectra ? QStringLiteral("Export the shown spectra") : QStringLiteral("Export the shown blocks"),
-                                   spectra ? QStringLiteral("spectrum.csv") : QStringLiteral("waveforms.csv"),
-                                   QStringLiteral("Comma-separated table (*.csv)"));
+                                   proposed, dialogFilters(OutputFormat::Kind::Table, product));
     if (!path.isEmpty())
         saveTable(path);
 }

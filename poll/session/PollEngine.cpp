@@ -40,8 +40,10 @@ PollEngine::PollEngine(TCommPortDriver& driver, QTimer& timer, PollSession& sess
 PollEngine::~PollEngine()
 {
     m_driver.setOnReceiveData({});
-    if (m_pace == Pace::OnDemand)
+    if (m_pace == Pace::OnDemand) {
         m_session.setOnCountingQuiet({});
+        m_driver.holdArrivals(false);
+    }
 }
 
 void PollEngine::takeChunk(const char* data, std::int32_t size)
@@ -54,9 +56,13 @@ void PollEngine::takeChunk(const char* data, std::int32_t size)
         giveTicksDueBy(std::min(m_clock.elapsed(), m_armedForMs - 1));
     }
     m_session.CaptureResponse(data, size);
-    // The countdown started over.
-    if (m_pace == Pace::OnDemand && m_stepsStartMs >= 0)
+    if (m_pace == Pace::OnDemand && m_stepsStartMs >= 0) {
+        // A block flows: the line is read once a tick, just before it,
+        // rather than at every burst it brings.
+        m_driver.holdArrivals(takenInGulps());
+        // The countdown started over.
         armForNextTick();
+    }
     emit received();
 }
 
@@ -75,10 +81,12 @@ void PollEngine::armForNextTick()
     if (lossToTell())
         ahead = 1;
     if (ahead <= 0) {
-        m_stepsStartMs = -1;
-        m_timer.stop();
+        stopTicking();
         return;
     }
+    // Held arrivals are read before each tick.
+    if (m_driver.arrivalsHeld())
+        ahead = 1;
     const qint64 dueMs = tickDueMs(m_ticksGiven + ahead);
     // The chunks of one burst mostly leave it where it was.
     if (m_timer.isActive() && dueMs == m_armedForMs)
@@ -87,10 +95,23 @@ void PollEngine::armForNextTick()
     m_timer.start(int(std::max<qint64>(0, m_armedForMs - m_clock.elapsed())));
 }
 
+void PollEngine::stopTicking()
+{
+    m_stepsStartMs = -1;
+    m_timer.stop();
+    m_driver.holdArrivals(false);
+}
+
 void PollEngine::timerFired()
 {
     // A timer may fire a little early; its tick is due all the same.
-    giveTicksDueBy(std::max(m_clock.elapsed(), m_armedForMs));
+    const qint64 dueMs = std::max(m_clock.elapsed(), m_armedForMs);
+    // What the line brought since the tick before comes before this one,
+    // as it would have on arrival; once it brings nothing, arrivals wake
+    // the engine again, and only the tick that ends the countdown does.
+    if (m_driver.arrivalsHeld() && !m_driver.readWaiting())
+        m_driver.holdArrivals(false);
+    giveTicksDueBy(dueMs);
     if (m_stepsStartMs >= 0)
         armForNextTick();
 }
@@ -101,6 +122,17 @@ void PollEngine::giveTicksDueBy(qint64 ms)
         ++m_ticksGiven;
         tick();
     }
+}
+
+bool PollEngine::takenInGulps() const
+{
+    // Only a reply whose start tells its size, and whose size the capture
+    // limit holds: none of its chunks is then one the limit drops, which
+    // depends on where chunks begin and end; any other reply's come as
+    // they arrive.
+    const ReplySoFar reply = m_session.replySoFar();
+    return reply.expected > 0 && reply.expected <= PollSession::kCaptureLimit && reply.received < reply.expected
+        && !reply.dropped;
 }
 
 bool PollEngine::lossToTell() const
@@ -118,9 +150,7 @@ void PollEngine::tick()
         emit lineLost();
     }
     m_lineLost = lost;
-    if (m_pace == Pace::OnDemand && m_session.ticksToQuiet() <= 0 && !lossToTell()) {
-        m_stepsStartMs = -1;
-        m_timer.stop();
-    }
+    if (m_pace == Pace::OnDemand && m_session.ticksToQuiet() <= 0 && !lossToTell())
+        stopTicking();
     emit ticked();
 }

@@ -47,9 +47,11 @@ public:
         // is still to be told. The engine then wakes only for the tick that
         // ends a countdown, or tells the loss, and gives the ticks before it
         // in order at that moment, or before a chunk that comes first: the
-        // session sees each tick, in its place among the chunks. Between
-        // replies nothing wakes. For a program that waits long on a quiet
-        // line.
+        // session sees each tick, in its place among the chunks. While a
+        // waveform block flows, the driver's arrivals are held and the line
+        // is read once a tick, just before it, so what came before a tick
+        // still comes before it. Between replies nothing wakes. For a
+        // program that waits long on a quiet line.
         OnDemand,
     };
 
@@ -74,11 +76,13 @@ private:
     // the timer is set for the next tick that does more than count down.
     void startTicking();
     void armForNextTick();
+    void stopTicking();
     void timerFired();
     // Gives the ticks whose time has come by `ms` on the engine's clock.
     void giveTicksDueBy(qint64 ms);
     qint64 tickDueMs(qint64 tick) const { return m_stepsStartMs + tick * kTickMs; }
     bool lossToTell() const;
+    bool takenInGulps() const;
 
     TCommPortDriver& m_driver;
     QTimer& m_timer;

@@ -599,6 +599,9 @@ void TestCommDrv::readOnArrival_data()
     QTest::newRow("switched on while bytes wait") << "switched";
     // The handler closes the port inside the port's own signal.
     QTest::newRow("closed by its chunk handler") << "closed";
+    // Held, the bytes wait for readWaiting(), or for the hold to end.
+    QTest::newRow("held, then read") << "held";
+    QTest::newRow("held, then let go") << "let go";
 }
 
 void TestCommDrv::readOnArrival()
@@ -617,8 +620,25 @@ void TestCommDrv::readOnArrival()
         });
     }
     QVERIFY(line.driver.OpenPort());
+    const bool held = how == "held" || how == "let go";
+    line.driver.holdArrivals(held);
+    QCOMPARE(line.driver.arrivalsHeld(), held);
     const QByteArray bytes = Burst(100);
     QVERIFY(line.pty.write(bytes));
+    if (held) {
+        QTest::qWait(300);
+        QCOMPARE(line.received, QByteArray());
+        if (how == "held") {
+            QVERIFY(line.driver.readWaiting());
+            // All of it, in the chunks an arrival would bring, and nothing more.
+            QCOMPARE(line.received, bytes);
+            QCOMPARE(line.chunks, (QList<int>{16, 16, 16, 16, 16, 16, 4}));
+            QVERIFY(!line.driver.readWaiting());
+            QVERIFY(line.driver.arrivalsHeld());
+            return;
+        }
+        line.driver.holdArrivals(false);
+    }
     if (how == "switched") {
         QTest::qWait(300);
         QCOMPARE(line.received, QByteArray());

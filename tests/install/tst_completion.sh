@@ -99,6 +99,9 @@ if [[ " ${programs[*]} " == *" velmorit-plot "* ]]; then
     check velmorit-plot "" --blocks ""
     check velmorit-plot "flattop hann rect" --spectrum --window ""
     check velmorit-plot "flattop" --window f
+    check velmorit-plot "csv png sr svg" --format ""
+    check velmorit-plot "sr svg" --format s
+    check velmorit-plot "long wide" --layout ""
 fi
 if [[ " ${programs[*]} " == *" velmorit-sim "* ]]; then
     check velmorit-sim "--replay --reply-gap" --re

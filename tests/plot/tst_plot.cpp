@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "format/WaveformLog.h"
+#include "plot/AxisSteps.h"
 #include "plot/BlockList.h"
+#include "plot/PagedPictures.h"
 #include "plot/PanelFrame.h"
 #include "plot/WaveformPlot.h"
 #include "plot/WaveformTable.h"
@@ -384,6 +386,10 @@ private slots:
     void targetsWrittenThrough();
     void failedWritesKeepTheOldFile_data();
     void failedWritesKeepTheOldFile();
+    void failedSessionKeepsTheOldFile_data();
+    void failedSessionKeepsTheOldFile();
+    void longTableReadByPandas_data();
+    void longTableReadByPandas();
     void noRuntimeFolderWarning_data();
     void noRuntimeFolderWarning();
     void helpForManPage();
@@ -1079,6 +1085,16 @@ void TestPlot::commandLine_data()
                                         << 1 << "velmorit-plot: scope.csv: no waveform block found\n" << QStringList{};
     QTest::newRow("format not known") << two << none << QStringList{"--format", "jpg"} << 1
                                       << "velmorit-plot: --format \"jpg\": expected csv, svg, png or sr\n" << QStringList{};
+    QTest::newRow("long table") << two << none << QStringList{"--layout", "long", "-o", "l.csv"} << 0 << ""
+                                << QStringList{"l.csv"};
+    QTest::newRow("layout not known") << two << none << QStringList{"--layout", "tall", "-o", "l.csv"} << 1
+                                      << "velmorit-plot: --layout \"tall\": expected wide or long\n" << QStringList{};
+    QTest::newRow("layout of measurements") << two << none << QStringList{"--layout", "long", "--measure"} << 1
+                                            << "velmorit-plot: --layout is for the waveforms' table (see --help)\n"
+                                            << QStringList{};
+    QTest::newRow("layout of a picture") << two << none << QStringList{"--layout", "long", "-o", "w.png"} << 1
+                                         << "velmorit-plot: --layout is for the waveforms' table (see --help)\n"
+                                         << QStringList{};
     QTest::newRow("session") << two << none << QStringList{"-o", "s.sr"} << 0 << "" << QStringList{"s.sr"};
     QTest::newRow("session by --format") << two << none << QStringList{"-o", "s.zip", "--format", "sr"} << 0 << ""
                                          << QStringList{"s.zip"};
@@ -1445,6 +1461,43 @@ void TestPlot::failedWritesKeepTheOldFile()
                           .arg(target, fullDisk ? QStringLiteral("No space left on device") : QStringLiteral("File too large")));
     QCOMPARE(readFileBytes(target), QByteArray("the old picture\n"));
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{output} + (fullDisk ? QStringList() : QStringList{"scope.csv"})));
+}
+
+// A session goes to its file as the blocks come: a block that fails the
+// run after others were written leaves the old file as it was, and nothing
+// beside it.
+void TestPlot::failedSessionKeepsTheOldFile_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("stderrText");
+    const std::uint32_t k1ms = 0x3A83126F;
+    QTest::newRow("a late block of another interval")
+        << logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                  {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())},
+                  {":acq2:mem", waveformBlock(k1ms, 2, {0, 0, 0}, rampWave())}})
+        << QStringList{"-o", "s.sr"} << "velmorit-plot: block 3 (interval 1.00000004749745E-0003 s";
+    QTest::newRow("a late block without its scale, in volts")
+        << logOf({{"*lrn?", ":ACQuire:MODe SAMPle;:CHANnel1:SCALe 2.000E-01;:TIMebase:SCALe 1.000E-03\n"},
+                  {":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, squareWave())},
+                  {":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, rampWave())},
+                  {":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave())}})
+        << QStringList{"-o", "s.sr", "--volts"} << "velmorit-plot: scope.csv, line ";
+}
+
+void TestPlot::failedSessionKeepsTheOldFile()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stderrText);
+    TestEnv env;
+    QVERIFY(writeFileBytes("scope.csv", log));
+    QVERIFY(writeFileBytes("s.sr", "the old session\n"));
+    const PlotRun run = runPlot(env, arguments);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(stderrText), qPrintable(run.err));
+    QCOMPARE(readFileBytes("s.sr"), QByteArray("the old session\n"));
+    QCOMPARE(QDir().entryList(QDir::Files, QDir::Name), (QStringList{"s.sr", "scope.csv"}));
 }
 
 void TestPlot::noRuntimeFolderWarning_data()
@@ -2301,6 +2354,50 @@ void TestPlot::numpyReadsTheTables()
     if (numpy.exitCode() == 77)
         QSKIP(qPrintable(said.trimmed()));
     QVERIFY2(numpy.exitStatus() == QProcess::NormalExit && numpy.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.contains("4 blocks agree"), qPrintable(said));
+}
+
+void TestPlot::longTableReadByPandas_data()
+{
+    QTest::addColumn<QStringList>("unit");
+    QTest::newRow("counts") << QStringList{};
+    QTest::newRow("volts") << QStringList{"--volts"};
+}
+
+// The long layout, read by pandas: a row a sample that arrived, block after
+// block, its time index * the interval the log gives, its value the wide
+// table's; a block cut short has only its samples, one without a time axis
+// no times.
+void TestPlot::longTableReadByPandas()
+{
+    QFETCH(QStringList, unit);
+    TestEnv env;
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable())
+        QSKIP("no /usr/bin/python3 (the test packages bring Debian's python3-pandas)");
+    PollRig rig;
+    rig.exchange("*lrn?", settingsReply("5.000E-01", "2.000E+00"));
+    rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, roundedSine(4000, 1500, 7)));
+    rig.exchange(":acq2:mem", waveformBlock(k2_5us, 2, {0, 0, 0}, rampWave()));
+    rig.sent(":acq1:mem");
+    rig.chunk(waveformBlock(k2_5us, 1, {0, 0, 0}, roundedSine(4000, 900, 23)).left(14 + 2 * 2517 + 1));
+    rig.ticksToCompletion();
+    rig.exchange(":acq2:mem", waveformBlock(kInfinity, 2, {0, 0, 0}, squareWave()));
+    QVERIFY(writeFileBytes("scope.csv", rig.log.text));
+    const PlotRun wide = runPlot(env, unit + QStringList{"-o", "w.csv"});
+    QVERIFY2(wide.exitCode == 0, qPrintable(wide.err));
+    const PlotRun run = runPlot(env, unit + QStringList{"--layout", "long", "-o", "l.csv"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QStringLiteral("l.csv: 4 waveforms%1 in a table\n").arg(unit.isEmpty() ? "" : " in volts"));
+    QVERIFY(readFileBytes("l.csv").startsWith("block,command,channel,polled_at,index,time_s,value\r\n"));
+    QProcess pandas;
+    pandas.setWorkingDirectory(env.workDir());
+    pandas.start(python, {QStringLiteral(PANDAS_LONG_SCRIPT), "scope.csv", "l.csv", "w.csv"});
+    QVERIFY(pandas.waitForFinished(60000));
+    const QString said = QString::fromUtf8(pandas.readAllStandardOutput() + pandas.readAllStandardError());
+    if (pandas.exitCode() == 77)
+        QSKIP(qPrintable(said.trimmed()));
+    QVERIFY2(pandas.exitStatus() == QProcess::NormalExit && pandas.exitCode() == 0, qPrintable(said));
     QVERIFY2(said.contains("4 blocks agree"), qPrintable(said));
 }
 

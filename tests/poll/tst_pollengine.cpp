@@ -3,7 +3,9 @@
 #include "comm/CommDrv.h"
 #include "poll/session/PollEngine.h"
 #include "poll/session/PollSession.h"
+#include "format/WaveformBlock.h"
 #include "tests/support/OnlyCom1.h"
+#include "tests/support/PollRig.h"
 #include "tests/support/PollFakes.h"
 #include "tests/support/Pty.h"
 
@@ -49,6 +51,8 @@ class TestPollEngine : public QObject {
 private slots:
     void paces_data();
     void paces();
+    void flowingReply_data();
+    void flowingReply();
 };
 
 void TestPollEngine::paces_data()
@@ -110,6 +114,51 @@ void TestPollEngine::paces()
     QCOMPARE(lost.count(), 1);
     if (onDemand)
         QTRY_VERIFY(!rig.timer.isActive());
+}
+
+void TestPollEngine::flowingReply_data()
+{
+    paces_data();
+}
+
+// A waveform block that comes in many small bursts, as a paced line brings
+// it: one reply, whole, after its last burst; on demand the session gets it
+// in a few gulps, read at the ticks, not a chunk a burst.
+void TestPollEngine::flowingReply()
+{
+    QFETCH(PollEngine::Pace, pace);
+    constexpr int kBursts = 50;
+    EngineRig rig(pace);
+    ReplyEnd ended;
+    rig.session.setOnReplyEnd([&](const ReplyEnd& reply) {
+        ++rig.ends;
+        ended = reply;
+    });
+    QVERIFY(rig.session.connectPort(1));
+    QSignalSpy ticks(rig.engine.get(), &PollEngine::ticked);
+    QSignalSpy chunks(rig.engine.get(), &PollEngine::received);
+    QVERIFY(rig.session.send(":acq1:mem").whole());
+    QCOMPARE(rig.pty.readExactly(10), QByteArray(":acq1:mem\n"));
+    std::vector<std::int16_t> samples(WaveformBlock::kSampleCount);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t(i % 100 - 50);
+    const QByteArray block = waveformBlock(0x3A83126F, 1, {0, 0, 0}, samples);
+    const qsizetype burst = block.size() / kBursts + 1;
+    for (qsizetype at = 0; at < block.size(); at += burst) {
+        QVERIFY(rig.pty.write(block.mid(at, burst)));
+        QTest::qWait(10);
+        QCOMPARE(rig.ends, 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ends, 1, 3000);
+    QCOMPARE(ended.ending, ReplyEnd::Ending::Whole);
+    QCOMPARE(ended.received, block.size());
+    if (pace == PollEngine::Pace::OnDemand) {
+        // At most a gulp at each tick, and one more where a tick found the
+        // line quiet (a slow machine) and the next burst came on arrival.
+        QVERIFY2(chunks.count() <= 2 * ticks.count() + 1,
+                 qPrintable(QStringLiteral("%1 chunks, %2 ticks").arg(chunks.count()).arg(ticks.count())));
+        QVERIFY(!rig.driver.arrivalsHeld());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPollEngine)
