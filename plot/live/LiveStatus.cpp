@@ -46,7 +46,12 @@ QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUni
              figureText(m.periodSeconds, [&](double p) { return engineeringSeconds(p, fourFigures(p)); }),
              figureText(m.peakToPeak, value(0)),
              figureText(m.mean,
-                        [&](double mean) { return value(1)(shownBesidePeakToPeak(mean, m.peakToPeak.value_or(0))); }),
+                        [&](double mean) {
+                            // Counts are shown to a tenth, whatever the peak to peak.
+                            return value(1)(unit == SampleUnit::Volts
+                                                ? shownBesidePeakToPeak(mean, m.peakToPeak.value_or(0))
+                                                : mean);
+                        }),
              figureText(m.rms, value(1)));
 }
 
