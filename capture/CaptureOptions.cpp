@@ -35,7 +35,7 @@ bool parseSeconds(const QString& text, double& seconds, bool zeroAllowed)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || !(value >= 0) || (!zeroAllowed && value == 0) || value > 1e7)
+    if (!ok || !(value >= 0) || (!zeroAllowed && value == 0) || value > CaptureOptions::kLongestSeconds)
         return false;
     seconds = value;
     return true;
@@ -87,14 +87,20 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments, bool st
                                     QStringLiteral("Send the commands <n> times; 0 repeats until interrupted. "
                                                    "Default: 1."),
                                     QStringLiteral("n"), QStringLiteral("1"));
+    const QString longest = QString::number(CaptureOptions::kLongestSeconds, 'f', 0);
     const QCommandLineOption every(QStringLiteral("every"),
                                    QStringLiteral("Start each round <seconds> after the previous one started (at "
-                                                  "once when it took longer). Default: right after it."),
+                                                  "once when it took longer), at most %1. Default: right "
+                                                  "after it.")
+                                       .arg(longest),
                                    QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("How long to wait for a reply to begin, for a reply that "
-                                                    "stalled to go on, and for the line to fall quiet before the "
-                                                    "first command. Default: 3."),
+                                                    "stalled to go on, and for the line to fall quiet: before the "
+                                                    "first command, after the next round is due while bytes come "
+                                                    "unasked, and after a reply passed the limit. At most "
+                                                    "%1. Default: 3.")
+                                         .arg(longest),
                                      QStringLiteral("seconds"), QStringLiteral("3"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Show no progress on standard error."));
@@ -113,7 +119,8 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments, bool st
         "  1        the command line cannot be used, the run cannot be set up, or\n"
         "           --help or --version cannot be written\n"
         "  2        the port cannot be opened, went away during the run, or did not\n"
-        "           fall quiet before the first command\n"
+        "           fall quiet within the timeout (before the first command, between\n"
+        "           rounds, or after a reply passed the limit)\n"
         "  3        a query (ending in \"?\", or a waveform command) got no reply,\n"
         "           or one that stopped short of its end; or a reply passed the\n"
         "           10000-byte limit\n"
@@ -169,11 +176,11 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments, bool st
         return line;
     }
     if (!parseSeconds(parser.value(every), options.everySeconds, true)) {
-        line.error = say::badEvery(parser.value(every));
+        line.error = say::badEvery(parser.value(every), CaptureOptions::kLongestSeconds);
         return line;
     }
     if (!parseSeconds(parser.value(timeout), options.timeoutSeconds, false)) {
-        line.error = say::badTimeout(parser.value(timeout));
+        line.error = say::badTimeout(parser.value(timeout), CaptureOptions::kLongestSeconds);
         return line;
     }
 

@@ -12,6 +12,10 @@
 
 // What one run of velmorit-capture is asked to do.
 struct CaptureOptions {
+    // The longest --every and --timeout, in seconds (some 115 days): the
+    // run's timers count milliseconds in 64 bits, with room to add them.
+    static constexpr double kLongestSeconds = 1e7;
+
     // A port number (1-based) or a device path; empty: the number the
     // window stored.
     QString port;

@@ -24,6 +24,8 @@ public:
     std::optional<QByteArray> next();
     // Whether every round asked for is done.
     bool allDone() const { return m_repeat != 0 && m_done >= m_repeat; }
+    // The number of the round that starts next, from 1.
+    int nextRound() const { return m_done + 1; }
     // How long until the next round is due; 0 once it is.
     qint64 msUntilNextRound() const;
 

@@ -173,11 +173,12 @@ void CaptureRun::onChunk()
         break;
     case For::NextRound:
         // Nothing is sent while the session counts their quiet period.
-        m_wait.until(For::UnaskedReply);
+        m_wait.start(For::UnaskedReply, m_rounds.msUntilNextRound() + millisecondsOf(m_options.timeoutSeconds));
         return;
     case For::UnaskedReply:
         return;
     case For::Completion:
+    case For::PastTheLimit:
         break;
     }
     const ReplySoFar reply = m_session->replySoFar();
@@ -187,6 +188,8 @@ void CaptureRun::onChunk()
         m_limitSaid = true;
         m_report.queryUnanswered(say::pastTheLimit(m_port.name, say::shownCommand(m_current),
                                                    PollSession::kCaptureLimit, reply.received, reply.droppedBytes));
+        // A line that keeps talking would otherwise hold the run for good.
+        m_wait.start(For::PastTheLimit, millisecondsOf(m_options.timeoutSeconds));
     }
     m_report.replyComing(reply);
 }
@@ -206,7 +209,7 @@ void CaptureRun::onReplyEnd(const ReplyEnd& reply)
         fail(RunReport::kPortFailed, say::deviceWentAway(m_port.name));
         return;
     }
-    if (m_wait.is(For::Completion))
+    if (m_wait.is(For::Completion) || m_wait.is(For::PastTheLimit))
         actOnEnd(reply);
     // Bytes that came unasked, between rounds, are logged as the window
     // logs them, and the round waited for is then due or awaited again.
@@ -238,7 +241,7 @@ void CaptureRun::onLineLost()
         return;
     // The part of a reply that came before is logged once its quiet period
     // has passed, as the window logs it.
-    if (m_wait.is(For::Completion) || m_wait.is(For::UnaskedReply)) {
+    if (m_wait.is(For::Completion) || m_wait.is(For::PastTheLimit) || m_wait.is(For::UnaskedReply)) {
         m_lostInReply = true;
         return;
     }
@@ -253,7 +256,16 @@ void CaptureRun::onTimeUp(For what)
     case For::Nothing:
     case For::Completion:
     case For::QuietLineOverdue:
+        break;
+    case For::PastTheLimit:
+        // What was kept of it is not logged: a reply is logged whole or not
+        // at all.
+        fail(RunReport::kPortFailed, say::neverFellQuietPastTheLimit(m_port.name, say::shownCommand(m_current),
+                                                                      m_options.timeoutSeconds));
+        break;
     case For::UnaskedReply:
+        fail(RunReport::kPortFailed,
+             say::neverFellQuietForRound(m_port.name, m_options.timeoutSeconds, m_rounds.nextRound()));
         break;
     case For::Reader:
         openOutput();

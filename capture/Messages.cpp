@@ -56,14 +56,16 @@ QString badRepeat(const QString& given)
     return QStringLiteral("--repeat takes a whole number, 0 or more, not \"%1\"").arg(given);
 }
 
-QString badEvery(const QString& given)
+QString badEvery(const QString& given, double longest)
 {
-    return QStringLiteral("--every takes seconds, 0 or more, not \"%1\"").arg(given);
+    return QStringLiteral("--every takes seconds, from 0 to %1, not \"%2\"").arg(longest, 0, 'f', 0).arg(given);
 }
 
-QString badTimeout(const QString& given)
+QString badTimeout(const QString& given, double longest)
 {
-    return QStringLiteral("--timeout takes seconds, more than 0, not \"%1\"").arg(given);
+    return QStringLiteral("--timeout takes seconds, more than 0 and at most %1, not \"%2\"")
+        .arg(longest, 0, 'f', 0)
+        .arg(given);
 }
 
 QString unreadableCommands(const QString& file, const QString& reason)
@@ -142,6 +144,14 @@ QString neverFellQuiet(const QString& port, double seconds, std::int64_t bytes)
         .arg(bytes);
 }
 
+QString neverFellQuietForRound(const QString& port, double seconds, int round)
+{
+    return QStringLiteral("%1: the line did not fall quiet within %2 s after round %3 was due (bytes came unasked)")
+        .arg(port)
+        .arg(seconds)
+        .arg(round);
+}
+
 QByteArray noReply(const QString& port, const QByteArray& command, double seconds)
 {
     return aboutCommand(port, command, QStringLiteral("got no reply within %1 s").arg(seconds));
@@ -165,6 +175,14 @@ QByteArray partOfABlock(const QString& port, const QByteArray& command, std::int
         .arg(received)
         .arg(expected)
         .arg(seconds));
+}
+
+QByteArray neverFellQuietPastTheLimit(const QString& port, const QByteArray& command, double seconds)
+{
+    return aboutCommand(port, command,
+                        QStringLiteral("got a reply that went on past the limit: the line did not fall quiet within "
+                                       "%1 s after it")
+                            .arg(seconds));
 }
 
 QByteArray noClosingLineFeed(const QString& port, const QByteArray& command, double seconds)

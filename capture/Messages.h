@@ -31,8 +31,8 @@ QString emptyPort();
 QString emptyOutput();
 QString notASpeed(const QString& given, const QString& speeds);
 QString badRepeat(const QString& given);
-QString badEvery(const QString& given);
-QString badTimeout(const QString& given);
+QString badEvery(const QString& given, double longest);
+QString badTimeout(const QString& given, double longest);
 QString unreadableCommands(const QString& file, const QString& reason);
 QString commandsStartWithMark(const QString& file);
 QString logOverCommands(const QString& file);
@@ -52,6 +52,9 @@ QString cannotWatchSignals(const QString& reason);
 QString deviceWentAway(const QString& port);
 QString droppedBeforeFirstCommand(const QString& port, std::int64_t bytes);
 QString neverFellQuiet(const QString& port, double seconds, std::int64_t bytes);
+// Bytes that came unasked between rounds went on past `seconds` after
+// round `round` was due.
+QString neverFellQuietForRound(const QString& port, double seconds, int round);
 
 // What a command got, or did not: the command's bytes as typed, whatever
 // the locale (`command` is as shownCommand() gives it).
@@ -60,6 +63,8 @@ QByteArray pastTheLimit(const QString& port, const QByteArray& command, std::int
                      std::int64_t dropped);
 QByteArray partOfABlock(const QString& port, const QByteArray& command, std::int64_t received, std::int64_t expected,
                      double seconds);
+// The reply went on past the limit, `seconds` after it passed it.
+QByteArray neverFellQuietPastTheLimit(const QString& port, const QByteArray& command, double seconds);
 QByteArray noClosingLineFeed(const QString& port, const QByteArray& command, double seconds);
 QByteArray notSentWhole(const QString& port, const QByteArray& command, std::int64_t sent, std::int64_t size);
 

@@ -70,9 +70,15 @@ QStringList portListing(const PortWarning& warn, SerialDeviceLister lister)
             line += QStringLiteral(" (") + stable + QLatin1Char(')');
         line += pinned ? QStringLiteral(", pinned") : QStringLiteral(", not pinned");
         const PortOpenFailure hindrance = lookup.hindrance(index);
-        line += hindrance.reason == PortOpenFailure::Reason::None
-            ? QStringLiteral(", can be opened")
-            : QStringLiteral(", cannot be opened: ") + lookup.reason(index, hindrance);
+        // Nothing found in the way is no promise: a program may hold the
+        // line exclusively, which leaves no trace without opening it.
+        if (hindrance.reason == PortOpenFailure::Reason::None)
+            line += QStringLiteral(", no lock, and you may open it");
+        // The system's reasons say "cannot be opened" themselves.
+        else if (hindrance.reason == PortOpenFailure::Reason::Other)
+            line += QStringLiteral(", ") + lookup.reason(index, hindrance);
+        else
+            line += QStringLiteral(", cannot be opened: ") + lookup.reason(index, hindrance);
         lines << line;
     }
     if (lines.isEmpty())

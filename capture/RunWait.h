@@ -27,12 +27,16 @@ public:
         FirstByte,
         // The session to find the reply complete.
         Completion,
+        // The same, for a reply past the capture limit, of which nothing
+        // more is kept: it must fall quiet within the timeout.
+        PastTheLimit,
         // A reply that stopped short to go on.
         MoreBytes,
         // The next round's time.
         NextRound,
         // Bytes came unasked while the next round was awaited: the session
-        // completes them, as the window would, before anything is sent.
+        // completes them, as the window would, before anything is sent, and
+        // they must fall quiet within the timeout after the round is due.
         UnaskedReply,
     };
 

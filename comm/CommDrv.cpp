@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -181,7 +182,15 @@ PortOpenFailure hindranceOf(const QString& device, [[maybe_unused]] LineLockStat
     if (!mayOpen(device))
         return failureOf(Reason::Permission, device);
     locks = judgeLineLocks(device);
-    return failureOfLocks(locks, device);
+    if (PortOpenFailure locked = failureOfLocks(locks, device); locked.reason != Reason::None)
+        return locked;
+    if (const std::optional<TerminalRefusal> refusal = terminalRefusal(info.st_rdev)) {
+        PortOpenFailure refused = failureOf(Reason::Other, device);
+        refused.detail = QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(refusal->error)),
+                                                       refusal->why);
+        return refused;
+    }
+    return {};
 #else
     if (!QFile::exists(device))
         return failureOf(Reason::NotFound, device);

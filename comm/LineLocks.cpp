@@ -29,6 +29,24 @@ constexpr const char* kLockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/l
 // program that waits on a line.
 constexpr qint64 kLockFileLimit = 4096;
 
+// A program's name as a message shows it: its file name, which the system
+// keeps to NAME_MAX bytes, and only what can be printed, whatever a lock
+// file's second line holds.
+constexpr qsizetype kLongestName = 255;
+
+QString shownName(QByteArrayView bytes)
+{
+    const qsizetype slash = bytes.lastIndexOf('/');
+    QByteArrayView name = bytes.sliced(slash + 1).trimmed();
+    if (name.size() > kLongestName)
+        name = name.first(kLongestName);
+    QString shown;
+    for (const QChar c : QString::fromLocal8Bit(name))
+        if (c.isPrint())
+            shown += c;
+    return shown;
+}
+
 QString lockNameOf(const QString& device)
 {
     QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
@@ -51,8 +69,7 @@ QString commandName(qint64 pid)
     QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!command.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray first = command.read(kLockFileLimit).split('\0').value(0);
-    return QFileInfo(QFile::decodeName(first)).fileName();
+    return shownName(command.read(kLockFileLimit).split('\0').value(0));
 }
 
 QString systemError(int error)
@@ -145,7 +162,7 @@ LineHolder parseLineLock(QByteArrayView text)
     if (lineEnd >= 0) {
         const QByteArrayView rest = text.sliced(lineEnd + 1);
         const qsizetype nameEnd = rest.indexOf('\n');
-        holder.name = QString::fromLocal8Bit((nameEnd < 0 ? rest : rest.first(nameEnd)).trimmed());
+        holder.name = shownName(nameEnd < 0 ? rest : rest.first(nameEnd));
     }
     return holder;
 }

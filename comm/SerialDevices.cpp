@@ -8,7 +8,14 @@
 #include <QSerialPortInfo>
 
 #ifdef Q_OS_LINUX
+#include <QDirIterator>
+
+#include <cerrno>
+
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #endif
 
 QString stableDeviceName(const QString& device)
@@ -97,6 +104,88 @@ std::optional<bool> isTerminalDevice(std::uint64_t device)
     return false;
 }
 
+namespace {
+
+// The devices' numbers: /dev/tty, and pseudo-terminal slaves, whose minor
+// is their index.
+constexpr unsigned kTtyMajor = 5;
+constexpr unsigned kPtySlaveMajor = 136;
+
+bool hasControllingTerminal()
+{
+    // The seventh field of /proc/self/stat, after the name in parentheses:
+    // 0 when the process has none.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() < 5 || fields[4].toLongLong() != 0;
+}
+
+// Whether the master of pseudo-terminal `index` is still locked, read from
+// the master itself through a copy of its maker's descriptor (pidfd_getfd,
+// which takes the right to trace the maker): TIOCGPTLCK only reads. The
+// slave is never opened, and the master's holder keeps its own descriptor.
+// Nothing when no master of that index can be looked at.
+std::optional<qint64> lockedPtyMaker(unsigned index)
+{
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd) && defined(TIOCGPTLCK)
+    const QByteArray wanted = "tty-index:\t" + QByteArray::number(index) + '\n';
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        bool isProcess = false;
+        const qint64 pid = processes.nextFileInfo().fileName().toLongLong(&isProcess);
+        if (!isProcess)
+            continue;
+        const QString fdinfo = QStringLiteral("/proc/%1/fdinfo").arg(pid);
+        const QStringList fds = QDir(fdinfo).entryList(QDir::Files);
+        for (const QString& fd : fds) {
+            // Only a master's shows its index.
+            QFile info(fdinfo + QLatin1Char('/') + fd);
+            if (!info.open(QIODevice::ReadOnly) || !info.readAll().contains(wanted))
+                continue;
+            const int process = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+            if (process < 0)
+                return std::nullopt;
+            const int master = int(::syscall(SYS_pidfd_getfd, process, fd.toInt(), 0));
+            ::close(process);
+            if (master < 0)
+                return std::nullopt;
+            int masterIndex = -1;
+            int locked = 0;
+            const bool read = ::ioctl(master, TIOCGPTN, &masterIndex) == 0 && ::ioctl(master, TIOCGPTLCK, &locked) == 0;
+            ::close(master);
+            if (!read || masterIndex != int(index))
+                return std::nullopt;
+            if (locked)
+                return pid;
+            return std::nullopt;
+        }
+    }
+#else
+    Q_UNUSED(index);
+#endif
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TerminalRefusal> terminalRefusal(std::uint64_t device)
+{
+    const unsigned major = ::major(dev_t(device));
+    const unsigned minor = ::minor(dev_t(device));
+    if (major == kTtyMajor && minor == 0 && !hasControllingTerminal())
+        return TerminalRefusal{ENXIO, QStringLiteral("this program has no controlling terminal")};
+    if (major == kPtySlaveMajor) {
+        if (const std::optional<qint64> maker = lockedPtyMaker(minor))
+            return TerminalRefusal{EIO, QStringLiteral("the pseudo-terminal is still locked by process %1, which "
+                                                       "made it")
+                                            .arg(*maker)};
+    }
+    return std::nullopt;
+}
+
 #else
 
 QStringList serialDevicesIn(const QString& sysfsRoot)
@@ -115,6 +204,12 @@ QStringList systemSerialDevices()
 }
 
 std::optional<bool> isTerminalDevice(std::uint64_t device)
+{
+    Q_UNUSED(device);
+    return std::nullopt;
+}
+
+std::optional<TerminalRefusal> terminalRefusal(std::uint64_t device)
 {
     Q_UNUSED(device);
     return std::nullopt;

@@ -28,6 +28,18 @@ QStringList serialDevicesIn(const QString& sysfsRoot);
 // terminal, told without opening it; nothing when the system does not say.
 std::optional<bool> isTerminalDevice(std::uint64_t device);
 
+// Why the terminal numbered `device` would refuse to be opened, told
+// without opening it: the error number its open would give, and what it
+// means here. Two cases can be read: /dev/tty in a process without a
+// controlling terminal, and a pseudo-terminal whose maker has not yet
+// unlocked it (where this user may look into the maker's descriptors).
+// Nothing when neither is known to stand in the way.
+struct TerminalRefusal {
+    int error = 0;
+    QString why;
+};
+std::optional<TerminalRefusal> terminalRefusal(std::uint64_t device);
+
 // The device's name under /dev/serial/by-id, which stays the same whatever
 // else is plugged in; empty when it has none.
 QString stableDeviceName(const QString& device);

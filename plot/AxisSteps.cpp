@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -12,23 +13,46 @@ struct Prefix {
     const char* symbol;
 };
 
-// The largest prefix not above `largest`; the smallest one below them all.
-Prefix prefixFor(double largest, AxisUnit unit)
+// The SI prefixes, largest first, quetta to quecto.
+constexpr Prefix kPrefixes[] = {
+    {1e30, "Q"}, {1e27, "R"},  {1e24, "Y"},  {1e21, "Z"},       {1e18, "E"},  {1e15, "P"},  {1e12, "T"},
+    {1e9, "G"},  {1e6, "M"},   {1e3, "k"},   {1.0, ""},         {1e-3, "m"},  {1e-6, "\u00b5"}, {1e-9, "n"},
+    {1e-12, "p"}, {1e-15, "f"}, {1e-18, "a"}, {1e-21, "z"},     {1e-24, "y"}, {1e-27, "r"}, {1e-30, "q"}};
+
+const char* unitSymbolOf(AxisUnit unit)
 {
-    static const Prefix seconds[] = {{1.0, "s"}, {1e-3, "ms"}, {1e-6, "\u00b5s"}, {1e-9, "ns"}};
-    static const Prefix hertz[] = {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}, {1.0, "Hz"}};
-    const Prefix* prefixes = unit == AxisUnit::Hertz ? hertz : seconds;
-    for (int i = 0; i < 4; ++i) {
-        if (largest >= prefixes[i].factor)
-            return prefixes[i];
+    return unit == AxisUnit::Hertz ? "Hz" : "s";
+}
+
+// The largest prefix not above `largest`, none (a zero or a value past
+// every prefix: written in scientific notation) when no prefix suits it.
+// Seconds and hertz alike took no prefix above their own unit when the
+// range was a bench's; "s" and "Hz" still suit 0 and values below a
+// thousand.
+std::optional<Prefix> prefixFor(double largest)
+{
+    if (!(largest > 0) || !std::isfinite(largest))
+        return Prefix{1.0, ""};
+    if (largest >= 1000 * kPrefixes[0].factor)
+        return std::nullopt;
+    for (const Prefix& prefix : kPrefixes) {
+        if (largest >= prefix.factor * (1 - 1e-12))
+            return prefix;
     }
-    return prefixes[3];
+    return std::nullopt;
+}
+
+QString withUnit(const QString& number, const char* prefix, AxisUnit unit)
+{
+    return number + QLatin1Char(' ') + QString::fromUtf8(prefix) + QLatin1String(unitSymbolOf(unit));
 }
 
 QString engineering(double value, double scale, AxisUnit unit)
 {
-    const Prefix prefix = prefixFor(std::abs(scale), unit);
-    return QString::number(value / prefix.factor, 'g', 4) + QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
+    const std::optional<Prefix> prefix = prefixFor(std::abs(scale));
+    if (!prefix)
+        return withUnit(QString::number(value, 'g', 4), "", unit);
+    return withUnit(QString::number(value / prefix->factor, 'g', 4), prefix->symbol, unit);
 }
 
 } // namespace
@@ -99,14 +123,22 @@ QString engineeringHertz(double hertz, double scale)
 QString tickLabel(double value, double step, AxisUnit unit, double largest)
 {
     const bool prefixed = unit != AxisUnit::Plain;
-    const Prefix prefix = prefixed ? prefixFor(std::abs(largest), unit) : Prefix{1.0, ""};
-    const double inUnit = step / prefix.factor;
+    const std::optional<Prefix> prefix = prefixed ? prefixFor(std::abs(largest)) : Prefix{1.0, ""};
+    if (!prefix && step > 0) {
+        // Past every prefix: as many figures as tell one line from the next.
+        const int figures = std::clamp(
+            int(std::floor(std::log10(std::abs(largest))) - std::floor(std::log10(step) + 1e-9)) + 1, 1, 17);
+        double shown = std::round(value / step) * step;
+        if (shown == 0)
+            shown = 0;
+        return withUnit(QString::number(shown, 'g', figures), "", unit);
+    }
+    const Prefix used = prefix.value_or(Prefix{1.0, ""});
+    const double inUnit = step / used.factor;
     const int decimals = inUnit > 0 ? std::clamp(int(std::ceil(-std::log10(inUnit) - 1e-9)), 0, 12) : 0;
     double shown = std::round(value / step) * inUnit;
     if (shown == 0)
         shown = 0;  // no "-0"
-    QString text = QString::number(shown, 'f', decimals);
-    if (prefixed)
-        text += QLatin1Char(' ') + QString::fromUtf8(prefix.symbol);
-    return text;
+    const QString text = QString::number(shown, 'f', decimals);
+    return prefixed ? withUnit(text, used.symbol, unit) : text;
 }

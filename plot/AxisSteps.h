@@ -37,9 +37,11 @@ CentredRange centredRange(double low, double high, int divisions, double screenS
 enum class AxisUnit { Plain, Seconds, Hertz };
 
 // A grid line's label: `value` as a multiple of `step` with the decimals the
-// step needs. Seconds take the engineering prefix (s, ms, µs, ns) and hertz
-// theirs (Hz, kHz, MHz, GHz) that suits `largest`, the largest magnitude on
-// the axis: "3.502 ms", "400 µs", "20 kHz".
+// step needs. Seconds and hertz take the SI prefix (quecto to quetta: ns,
+// ps, ... qs; kHz, MHz, ...) that suits `largest`, the largest magnitude on
+// the axis: "3.502 ms", "400 µs", "20 kHz"; past every prefix they are
+// written in scientific notation, with the figures that tell one line from
+// the next: "2.5e-36 s".
 QString tickLabel(double value, double step, AxisUnit unit, double largest = 0);
 inline QString tickLabel(double value, double step, bool seconds, double largest = 0)
 {
@@ -47,7 +49,7 @@ inline QString tickLabel(double value, double step, bool seconds, double largest
 }
 
 // "2.5 ms", "400 µs", "0 s": seconds, to four figures, with the prefix that
-// suits `scale`.
+// suits `scale` (as for tickLabel).
 QString engineeringSeconds(double seconds, double scale);
 // "1.25 kHz", "400 Hz": hertz, to four figures, with the prefix that suits
 // `scale`.

@@ -131,7 +131,9 @@ void SpectrumPlot::paintPanel(QPainter& painter, int index) const
     axes.xMin = 0;
     axes.xMax = amplitudes.size() > 1 ? xOf(int(amplitudes.size()) - 1) : 1;
     const double span = axes.xMax;
-    axes.xLabel = [timeAxis, span](double x, double) { return timeAxis ? engineeringHertz(x, span) : number(x); };
+    axes.xLabel = [timeAxis, span](double x, double step) {
+        return timeAxis ? tickLabel(x, step, AxisUnit::Hertz, span) : number(x);
+    };
     axes.yLabel = [](double y, double) { return number(y); };
     axes.xName = timeAxis ? QStringLiteral("frequency")
                           : QStringLiteral("bin (interval \"%1\")").arg(QString::fromLatin1(w.intervalText.trimmed()));

@@ -6,6 +6,7 @@
 // answers command lines until SIGINT, SIGTERM or SIGHUP.
 
 #include "Instrument.h"
+#include "LineLock.h"
 #include "ReplyQueue.h"
 #include "SerialLine.h"
 #include "sim/replay/RecordedLog.h"
@@ -376,6 +377,7 @@ int main(int argc, char** argv)
         return replayed ? replayed->replyTo(command) : sim::replyTo(command);
     };
 
+    sim::DeviceLocks locks;
     int fd = -1;
     int keptOpen = -1;
     std::string path = options.device;
@@ -400,6 +402,11 @@ int main(int argc, char** argv)
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && !S_ISCHR(info.st_mode)) {
             std::fprintf(stderr, "velmorit-sim: %s: %s\n", path.c_str(), kNotSerial);
+            return 1;
+        }
+        // Never a line another program holds; and held while it answers.
+        if (const std::string held = locks.take(path); !held.empty()) {
+            std::fprintf(stderr, "velmorit-sim: %s: %s\n", path.c_str(), held.c_str());
             return 1;
         }
         // Non-blocking, or the open waits for a carrier a three-wire cable

@@ -17,7 +17,7 @@ namespace {
 // "channel 1   frequency 1.25 kHz   period 800 µs   peak to peak 200 counts
 // mean -0.5 counts   RMS 70.7 counts": the figures of figureTable() that
 // have a place on the screen, in that order; counts to the figure's
-// decimals, volts and times to four significant figures, a level beside the
+// decimals, volts and times to four significant figures, a level in volts beside the
 // peak to peak 0 where four figures of it cannot show it, and a dash where
 // the block has none (where --measure leaves its cell empty).
 QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUnit unit)
@@ -36,7 +36,9 @@ QString figureLine(const LoggedWaveform& block, const Measurements& m, SampleUni
         case FigureUnit::Value:
             break;
         }
-        if (figure.besidePeakToPeak)
+        // In volts a figure beside the peak to peak keeps its four figures;
+        // counts are shown to their own decimals, whatever the peak to peak.
+        if (figure.besidePeakToPeak && unit == SampleUnit::Volts)
             v = shownBesidePeakToPeak(v, m.peakToPeak.value_or(0));
         const QString symbol = QLatin1Char(' ') + unitSymbol(unit);
         if (unit == SampleUnit::Volts)

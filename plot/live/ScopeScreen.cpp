@@ -115,18 +115,23 @@ ScopeScreen::Layout ScopeScreen::layout(const QRect& rect) const
     return layout;
 }
 
+const LoggedWaveform* ScopeScreen::withoutTimeAxis() const
+{
+    for (const auto& block : blocks) {
+        if (!block->hasTimeAxis())
+            return block.get();
+    }
+    return nullptr;
+}
+
 double ScopeScreen::scaleOf(const LoggedWaveform& block) const
 {
-    const LoggedWaveform& first = *blocks.front();
-    if (!first.hasTimeAxis())
-        return 1;
-    // A block without an interval of its own shares the first one's.
-    return block.hasTimeAxis() ? block.interval : first.interval;
+    return withoutTimeAxis() ? 1 : block.interval;
 }
 
 double ScopeScreen::binWidthOf(const LoggedWaveform& block) const
 {
-    if (!blocks.front()->hasTimeAxis() || block.samples.empty())
+    if (withoutTimeAxis() || block.samples.empty())
         return 1;
     return binFrequency(1, int(block.samples.size()), scaleOf(block));
 }
@@ -215,7 +220,7 @@ ScopeScreen::Axis ScopeScreen::levelsUp() const
 ScopeScreen::Axis ScopeScreen::across(const Layout& layout) const
 {
     Axis across;
-    const bool timeAxis = !blocks.empty() && blocks.front()->hasTimeAxis();
+    const bool timeAxis = !blocks.empty() && !withoutTimeAxis();
     const AxisUnit unit = !timeAxis ? AxisUnit::Plain : spectraShown() ? AxisUnit::Hertz : AxisUnit::Seconds;
     // A block is 4000 sample intervals wide: 10 ms at 2.5 µs a sample. A
     // spectrum reaches to its last bin, half the sample rate.
@@ -259,14 +264,14 @@ ScopeScreen::Axes ScopeScreen::axes(const Layout& layout) const
     axes.up = spectraShown() ? levelsUp() : valuesUp();
     if (blocks.empty())
         return axes;
-    const LoggedWaveform& first = *blocks.front();
-    const QString interval = QString::fromLatin1(first.intervalText.trimmed());
+    const LoggedWaveform* untimed = withoutTimeAxis();
+    const QString interval = untimed ? QString::fromLatin1(untimed->intervalText.trimmed()) : QString();
     if (!spectraShown()) {
-        axes.caption = first.hasTimeAxis() ? engineeringSeconds(axes.across.step, axes.across.step) + QStringLiteral("/div")
+        axes.caption = !untimed ? engineeringSeconds(axes.across.step, axes.across.step) + QStringLiteral("/div")
                                            : QStringLiteral("sample index (interval \"%1\")").arg(interval);
         return axes;
     }
-    axes.caption = (first.hasTimeAxis() ? engineeringHertz(axes.across.step, axes.across.step) + QStringLiteral("/div")
+    axes.caption = (!untimed ? engineeringHertz(axes.across.step, axes.across.step) + QStringLiteral("/div")
                                         : QStringLiteral("bin (interval \"%1\")").arg(interval))
         + QStringLiteral("   dB re 1 ") + (unit == SampleUnit::Volts ? QStringLiteral("V") : QStringLiteral("count"));
     return axes;
@@ -537,7 +542,7 @@ std::optional<ScopeScreen::Sample> ScopeScreen::nearestSample(const Layout& layo
 QString ScopeScreen::describe(const Sample& sample) const
 {
     const LoggedWaveform& block = *sample.block;
-    const bool timeAxis = blocks.front()->hasTimeAxis();
+    const bool timeAxis = !withoutTimeAxis();
     if (spectraShown()) {
         std::size_t b = 0;
         while (b < blocks.size() && blocks[b].get() != sample.block)

@@ -121,9 +121,13 @@ public:
 
 private:
     bool spectraShown() const { return content == Content::Spectra; }
-    // Seconds, or sample indices when the first block has no time axis.
+    // Seconds, or sample indices when a block shown has no time axis.
+    // The first block shown without a time axis (an interval such as
+    // "Nan"); none when every one has one. With one, the screen is across
+    // sample indices for all: no block is drawn against another's time.
+    const LoggedWaveform* withoutTimeAxis() const;
     double scaleOf(const LoggedWaveform& block) const;
-    // Hertz a bin, or 1 when the first block has no time axis.
+    // Hertz a bin, or 1 when a block shown has no time axis.
     double binWidthOf(const LoggedWaveform& block) const;
     // One of the block's counts in the unit shown.
     double valueOf(const LoggedWaveform& block, std::int16_t counts) const;

@@ -4,8 +4,38 @@
 
 #include "ComPortDevices.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// The group whose members may open the system's serial ports.
+constexpr char kSerialGroup[] = "dialout";
+
+// Whether `device` belongs to that group: the hint to join it helps no one
+// with a device of another group (root's own, say).
+bool inSerialGroup(const QString& device)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0)
+        return false;
+    const struct group* group = ::getgrnam(kSerialGroup);
+    return group && group->gr_gid == info.st_gid;
+#else
+    Q_UNUSED(device);
+    return false;
+#endif
+}
+
+} // namespace
 
 struct PortLookup::State {
     QString pinsFile;
@@ -138,8 +168,11 @@ QString PortLookup::reason(std::uint8_t index, const PortOpenFailure& failure) c
     case Reason::NotFound:
         return QStringLiteral("no such device");
     case Reason::Permission:
-        return QStringLiteral("permission denied (serial ports belong to the dialout group: "
-                              "sudo usermod -aG dialout $USER, then log in again)");
+        if (!inSerialGroup(failure.device))
+            return QStringLiteral("permission denied");
+        return QStringLiteral("permission denied (serial ports belong to the %1 group: "
+                              "sudo usermod -aG %1 $USER, then log in again)")
+            .arg(QLatin1String(kSerialGroup));
     case Reason::InUse:
         if (failure.holderPid > 0 && !failure.holderName.isEmpty())
             return QStringLiteral("in use by another program (%1, process %2)")

@@ -326,7 +326,10 @@ private:
         std::optional<int> firstHighByte;
         if (!block.indices.empty() && block.indices.front() == 0)
             firstHighByte = std::uint16_t(block.samples.front()) >> 8;
-        setExtraHeader(rebuilt, numeric->text, withoutLineEnd(m_lines.bytes(numeric->next, header->start)), firstHighByte);
+        const bool numericAgrees = setExtraHeader(rebuilt, numeric->text,
+                                                  withoutLineEnd(m_lines.bytes(numeric->next, header->start)),
+                                                  firstHighByte);
+        warnOfCopies(block, *fields, numericAgrees ? 0 : numeric->number, *header, end);
         for (std::size_t i = 0; i < block.samples.size(); ++i) {
             const auto sample = std::uint16_t(block.samples[i]);
             rebuilt.set(kSamplesOffset + 2 * block.indices[i], sample >> 8);
@@ -358,34 +361,111 @@ private:
                                     .arg(QString::fromLatin1(command.text.first(std::min<qsizetype>(command.text.size(), 60)))));
     }
 
+    // A block's header keeps copies of samples: the first one's high byte
+    // ends the numeric line, and the header line gives the first and the
+    // last read low byte first. A sample line edited by hand leaves them
+    // behind; the sample lines are the data, and what disagrees with them
+    // is said. `numericLine` is the numeric line when its copy disagrees,
+    // else 0.
+    void warnOfCopies(const LoggedWaveform& block, const BlockHeaderLine& fields, int numericLine, const Line& header,
+                      qint64 end)
+    {
+        auto lowByteFirst = [](std::int16_t sample) {
+            const auto bits = std::uint16_t(sample);
+            return int(std::int16_t(std::uint16_t((bits >> 8) | (bits << 8))));
+        };
+        auto differs = [&](const QByteArray& copy, std::int16_t sample) {
+            bool ok = false;
+            const int value = copy.toInt(&ok);
+            return ok && value != lowByteFirst(sample);
+        };
+        QStringList copies;
+        QStringList sampleLines;
+        auto disagree = [&](int index, QList<int> lines) {
+            QStringList numbers;
+            for (const int line : lines)
+                numbers << QString::number(line);
+            copies << QStringLiteral("sample %1 (line%2 %3)")
+                          .arg(index)
+                          .arg(lines.size() > 1 ? QStringLiteral("s") : QString())
+                          .arg(numbers.join(QStringLiteral(" and ")));
+            sampleLines << QString::number(sampleLineNumber(header, end, index));
+        };
+        if (!block.indices.empty() && block.indices.front() == 0) {
+            QList<int> lines;
+            if (numericLine > 0)
+                lines << numericLine;
+            if (differs(fields.firstSample, block.samples.front()))
+                lines << header.number;
+            if (!lines.isEmpty())
+                disagree(0, lines);
+        }
+        // The last sample's copy is of a whole block's last.
+        constexpr int kLast = WaveformBlock::kSampleCount - 1;
+        if (block.samples.size() == std::size_t(WaveformBlock::kSampleCount) && block.indices.back() == kLast
+            && differs(fields.lastSample, block.samples.back()))
+            disagree(kLast, {header.number});
+        if (copies.isEmpty())
+            return;
+        warn(header.number, block.number,
+             QStringLiteral("the header's copies of %1 disagree with sample line%2 %3; block %4 replayed with the "
+                            "sample lines' values")
+                 .arg(copies.join(QStringLiteral(" and ")))
+                 .arg(sampleLines.size() > 1 ? QStringLiteral("s") : QString())
+                 .arg(sampleLines.join(QStringLiteral(" and ")))
+                 .arg(block.number));
+    }
+
+    // The line of sample `index` below `header`; 0 when there is none.
+    int sampleLineNumber(const Line& header, qint64 end, int index) const
+    {
+        for (std::optional<Line> line = m_lines.after(header, end); line; line = m_lines.after(*line, end)) {
+            const std::optional<LoggedSample> sample = readSampleLine(line->text);
+            if (sample && sample->index == index)
+                return line->number;
+            if (!sample || sample->index > index)
+                break;
+        }
+        return 0;
+    }
+
     // Header bytes 11 to 14 are logged twice: as decimal numbers run
     // together, and as characters up to the first zero; byte 14 is also
     // the first sample's high byte. Together they tell the bytes, except
     // where a zero comes before numbers that can be split in more than one
-    // way.
-    static void setExtraHeader(Rebuilt& rebuilt, QByteArrayView numbers, QByteArrayView characters,
+    // way. False when the numbers' last disagrees with that sample, whose
+    // line then wins.
+    static bool setExtraHeader(Rebuilt& rebuilt, QByteArrayView numbers, QByteArrayView characters,
                                std::optional<int> firstHighByte)
     {
-        std::vector<std::array<int, 4>> candidates;
-        for (const std::array<int, 4>& split : decimalSplits(numbers)) {
-            if (firstHighByte && split[3] != *firstHighByte)
-                continue;
-            QByteArray shown;
-            for (const int byte : split) {
-                if (byte == 0)
-                    break;
-                shown += char(byte);
+        auto candidatesWith = [&](std::optional<int> last) {
+            std::vector<std::array<int, 4>> candidates;
+            for (const std::array<int, 4>& split : decimalSplits(numbers)) {
+                if (last && split[3] != *last)
+                    continue;
+                QByteArray shown;
+                for (const int byte : split) {
+                    if (byte == 0)
+                        break;
+                    shown += char(byte);
+                }
+                if (shown == characters)
+                    candidates.push_back(split);
             }
-            if (shown == characters)
-                candidates.push_back(split);
-        }
+            return candidates;
+        };
+        std::vector<std::array<int, 4>> candidates = candidatesWith(firstHighByte);
+        const bool agrees = !candidates.empty() || !firstHighByte;
+        if (!agrees)
+            candidates = candidatesWith(std::nullopt);
         if (candidates.empty())
-            return;
+            return agrees;
         for (std::size_t i = 0; i < 4; ++i) {
             const int byte = candidates.front()[i];
             if (std::all_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c[i] == byte; }))
                 rebuilt.set(kExtraHeaderOffset + qint64(i), byte);
         }
+        return agrees;
     }
 
     // A capture of an even number of bytes ends inside a sample: its high

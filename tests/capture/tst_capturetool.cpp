@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -165,6 +166,14 @@ quint64 signalSet(qint64 pid, const QByteArray& name)
     return 0;
 }
 
+// Gives `path` to group `group` (0: root's), as a serial port or another
+// device would belong; false when the system has no such group.
+bool giveToGroup(const QString& path, const char* group)
+{
+    const struct group* found = ::getgrnam(group);
+    return found && ::chown(QFile::encodeName(path).constData(), uid_t(-1), found->gr_gid) == 0;
+}
+
 quint64 signalBit(int signalNumber)
 {
     return quint64(1) << (signalNumber - 1);
@@ -194,6 +203,8 @@ private slots:
     void idleBetweenRounds();
     void replyInTwoBursts();
     void bytesBetweenRounds();
+    void lineThatKeepsTalking_data();
+    void lineThatKeepsTalking();
     void exitStatuses_data();
     void exitStatuses();
     void listPorts_data();
@@ -258,6 +269,15 @@ void TestCaptureTool::commandLine_data()
                                      << Commands{};
     QTest::newRow("zero timeout") << QStringList{"--timeout", "0", "x"} << QByteArray() << "--timeout takes"
                                   << Commands{};
+    // The real limit is named, not a bound the value meets.
+    QTest::newRow("a round spacing past the longest")
+        << QStringList{"--every", "1e300", "x"} << QByteArray()
+        << "--every takes seconds, from 0 to 10000000, not \"1e300\"" << Commands{};
+    QTest::newRow("a timeout past the longest")
+        << QStringList{"--timeout", "1e8", "x"} << QByteArray()
+        << "--timeout takes seconds, more than 0 and at most 10000000, not \"1e8\"" << Commands{};
+    QTest::newRow("the longest round spacing") << QStringList{"--every", "10000000", "x"} << QByteArray() << QString()
+                                               << Commands{"x"};
     QTest::newRow("unknown option") << QStringList{"--bogus", "x"} << QByteArray() << "Unknown option 'bogus'."
                                     << Commands{};
     QTest::newRow("an empty port") << QStringList{"-p", "", "x"} << QByteArray() << "--port takes a port number"
@@ -659,6 +679,54 @@ void TestCaptureTool::bytesBetweenRounds()
     QVERIFY2(out.contains("a?\r\nA\nx") && out.endsWith("a?\r\nB\r\n"), out.right(300).constData());
 }
 
+void TestCaptureTool::lineThatKeepsTalking_data()
+{
+    // The first command is answered, then the line talks on for good: the
+    // run ends within the timeout of its wait, with a status and a reason.
+    QTest::addColumn<QStringList>("arguments");
+    // Written at once after the first reply, before the chatter.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("between rounds") << QStringList{"--repeat", "3", "--every", "1.5", "a?"} << QByteArray()
+                                    << QByteArray(": the line did not fall quiet within 1 s after round 2 was due "
+                                                  "(bytes came unasked)\n");
+    // Its reply passes the limit and goes on: nothing more of it can be kept.
+    QTest::newRow("in a reply, past the limit")
+        << QStringList{"--repeat", "3", "a?", "b?"} << QByteArray(9990, 'x')
+        << QByteArray(": \"b?\" got a reply that went on past the limit: the line did not fall quiet within 1 s after "
+                      "it\n");
+}
+
+void TestCaptureTool::lineThatKeepsTalking()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, said);
+    TestEnv env;
+    Pty line;
+    QProcess program;
+    startCapture(program, env, QStringList{"-q", "-p", line.devicePath(), "--timeout", "1", "-o", "out.csv"} + arguments);
+    QCOMPARE(line.readExactly(3, 10000), QByteArray("a?\n"));
+    QVERIFY(line.write("A\n"));
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&] { line.write("tick\n"); });
+    if (arguments.contains("b?")) {
+        QCOMPARE(line.readExactly(3, 10000), QByteArray("b?\n"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(readFileBytes(env.workDir() + "/out.csv").endsWith("a?\r\nA\r\n"), 10000);
+    }
+    QVERIFY(line.write(before));
+    chatter.start(50);
+    // The event loop runs meanwhile, for the chatter.
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(err.endsWith("velmorit-capture: " + line.devicePath().toLatin1() + said), err.constData());
+    // The first reply is kept, and nothing of what never ended.
+    QVERIFY(readFileBytes(env.workDir() + "/out.csv").endsWith("a?\r\nA\r\n"));
+}
+
 void TestCaptureTool::exitStatuses_data()
 {
     QTest::addColumn<QString>("fault");
@@ -735,6 +803,8 @@ void TestCaptureTool::exitStatuses()
             QSKIP(qPrintable(why));
         otherUser = true;
         QVERIFY(QFile::setPermissions(line.devicePath(), QFile::ReadOwner | QFile::WriteOwner));
+        if (!giveToGroup(line.devicePath(), "dialout"))
+            QSKIP("this system has no dialout group");
     } else if (fault == "output") {
         arguments << "-o" << "/no/such/folder/x.csv";
     }
@@ -769,14 +839,17 @@ void TestCaptureTool::listPorts_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("listed");
-    QTest::newRow("pinned, free") << "" << "COM2: %line, pinned, can be opened\n";
+    // Nothing found in its way: no promise that the open succeeds, which a
+    // program holding the line exclusively would refuse.
+    QTest::newRow("pinned, free") << "" << "COM2: %line, pinned, no lock, and you may open it\n";
     QTest::newRow("pinned to none") << "" << "COM4: no device, pinned to none\n";
     QTest::newRow("pinned, in use")
         << "in use" << "COM2: %line, pinned, cannot be opened: in use by another program (tst_capturetool, process %pid)\n";
     QTest::newRow("pinned, locked by a running program")
         << "locked" << "COM2: %line, pinned, cannot be opened: in use by another program (a-serial-terminal-program, "
                        "process %holder)\n";
-    QTest::newRow("pinned, locked by a program that has ended") << "stale" << "COM2: %line, pinned, can be opened\n";
+    QTest::newRow("pinned, locked by a program that has ended")
+        << "stale" << "COM2: %line, pinned, no lock, and you may open it\n";
     // The same judgement as the run's: "-p 2" says so too.
     QTest::newRow("pinned to a device that is no terminal")
         << "null" << "COM2: /dev/null, pinned, cannot be opened: not a serial device\n";
@@ -784,6 +857,15 @@ void TestCaptureTool::listPorts_data()
         << "forbidden"
         << "COM2: %line, pinned, cannot be opened: permission denied (serial ports belong to the dialout group: "
            "sudo usermod -aG dialout $USER, then log in again)\n";
+    // Joining dialout would not help with it.
+    QTest::newRow("pinned, no right to root's device")
+        << "forbidden, root's" << "COM2: %line, pinned, cannot be opened: permission denied\n";
+    // Read without opening it: opening it would say "No such device or
+    // address".
+    QTest::newRow("pinned to /dev/tty, with no controlling terminal")
+        << "no terminal"
+        << "COM2: /dev/tty, pinned, cannot be opened: No such device or address (this program has no controlling "
+           "terminal)\n";
     // A pseudo-terminal is no serial device of the system's, so unpinned it
     // has no number.
     QTest::newRow("nothing pinned") << "unpinned" << "no serial device is present, and %pins pins none\n";
@@ -807,7 +889,10 @@ void TestCaptureTool::listPorts()
         if (!systemSerialDevices().isEmpty())
             QSKIP("this machine has serial devices of its own");
     } else {
-        env.pinPorts({{"COM2", fault == "null" ? QStringLiteral("/dev/null") : line.devicePath()}, {"COM4", ""}});
+        const QString pinned = fault == "null"          ? QStringLiteral("/dev/null")
+                               : fault == "no terminal" ? QStringLiteral("/dev/tty")
+                                                        : line.devicePath();
+        env.pinPorts({{"COM2", pinned}, {"COM4", ""}});
     }
     if (fault == "in use") {
         QVERIFY(holdLine(holder, line));
@@ -816,17 +901,22 @@ void TestCaptureTool::listPorts()
                      fault == "locked" ? LineLockFixture::Holder::Running : LineLockFixture::Holder::Ended);
         if (!lock->error().isEmpty())
             QSKIP(qPrintable(lock->error()));
-    } else if (fault == "forbidden") {
+    } else if (fault.startsWith("forbidden")) {
         if (const QString why = whyNoOtherUser(); !why.isEmpty())
             QSKIP(qPrintable(why));
         program = kSetpriv;
         arguments = asOtherUser(arguments);
         QVERIFY(QFile::setPermissions(line.devicePath(), QFile::ReadOwner | QFile::WriteOwner));
+        if (!giveToGroup(line.devicePath(), fault == "forbidden" ? "dialout" : "root"))
+            QSKIP("this system has no dialout group");
         // The pins file stays readable for the other user.
         QVERIFY(QFile::setPermissions(env.configDir(), QFile::permissions(env.configDir()) | QFile::ExeOther
                                       | QFile::ReadOther));
     }
     QProcess process;
+    // In a session of its own, with no controlling terminal.
+    if (fault == "no terminal")
+        process.setChildProcessModifier([] { ::setsid(); });
     startCapture(process, env, arguments, program);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);

@@ -87,6 +87,16 @@ void TestLineLocks::judge_data()
         << qtLock << none << 0755 << 0644 << false << int(Kind::Held) << "lock"
         << "running"
         << "velmorit-capture" << 0 << QStringList();
+    // A name as long as a file's may be, and printable: not kilobytes of
+    // whatever the line holds put into a message.
+    QTest::newRow("a running program's lock with a long name")
+        << "{running}\n" + QByteArray(4000, 'n') + "\nbench\n" << none << 0755 << 0644 << false << int(Kind::Held)
+        << "lock"
+        << "running" << QString(255, 'n') << 0 << QStringList();
+    QTest::newRow("a running program's lock with a name that cannot be printed")
+        << QByteArray("{running}\nbell\a and \x1b[2Jclear\nbench\n") << none << 0755 << 0644 << false
+        << int(Kind::Held) << "lock"
+        << "running" << "bell and [2Jclear" << 0 << QStringList();
     QTest::newRow("a running program's lock of another user")
         << QByteArray("{classic running}\n") << none << 01777 << 0644 << true << int(Kind::Held) << "lock"
         << "running"

@@ -26,6 +26,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <csignal>
@@ -164,6 +165,13 @@ std::pair<std::vector<std::int16_t>, int> shape(const QString& name)
         for (int i = 0; i < 4000; ++i)
             samples[std::size_t(i)] = std::int16_t(i % 50 == 0 ? 101 : i % 50 < 25 ? 102 : -102);
         return {samples, 50};
+    }
+    if (name == "wide, mean 0.4") {
+        // 2000 samples at +1000, 1600 at -999 and 400 at -1000: a mean of
+        // 0.4 counts beside a peak to peak of 2000.
+        for (int i = 0; i < 4000; ++i)
+            samples[std::size_t(i)] = std::int16_t(i < 2000 ? 1000 : i < 3600 ? -999 : -1000);
+        return {samples, 0};
     }
     if (name == "1 ms square") {
         // 400 samples of 2.5 µs, in single precision a hair under 1 ms.
@@ -896,31 +904,53 @@ void TestLiveView::screenTimeAxis_data()
     QTest::addColumn<QString>("caption");      // when known from the definition alone
     QTest::addColumn<QStringList>("labels");   // likewise
     QTest::addColumn<bool>("spectrum");        // F: the block's spectrum, bins 0 to 2000
+    // The interval of another channel's block shown with it, drawn first;
+    // 0: none.
+    QTest::addColumn<std::uint32_t>("under");
     QStringList milliseconds;
     for (int ms = 0; ms <= 10; ++ms)
         milliseconds << QStringLiteral("%1 ms").arg(ms);
     // 4000 samples 2.5 µs apart: 10 ms, 1 ms a division.
-    QTest::newRow("whole block") << k2_5us << 1000 << 0.0 << 1.0 << "1 ms/div" << milliseconds << false;
-    QTest::newRow("whole block, narrow screen") << k2_5us << 480 << 0.0 << 1.0 << "" << QStringList{} << false;
-    QTest::newRow("zoomed anywhere") << k2_5us << 1000 << 0.3137 << 0.4219 << "" << QStringList{} << false;
-    QTest::newRow("narrowest, at the end") << k2_5us << 1000 << 0.9975 << 1.0 << "" << QStringList{} << false;
-    QTest::newRow("narrowest, narrow screen") << k2_5us << 480 << 0.5 << 0.5025 << "" << QStringList{} << false;
-    QTest::newRow("seconds") << 0x3C4CCCCDu /* 0.0125 s */ << 1000 << 0.0 << 1.0 << "5 s/div" << QStringList{} << false;
+    QTest::newRow("whole block") << k2_5us << 1000 << 0.0 << 1.0 << "1 ms/div" << milliseconds << false << 0u;
+    QTest::newRow("whole block, narrow screen") << k2_5us << 480 << 0.0 << 1.0 << "" << QStringList{} << false << 0u;
+    QTest::newRow("zoomed anywhere") << k2_5us << 1000 << 0.3137 << 0.4219 << "" << QStringList{} << false << 0u;
+    QTest::newRow("narrowest, at the end") << k2_5us << 1000 << 0.9975 << 1.0 << "" << QStringList{} << false << 0u;
+    QTest::newRow("narrowest, narrow screen") << k2_5us << 480 << 0.5 << 0.5025 << "" << QStringList{} << false << 0u;
+    QTest::newRow("seconds") << 0x3C4CCCCDu /* 0.0125 s */ << 1000 << 0.0 << 1.0 << "5 s/div" << QStringList{} << false << 0u;
+    // Past the bench's range: SI prefixes where there are any, scientific
+    // notation beyond them, each line labelled with its own value.
+    QTest::newRow("1e-30 s") << std::bit_cast<std::uint32_t>(1e-30f) << 1000 << 0.0 << 1.0 << "" << QStringList{}
+                             << false << 0u;
+    QTest::newRow("1e-38 s") << std::bit_cast<std::uint32_t>(1e-38f) << 1000 << 0.0 << 1.0 << "5e-36 s/div"
+                             << QStringList{} << false << 0u;
+    QTest::newRow("3e38 s") << std::bit_cast<std::uint32_t>(3e38f) << 1000 << 0.0 << 1.0 << "2e+41 s/div"
+                            << QStringList{} << false << 0u;
+    QTest::newRow("spectrum, 1e-38 s") << std::bit_cast<std::uint32_t>(1e-38f) << 1000 << 0.0 << 1.0 << ""
+                                       << QStringList{} << true << 0u;
+    QTest::newRow("spectrum, 3e38 s") << std::bit_cast<std::uint32_t>(3e38f) << 1000 << 0.0 << 1.0 << ""
+                                      << QStringList{} << true << 0u;
     QStringList indices;
     for (int index = 0; index <= 4000; index += 500)
         indices << QString::number(index);
     // 4000 over at most 10 divisions: the smallest 1-2-5 step from 400 up.
-    QTest::newRow("no time axis") << 0x7F800000u << 1000 << 0.0 << 1.0 << "sample index (interval \"+Inf\")" << indices << false;
+    QTest::newRow("no time axis") << 0x7F800000u << 1000 << 0.0 << 1.0 << "sample index (interval \"+Inf\")" << indices << false << 0u;
     // Bin k at k / (4000 × 2.5 µs): 200 kHz at the last, bin 2000.
-    QTest::newRow("spectrum") << k2_5us << 1000 << 0.0 << 1.0 << "" << QStringList{} << true;
-    QTest::newRow("spectrum, zoomed anywhere") << k2_5us << 1000 << 0.3137 << 0.4219 << "" << QStringList{} << true;
-    QTest::newRow("spectrum, narrowest") << k2_5us << 480 << 0.9975 << 1.0 << "" << QStringList{} << true;
-    QTest::newRow("spectrum, seconds") << 0x3C4CCCCDu << 1000 << 0.0 << 1.0 << "" << QStringList{} << true;
+    QTest::newRow("spectrum") << k2_5us << 1000 << 0.0 << 1.0 << "" << QStringList{} << true << 0u;
+    QTest::newRow("spectrum, zoomed anywhere") << k2_5us << 1000 << 0.3137 << 0.4219 << "" << QStringList{} << true << 0u;
+    QTest::newRow("spectrum, narrowest") << k2_5us << 480 << 0.9975 << 1.0 << "" << QStringList{} << true << 0u;
+    QTest::newRow("spectrum, seconds") << 0x3C4CCCCDu << 1000 << 0.0 << 1.0 << "" << QStringList{} << true << 0u;
     QStringList bins;
     for (int bin = 0; bin <= 2000; bin += 200)
         bins << QString::number(bin);
     QTest::newRow("spectrum, no time axis") << 0x7F800000u << 1000 << 0.0 << 1.0
-                                            << "bin (interval \"+Inf\")   dB re 1 count" << bins << true;
+                                            << "bin (interval \"+Inf\")   dB re 1 count" << bins << true << 0u;
+    // A block without a time axis is drawn against none, not against the
+    // other channel's.
+    QTest::newRow("no time axis, over a timed block")
+        << 0x7FC00000u /* "Nan" */ << 1000 << 0.0 << 1.0 << "sample index (interval \"Nan\")" << indices << false
+        << k2_5us;
+    QTest::newRow("spectrum, no time axis, over a timed block")
+        << 0x7FC00000u << 1000 << 0.0 << 1.0 << "bin (interval \"Nan\")   dB re 1 count" << bins << true << k2_5us;
 }
 
 void TestLiveView::screenTimeAxis()
@@ -932,14 +962,19 @@ void TestLiveView::screenTimeAxis()
     QFETCH(QString, caption);
     QFETCH(QStringList, labels);
     QFETCH(bool, spectrum);
+    QFETCH(std::uint32_t, under);
     PollRig rig;
+    if (under != 0)
+        rig.exchange(":acq2:mem", waveformBlock(under, 2, {0, 0, 0}, wave(100, 100)));
     rig.exchange(":acq1:mem", waveformBlock(interval, 1, {0, 0, 0}, wave(100, 100)));
     ScopeScreen screen;
-    screen.blocks.push_back(std::make_shared<const LoggedWaveform>(blocksOf(rig.log.text).at(0)));
+    for (const LoggedWaveform& block : blocksOf(rig.log.text))
+        screen.blocks.push_back(std::make_shared<const LoggedWaveform>(block));
     if (spectrum) {
         screen.content = ScopeScreen::Content::Spectra;
-        screen.spectra.push_back(std::make_shared<const std::vector<double>>(
-            waveformSpectrum(*screen.blocks.front(), SpectrumWindow::Hann, SampleUnit::Counts)));
+        for (const auto& block : screen.blocks)
+            screen.spectra.push_back(std::make_shared<const std::vector<double>>(
+                waveformSpectrum(*block, SpectrumWindow::Hann, SampleUnit::Counts)));
     }
     screen.viewStart = viewStart;
     screen.viewEnd = viewEnd;
@@ -953,7 +988,7 @@ void TestLiveView::screenTimeAxis()
         QCOMPARE(across.labels, labels);
 
     // A step of 1, 2 or 5 times a power of ten, at most 10 divisions in view.
-    const LoggedWaveform& block = *screen.blocks.front();
+    const LoggedWaveform& block = *screen.blocks.back();
     const double scale = block.hasTimeAxis() ? block.interval : 1.0;
     // 4000 sample intervals, or the spectrum's 2000 bins of 1 / (4000 intervals).
     const double full = spectrum ? 2000 / (4000 * scale) : 4000 * scale;
@@ -972,9 +1007,16 @@ void TestLiveView::screenTimeAxis()
         QVERIFY(std::abs(tick / across.step - std::round(tick / across.step)) < 1e-6);
         // Each label reads as its line's value exactly: "1 ms", never "0.9997 ms".
         const QString label = across.labels.value(qsizetype(i));
+        // Short, whatever the interval: no run of digits past the prefixes.
+        QVERIFY2(label.size() <= 12, qPrintable(label));
         const QStringList parts = label.split(' ');
-        const std::map<QString, double> prefixes = {{"s", 1.0}, {"ms", 1e-3}, {QString::fromUtf8("\u00b5s"), 1e-6},
-                                                    {"ns", 1e-9}, {"Hz", 1.0}, {"kHz", 1e3}, {"MHz", 1e6}};
+        // The SI prefixes, quecto to quetta.
+        std::map<QString, double> prefixes;
+        const QStringList symbols = QString::fromUtf8("q r y z a f p n \u00b5 m _ k M G T P E Z Y R Q").split(' ');
+        for (qsizetype k = 0; k < symbols.size(); ++k) {
+            const QString prefix = symbols[k] == "_" ? QString() : symbols[k];
+            prefixes[prefix + "s"] = prefixes[prefix + "Hz"] = std::pow(10.0, 3 * (k - 10));
+        }
         QVERIFY2(!block.hasTimeAxis() || prefixes.count(parts.value(1)), qPrintable(label));
         QVERIFY2(!block.hasTimeAxis() || parts.value(1).endsWith(spectrum ? "Hz" : "s"), qPrintable(label));
         const double unit = block.hasTimeAxis() ? prefixes.at(parts.value(1)) : 1.0;
@@ -1483,6 +1525,9 @@ void TestLiveView::windowShowsEachChannelsFigures_data()
         << "small mean" << "square" << k2_5us << 1.0 << 5.0 << true << "";
     QTest::newRow("flat and square") << "flat" << "square" << k2_5us << 0.0 << 0.0 << false << "";
     QTest::newRow("1 ms square and nearly flat") << "1 ms square" << "nearly flat" << k2_5us << 0.0 << 0.0 << false << "";
+    // In counts the mean is shown to a tenth, however wide the block.
+    QTest::newRow("a small mean beside a large peak to peak")
+        << "wide, mean 0.4" << "square" << k2_5us << 0.0 << 0.0 << false << "";
     QTest::newRow("no time axis") << "sine" << "square" << noTimeAxis << 0.0 << 0.0 << false << "";
     const QString note = "block %1 (channel %2) has no volts per division; a \"*lrn?\" reply logged before it "
                          "gives the scale (:CHANnel%2:SCALe); shown in counts";

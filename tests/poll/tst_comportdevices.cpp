@@ -122,8 +122,6 @@ void TestComPortDevices::whyNotOpened_data()
     QTest::addColumn<qint64>("holderPid");
     QTest::addColumn<QString>("holderName");
     QTest::addColumn<QString>("said");  // %pins: the pins file
-    const QString dialout = QStringLiteral("permission denied (serial ports belong to the dialout group: sudo usermod "
-                                           "-aG dialout $USER, then log in again)");
     QTest::newRow("past every device, none present")
         << 2 << 0 << int(Reason::NoDevice) << qint64(0) << ""
         << "COM3: no such device (not pinned in %pins, and 0 serial devices are present)";
@@ -137,8 +135,10 @@ void TestComPortDevices::whyNotOpened_data()
                                     << "COM2: no such device (pinned to none in %pins)";
     QTest::newRow("the device is missing") << 0 << 2 << int(Reason::NotFound) << qint64(0) << ""
                                            << "COM1 (/dev/ttyUSB0): no such device";
+    // The hint to join the serial ports' group is for a device of that
+    // group; this one is not there to tell.
     QTest::newRow("permission denied") << 0 << 2 << int(Reason::Permission) << qint64(0) << ""
-                                       << "COM1 (/dev/ttyUSB0): " + dialout;
+                                       << "COM1 (/dev/ttyUSB0): permission denied";
     QTest::newRow("in use, the holder named")
         << 0 << 2 << int(Reason::InUse) << qint64(4321) << "a-serial-terminal-program"
         << "COM1 (/dev/ttyUSB0): in use by another program (a-serial-terminal-program, process 4321)";

@@ -161,6 +161,8 @@ private slots:
     void stalledReply_data();
     void stalledReply();
     void damagedBlocksAreSkipped();
+    void handEditedSamples_data();
+    void handEditedSamples();
     void turns();
     void captureFromTheReplay();
     void replayOnTheLine();
@@ -371,6 +373,62 @@ void TestReplay::damagedBlocksAreSkipped()
     QCOMPARE(recorded.replies.size(), std::size_t(2));
     QCOMPARE(recorded.replies[0].bytes, QByteArray("OK\n"));
     QCOMPARE(recorded.replies[1].bytes, two);
+}
+
+void TestReplay::handEditedSamples_data()
+{
+    // A sample line edited by hand, as for a glitch planted for a rig's
+    // test: the sample lines are the data, and the header's copies of the
+    // first and last samples that disagree with them are named.
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("value");
+    // The lines that hold a copy, before the sample line: "numeric" (the
+    // header bytes' numbers, ending in the first sample's high byte),
+    // "header" (the header line, its first and last samples low byte
+    // first).
+    QTest::addColumn<QStringList>("copies");
+    QTest::newRow("a sample the header keeps no copy of") << 5 << 1234 << QStringList();
+    QTest::newRow("the first sample") << 0 << 1000 << QStringList{"numeric", "header"};
+    QTest::newRow("the first sample's low byte") << 0 << -1 << QStringList{"header"};
+    QTest::newRow("the last sample") << 3999 << -5 << QStringList{"header"};
+}
+
+void TestReplay::handEditedSamples()
+{
+    QFETCH(int, index);
+    QFETCH(int, value);
+    QFETCH(QStringList, copies);
+    std::vector<std::int16_t> samples = awkwardSamples(-24);
+    const QByteArray block = waveformBlock(0x3A83126F, 1, {0, 0, 0}, samples);
+    QByteArray log = logOfReplies({{"*idn?", "OK\n"}, {":acq1:mem", block}});
+    const QByteArray sampleLine = QByteArray::number(index) + ',' + QByteArray::number(samples[std::size_t(index)]);
+    const qsizetype at = log.indexOf("\r\n " + sampleLine + "\r\n");
+    QVERIFY(at > 0);
+    log.replace(at + 3, sampleLine.size(), QByteArray::number(index) + ',' + QByteArray::number(value));
+    samples[std::size_t(index)] = std::int16_t(value);
+
+    const replay::RecordedLog recorded = replay::readRecordedLog(log);
+    QCOMPARE(recorded.replies.size(), std::size_t(2));
+    QCOMPARE(recorded.replies[1].bytes, waveformBlock(0x3A83126F, 1, {0, 0, 0}, samples));
+    if (copies.isEmpty()) {
+        QCOMPARE(warningTexts(recorded), QStringList());
+        return;
+    }
+    const int sampleLineNumber = int(log.left(at + 2).count('\n')) + 1;
+    const int headerLine = lineOf(log, "\r\n 0,");
+    // The command, the long banner, then the numbers.
+    const int numericLine = lineOf(log, ":acq1:mem\r\n") + 2;
+    QStringList lines;
+    for (const QString& copy : copies)
+        lines << QString::number(copy == "numeric" ? numericLine : headerLine);
+    QCOMPARE(warningTexts(recorded),
+             QStringList{QStringLiteral("line %1: the header's copies of sample %2 (line%3 %4) disagree with sample "
+                                        "line %5; block 1 replayed with the sample lines' values")
+                             .arg(headerLine)
+                             .arg(index)
+                             .arg(lines.size() > 1 ? "s" : "")
+                             .arg(lines.join(" and "))
+                             .arg(sampleLineNumber)});
 }
 
 void TestReplay::turns()

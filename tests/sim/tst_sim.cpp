@@ -2,8 +2,10 @@
 // Copyright the Velmorit authors
 #include "SimProcess.h"
 #include "comm/CommDrv.h"
+#include "comm/LineLocks.h"
 #include "sim/Instrument.h"
 #include "sim/ReplyQueue.h"
+#include "tests/support/LineLockFixture.h"
 #include "tests/support/OnlyCom1.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TestEnv.h"
@@ -276,6 +278,8 @@ private slots:
     void pacedOutput();
     void lineOnADevice_data();
     void lineOnADevice();
+    void locksOfTheLine_data();
+    void locksOfTheLine();
     void endsWhenTheLineHangsUp_data();
     void endsWhenTheLineHangsUp();
     void logsEachCommand();
@@ -507,6 +511,75 @@ void TestSim::lineOnADevice()
     QCOMPARE(line.ask("*idn?\n", idn.size(), int(wireTimeNs(idn.size(), baud) / 1'000'000) + 10000), idn);
     const QString early = soonerThanTheLine(line.arrivals, baud);
     QVERIFY2(early.isEmpty(), qPrintable(early));
+}
+
+void TestSim::locksOfTheLine_data()
+{
+    // The lock another program left on the line, or none.
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<int>("status");
+    // What it says; %line and %holder stand for the line and the lock's
+    // process.
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no lock") << "" << 0 << "";
+    QTest::newRow("a lock its program left when it ended") << "ended" << 0 << "";
+    QTest::newRow("a running program's classic lock")
+        << "running" << 1 << "velmorit-sim: %line: in use by another program (a-serial-terminal-program, process %holder)\n";
+    QTest::newRow("a running program's QLockFile lock")
+        << "running, QLockFile" << 1
+        << "velmorit-sim: %line: in use by another program (velmorit-capture-at-the-bench, process %holder)\n";
+}
+
+void TestSim::locksOfTheLine()
+{
+    QFETCH(QString, lock);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    if (LineLockFixture::folder().isEmpty())
+        QSKIP("no lock folder can be written here");
+    DeviceLine line;
+    QVERIFY(line.pty.isValid());
+    std::optional<LineLockFixture> left;
+    if (!lock.isEmpty()) {
+        left.emplace(line.pty.devicePath(),
+                     lock.endsWith("QLockFile") ? LineLockFixture::Form::QLockFile : LineLockFixture::Form::Uucp,
+                     lock == "ended" ? LineLockFixture::Holder::Ended : LineLockFixture::Holder::Running);
+        QVERIFY2(left->error().isEmpty(), qPrintable(left->error()));
+    }
+    line.sim.emplace(QStringList{line.pty.devicePath()});
+    QProcess& sim = line.sim->process();
+    if (status != 0) {
+        // It ended before it could name a line.
+        QVERIFY(sim.state() == QProcess::NotRunning || sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), status);
+        QCOMPARE(QString::fromLocal8Bit(sim.readAllStandardError()),
+                 QString(said).replace("%line", line.pty.devicePath()).replace("%holder", QString::number(left->pid())));
+        // The line is untouched: nothing answered on it, the lock as it was.
+        QVERIFY(line.pty.write("*idn?\n"));
+        QCOMPARE(line.pty.readAvailable(300), QByteArray());
+        QCOMPARE(readFileBytes(left->path()), left->text());
+        return;
+    }
+    QCOMPARE(line.sim->device(), line.pty.devicePath());
+    const QByteArray idn = replyBytes("*idn?");
+    QCOMPARE(line.ask("*idn?\n", idn.size(), 10000), idn);
+    // The line it answers on is held: the other tools are told by whom.
+    const LineLockState held = judgeLineLocks(line.pty.devicePath());
+    QCOMPARE(int(held.kind), int(LineLockState::Kind::Held));
+    QCOMPARE(held.holder.pid, sim.processId());
+    QCOMPARE(held.holder.name, QStringLiteral("velmorit-sim"));
+    QProcess capture;
+    capture.start(QStringLiteral(VELMORIT_CAPTURE_BINARY), {"-q", "-p", line.pty.devicePath(), "*idn?"});
+    QVERIFY(capture.waitForFinished(30000));
+    QCOMPARE(capture.exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(capture.readAllStandardError()),
+             QStringLiteral("velmorit-capture: %1: in use by another program (velmorit-sim, process %2)\n")
+                 .arg(line.pty.devicePath())
+                 .arg(sim.processId()));
+    // And released when it ends.
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(int(judgeLineLocks(line.pty.devicePath()).kind), int(LineLockState::Kind::Free));
 }
 
 void TestSim::endsWhenTheLineHangsUp_data()

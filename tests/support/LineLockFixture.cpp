@@ -2,9 +2,13 @@
 // Copyright the Velmorit authors
 #include "LineLockFixture.h"
 
+#include "TestEnv.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QThread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +60,16 @@ LineLockFixture::LineLockFixture(const QString& device, Form form, Holder holder
             return;
         }
         m_pid = m_holder.processId();
+        // Started is not yet seen by others as the new program: for a moment
+        // /proc/PID/cmdline may still be empty, and the holder unnamed.
+        QDeadlineTimer named(5000);
+        while (!readFileBytes(QStringLiteral("/proc/%1/cmdline").arg(m_pid)).contains(kProgramName)) {
+            if (named.hasExpired()) {
+                m_error = QStringLiteral("%1 never showed its name").arg(program);
+                return;
+            }
+            QThread::msleep(1);
+        }
     } else {
         m_pid = endedPid();
     }

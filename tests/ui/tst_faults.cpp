@@ -33,6 +33,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <unistd.h>
 
 namespace {
@@ -513,6 +514,11 @@ void TestFaults::connectionFailuresExplained()
         QVERIFY(writeFileBytes(device, "not a line"));
     } else if (fault == "forbidden") {
         QVERIFY(QFile::setPermissions(device, {}));
+        // A serial port's group, whose members the hint is for.
+        const struct group* serial = ::getgrnam("dialout");
+        if (!serial)
+            QSKIP("this system has no dialout group");
+        QVERIFY(::chown(QFile::encodeName(device).constData(), uid_t(-1), serial->gr_gid) == 0);
     } else if (fault == "in use") {
         holder.setPortResolver(onlyCom1(device));
         holder.setComPort(pnCOM1);
