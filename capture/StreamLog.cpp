@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #include "StreamLog.h"
 
-#include "poll/text/LogText.h"
+#include "format/LogText.h"
 
 StreamLog::StreamLog(Sink sink)
     : m_sink(std::move(sink))

@@ -3,7 +3,7 @@
 #include "LogMemo.h"
 
 #include "LogCodec.h"
-#include "poll/text/LogText.h"
+#include "format/LogText.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

@@ -6,6 +6,7 @@
 #include "ReplyShape.h"
 #include "TimeStamper.h"
 #include "format/LogForms.h"
+#include "format/ReplyRecord.h"
 #include "poll/views/IIndicator.h"
 #include "poll/views/ILog.h"
 #include "poll/views/IStatusTexts.h"
@@ -109,15 +110,12 @@ void ReplyRenderer::renderWaveform(const CompletedReply& c)
     log.appendLine(m_capture.lastCommand);
     log.appendLine(longBanner());
 
-    QByteArray extraNumbers;
+    ExtraHeaderBytes extra{};
+    for (int i = 0; i < kExtraHeaderSize; ++i)
+        extra[std::size_t(i)] = c.byte(kExtraHeaderOffset + i);
+    log.appendLine(headerBytesAsNumbers(extra));
     // With its zero bytes: the log's append rule breaks no line after one.
-    QByteArray extraCharacters;
-    for (int offset = kExtraHeaderOffset; offset < kExtraHeaderOffset + kExtraHeaderSize; ++offset) {
-        extraNumbers += QByteArray::number(c.byte(offset));
-        extraCharacters += c.character(offset);
-    }
-    log.appendLine(extraNumbers);
-    log.appendLine(extraCharacters);
+    log.appendLine(headerBytesAsCharacters(extra));
 
     // The first and last samples here are read low byte first, unlike the
     // data lines below.
@@ -131,20 +129,12 @@ void ReplyRenderer::renderWaveform(const CompletedReply& c)
     header.lastSample = QByteArray::number(signed16(kLastSampleOffset + 1, kLastSampleOffset));
     log.appendLine(blockHeaderLine(header));
 
-    // Each line and the join after it at most.
-    m_sampleLines.resize(kSampleCount * (kSampleLineMaxSize + 2));
-    char* const start = m_sampleLines.data();
-    char* at = start;
-    for (int i = 0; i < kSampleCount; ++i) {
+    const QByteArrayView samples = writeSampleLines(m_sampleLines, [&](int i) {
         const int offset = kSamplesOffset + 2 * i;
-        if (i > 0) {
-            *at++ = '\r';
-            *at++ = '\n';
-        }
-        at = writeSampleLine(at, i, signed16(offset, offset + 1));
-    }
+        return signed16(offset, offset + 1);
+    });
     log.beginBulkAppend();
-    log.appendLines(QByteArrayView(start, at - start));
+    log.appendLines(samples);
     log.endBulkAppend();
     log.appendLine(QByteArrayView());
 }

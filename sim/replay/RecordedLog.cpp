@@ -3,6 +3,7 @@
 #include "RecordedLog.h"
 
 #include "format/LogForms.h"
+#include "format/ReplyRecord.h"
 #include "format/WaveformBlock.h"
 
 #include <algorithm>
@@ -64,34 +65,6 @@ QByteArrayView withoutLineEnd(QByteArrayView bytes)
     if (bytes.endsWith('\n'))
         return bytes.chopped(1);
     return bytes;
-}
-
-// The ways four bytes can be written one after another in decimal, with no
-// separator: the log's numeric line above a block's header.
-std::vector<std::array<int, 4>> decimalSplits(QByteArrayView digits)
-{
-    std::vector<std::array<int, 4>> splits;
-    std::array<int, 4> numbers{};
-    auto split = [&](auto&& self, qsizetype at, int count) -> void {
-        if (count == 4) {
-            if (at == digits.size())
-                splits.push_back(numbers);
-            return;
-        }
-        int value = 0;
-        for (qsizetype length = 1; length <= 3 && at + length <= digits.size(); ++length) {
-            const char c = digits[at + length - 1];
-            if (c < '0' || c > '9')
-                return;
-            value = value * 10 + (c - '0');
-            if (value > 255 || (length > 1 && digits[at] == '0'))
-                return;
-            numbers[std::size_t(count)] = value;
-            self(self, at + length, count + 1);
-        }
-    };
-    split(split, 0, 0);
-    return splits;
 }
 
 // A reply's bytes as far as the log keeps them.
@@ -192,10 +165,8 @@ private:
         if (!isLongBanner(line.text) && !isShortBanner(line.text))
             return std::nullopt;
         const std::optional<Line> stamp = m_lines.after(line, m_lines.size());
-        if (!stamp || !isTimeStampLine(stamp->text))
-            return std::nullopt;
-        const std::optional<Line> banner = m_lines.after(*stamp, m_lines.size());
-        if (!banner || !isShortBanner(banner->text))
+        const std::optional<Line> banner = stamp ? m_lines.after(*stamp, m_lines.size()) : std::nullopt;
+        if (!banner || !isRecordHead(line.text, stamp->text, banner->text))
             return std::nullopt;
         return banner;
     }
@@ -439,8 +410,8 @@ private:
                                std::optional<int> firstHighByte)
     {
         auto candidatesWith = [&](std::optional<int> last) {
-            std::vector<std::array<int, 4>> candidates;
-            for (const std::array<int, 4>& split : decimalSplits(numbers)) {
+            std::vector<ExtraHeaderBytes> candidates;
+            for (const ExtraHeaderBytes& split : readHeaderBytesAsNumbers(numbers)) {
                 if (last && split[3] != *last)
                     continue;
                 QByteArray shown;
@@ -454,7 +425,7 @@ private:
             }
             return candidates;
         };
-        std::vector<std::array<int, 4>> candidates = candidatesWith(firstHighByte);
+        std::vector<ExtraHeaderBytes> candidates = candidatesWith(firstHighByte);
         const bool agrees = !candidates.empty() || !firstHighByte;
         if (!agrees)
             candidates = candidatesWith(std::nullopt);

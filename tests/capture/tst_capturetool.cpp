@@ -6,7 +6,7 @@
 #include "capture/Progress.h"
 #include "capture/StreamLog.h"
 #include "comm/CommDrv.h"
-#include "poll/text/LogText.h"
+#include "format/LogText.h"
 #include "sim/Instrument.h"
 #include "tests/sim/SimProcess.h"
 #include "tests/support/LineLockFixture.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "format/LogForms.h"
+#include "format/ReplyRecord.h"
 #include "format/WaveformBlock.h"
 #include "poll/session/TimeStamper.h"
 
@@ -89,6 +90,8 @@ private slots:
     void blockHeaderLine();
     void sampleLines_data();
     void sampleLines();
+    void headerBytesRoundTrip_data();
+    void headerBytesRoundTrip();
 };
 
 void TestLogForms::banners()
@@ -332,6 +335,34 @@ void TestLogForms::sampleLines()
     char buffer[kSampleLineMaxSize];
     const char* const end = writeSampleLine(buffer, index, value);
     QCOMPARE(QByteArray(buffer, end - buffer), line);
+}
+
+void TestLogForms::headerBytesRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("numbers");
+    QTest::addColumn<int>("readings");  // how many ways the numbers split back
+    QTest::newRow("zeros") << QByteArray("\0\0\0\0", 4) << QByteArray("0000") << 1;
+    QTest::newRow("three digits each") << QByteArray("\xFF\xC8\x80\x64") << QByteArray("255200128100") << 1;
+    // 1, 27, 10, 0 and 12, 7, 10, 0 and 127, 1, 0, 0 (and two more) are all
+    // "127100".
+    QTest::newRow("ambiguous") << QByteArray("\x01\x1B\x0A\0", 4) << QByteArray("127100") << 5;
+}
+
+void TestLogForms::headerBytesRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, numbers);
+    QFETCH(int, readings);
+    ExtraHeaderBytes extra{};
+    std::copy(bytes.begin(), bytes.end(), extra.begin());
+    QCOMPARE(headerBytesAsNumbers(extra), numbers);
+    QCOMPARE(headerBytesAsCharacters(extra), bytes);
+    const std::vector<ExtraHeaderBytes> read = readHeaderBytesAsNumbers(numbers);
+    QCOMPARE(int(read.size()), readings);
+    QVERIFY(std::find(read.begin(), read.end(), extra) != read.end());
+    for (const ExtraHeaderBytes& reading : read)
+        QCOMPARE(headerBytesAsNumbers(reading), numbers);
 }
 
 QTEST_GUILESS_MAIN(TestLogForms)

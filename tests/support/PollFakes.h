@@ -4,7 +4,7 @@
 
 // In-memory stand-ins for the window's parts, for testing the logic alone.
 
-#include "poll/text/LogText.h"
+#include "format/LogText.h"
 #include "poll/views/ICommandList.h"
 #include "poll/views/IErrorReporter.h"
 #include "poll/views/IIndicator.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "FormRig.h"
-#include "poll/text/LogText.h"
+#include "format/LogText.h"
 #include "sim/Instrument.h"
 #include "tests/support/FileAccess.h"
 #include "tests/support/LineLockFixture.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
-#include "poll/text/LogText.h"
+#include "format/LogText.h"
 #include "ui/LogCodec.h"
 #include "ui/LogMemo.h"
 
