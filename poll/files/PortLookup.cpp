@@ -134,7 +134,8 @@ PortOpenFailure PortLookup::hindrance(std::uint8_t index) const
 QString PortLookup::whyNotOpened(std::uint8_t index, const PortOpenFailure& failure) const
 {
     const QString name = portName(index);
-    const bool withDevice = m_state->path.isEmpty() && !failure.device.isEmpty();
+    // On Windows the device is the port's own name.
+    const bool withDevice = m_state->path.isEmpty() && !failure.device.isEmpty() && failure.device != name;
     return (withDevice ? QStringLiteral("%1 (%2)").arg(name, failure.device) : name) + QStringLiteral(": ")
         + reason(index, failure);
 }
