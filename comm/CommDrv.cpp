@@ -136,14 +136,11 @@ bool isTerminal(const QString& device)
 PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
 {
     using Reason = PortOpenFailure::Reason;
-    switch (port.error()) {
-    case QSerialPort::DeviceNotFoundError:
-        return failureOf(Reason::NotFound, device);
-    case QSerialPort::PermissionError: {
-        // Qt says the same for a device held by another program (its lock
-        // file, or the exclusive flag) as for one the user may not open.
-        if (!mayOpen(device))
-            return failureOf(Reason::Permission, device);
+    switch (const Reason reason = reasonOfOpenError(port.error(), mayOpen(device))) {
+    case Reason::NotFound:
+    case Reason::Permission:
+        return failureOf(reason, device);
+    case Reason::InUse: {
 #ifdef Q_OS_UNIX
         if (PortOpenFailure locked = failureOfLocks(judgeLineLocks(device), device); locked.reason != Reason::None)
             return locked;
@@ -192,13 +189,31 @@ PortOpenFailure hindranceOf(const QString& device, [[maybe_unused]] LineLockStat
     }
     return {};
 #else
-    if (!QFile::exists(device))
-        return failureOf(Reason::NotFound, device);
+    // A COM port is no file: whether it is there, and free, is for the
+    // open to say, in the system's own terms.
+    Q_UNUSED(device);
+    Q_UNUSED(locks);
     return {};
 #endif
 }
 
 } // namespace
+
+PortOpenFailure::Reason reasonOfOpenError(QSerialPort::SerialPortError error, bool userMayOpen)
+{
+    using Reason = PortOpenFailure::Reason;
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return Reason::NotFound;
+    case QSerialPort::PermissionError:
+        // Qt says the same for a device held by another program (its lock
+        // file, the exclusive flag, or on Windows the exclusive open's
+        // ERROR_ACCESS_DENIED) as for one the user may not open.
+        return userMayOpen ? Reason::InUse : Reason::Permission;
+    default:
+        return Reason::Other;
+    }
+}
 
 PortOpenFailure openHindrance(const QString& device)
 {
@@ -207,7 +222,7 @@ PortOpenFailure openHindrance(const QString& device)
 }
 
 TCommPortDriver::TCommPortDriver(QObject* owner)
-    : QObject(owner)
+    : ILine(owner)
     , m_receiveBuffer(std::make_unique<char[]>(m_line.inBufSize))
 {
     connect(&m_pollTimer, &QTimer::timeout, this, &TCommPortDriver::HandlePollTimer);
@@ -281,7 +296,7 @@ void TCommPortDriver::setComPortPollingDelay(std::uint16_t milliseconds)
     if (IsOpen())
         m_pollTimer.stop();
     m_pollingDelay = milliseconds;
-    if (IsOpen() && !m_readOnArrival)
+    if (IsOpen() && polls())
         m_pollTimer.start(timerPeriod(m_pollingDelay));
 }
 
@@ -292,7 +307,7 @@ void TCommPortDriver::setReadOnArrival(bool onArrival)
     m_readOnArrival = onArrival;
     if (!IsOpen())
         return;
-    if (m_readOnArrival) {
+    if (!polls()) {
         m_pollTimer.stop();
         // What the port read before now brings no signal of its own.
         QMetaObject::invokeMethod(this, &TCommPortDriver::readArrived, Qt::QueuedConnection);
@@ -309,6 +324,29 @@ void TCommPortDriver::setOnReceiveData(TComPortReceiveDataEvent handler)
 void TCommPortDriver::setPortResolver(PortResolver resolver)
 {
     m_resolver = std::move(resolver);
+}
+
+bool TCommPortDriver::open(std::uint8_t port)
+{
+    setComPort(TComPortNumber(port));
+    return OpenPort();
+}
+
+void TCommPortDriver::setOnChunk(ChunkHandler handler)
+{
+    if (!handler) {
+        setOnReceiveData({});
+        return;
+    }
+    setOnReceiveData([handler = std::move(handler)](TCommPortDriver*, const char* data, std::int32_t size) {
+        handler(data, size);
+    });
+}
+
+void TCommPortDriver::setPace(LinePace pace)
+{
+    setComPortPollingDelay(pace.pollMs);
+    setReadOnArrival(pace.reading == LinePace::Reading::OnArrival);
 }
 
 QString TCommPortDriver::portDevice() const
@@ -379,7 +417,7 @@ bool TCommPortDriver::OpenPort()
     m_open = true;
     m_port->setDataTerminalReady(true);
     applyNativeLineSettings(*m_port, m_line);
-    if (!m_readOnArrival)
+    if (polls())
         m_pollTimer.start(timerPeriod(m_pollingDelay));
     return true;
 }
@@ -400,6 +438,11 @@ void TCommPortDriver::ClosePort()
     }
     m_linkTargetLock.reset();
     m_open = false;
+}
+
+bool TCommPortDriver::polls() const
+{
+    return !m_readOnArrival || !portTellsOfArrival();
 }
 
 bool TCommPortDriver::IsOpen() const
@@ -472,7 +515,7 @@ void TCommPortDriver::HandlePollTimer()
 
 void TCommPortDriver::readArrived()
 {
-    if (!m_readOnArrival || m_inPortSignal || m_holdArrivals)
+    if (polls() || m_inPortSignal || m_holdArrivals)
         return;
     m_inPortSignal = true;
     handOver();

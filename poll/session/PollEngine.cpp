@@ -3,23 +3,21 @@
 #include "PollEngine.h"
 
 #include "PollSession.h"
-#include "comm/CommDrv.h"
+#include "comm/ILine.h"
 
 #include <QTimer>
 
 #include <algorithm>
 
-PollEngine::PollEngine(TCommPortDriver& driver, QTimer& timer, PollSession& session, Pace pace)
-    : m_driver(driver)
+PollEngine::PollEngine(ILine& line, QTimer& timer, PollSession& session, Pace pace)
+    : m_line(line)
     , m_timer(timer)
     , m_session(session)
     , m_pace(pace)
 {
-    m_driver.setComPortSpeed(kDefaultSpeed);
-    m_driver.setComPortPollingDelay(kPollMs);
-    m_driver.setReadOnArrival(m_pace == Pace::OnDemand);
-    m_driver.setOnReceiveData(
-        [this](TCommPortDriver*, const char* data, std::int32_t size) { takeChunk(data, size); });
+    m_line.setSpeed(kDefaultSpeed);
+    m_line.setPace({m_pace == Pace::OnDemand ? LinePace::Reading::OnArrival : LinePace::Reading::Polled, kPollMs});
+    m_line.setOnChunk([this](const char* data, std::int32_t size) { takeChunk(data, size); });
     if (m_pace == Pace::Polled) {
         m_timer.setInterval(kTickMs);
         connect(&m_timer, &QTimer::timeout, this, &PollEngine::tick);
@@ -34,15 +32,15 @@ PollEngine::PollEngine(TCommPortDriver& driver, QTimer& timer, PollSession& sess
     m_session.setOnCountingQuiet([this] { startTicking(); });
     if (m_session.ticksToQuiet() > 0)
         startTicking();
-    connect(&m_driver, &TCommPortDriver::lineWentAway, this, &PollEngine::startTicking);
+    connect(&m_line, &ILine::lineWentAway, this, &PollEngine::startTicking);
 }
 
 PollEngine::~PollEngine()
 {
-    m_driver.setOnReceiveData({});
+    m_line.setOnChunk({});
     if (m_pace == Pace::OnDemand) {
         m_session.setOnCountingQuiet({});
-        m_driver.holdArrivals(false);
+        m_line.holdArrivals(false);
     }
 }
 
@@ -59,7 +57,7 @@ void PollEngine::takeChunk(const char* data, std::int32_t size)
     if (m_pace == Pace::OnDemand && m_stepsStartMs >= 0) {
         // A block flows: the line is read once a tick, just before it,
         // rather than at every burst it brings.
-        m_driver.holdArrivals(takenInGulps());
+        m_line.holdArrivals(takenInGulps());
         // The countdown started over.
         armForNextTick();
     }
@@ -85,7 +83,7 @@ void PollEngine::armForNextTick()
         return;
     }
     // Held arrivals are read before each tick.
-    if (m_driver.arrivalsHeld())
+    if (m_line.arrivalsHeld())
         ahead = 1;
     const qint64 dueMs = tickDueMs(m_ticksGiven + ahead);
     // The chunks of one burst mostly leave it where it was.
@@ -99,7 +97,7 @@ void PollEngine::stopTicking()
 {
     m_stepsStartMs = -1;
     m_timer.stop();
-    m_driver.holdArrivals(false);
+    m_line.holdArrivals(false);
 }
 
 void PollEngine::timerFired()
@@ -109,8 +107,8 @@ void PollEngine::timerFired()
     // What the line brought since the tick before comes before this one,
     // as it would have on arrival; once it brings nothing, arrivals wake
     // the engine again, and only the tick that ends the countdown does.
-    if (m_driver.arrivalsHeld() && !m_driver.readWaiting())
-        m_driver.holdArrivals(false);
+    if (m_line.arrivalsHeld() && !m_line.readWaiting())
+        m_line.holdArrivals(false);
     giveTicksDueBy(dueMs);
     if (m_stepsStartMs >= 0)
         armForNextTick();
@@ -137,14 +135,14 @@ bool PollEngine::takenInGulps() const
 
 bool PollEngine::lossToTell() const
 {
-    return m_driver.lineLost() && !m_lineLost;
+    return m_line.lineLost() && !m_lineLost;
 }
 
 void PollEngine::tick()
 {
     m_session.TickQuietTimer();
     // Told once per loss: a port opened again starts afresh.
-    const bool lost = m_driver.lineLost();
+    const bool lost = m_line.lineLost();
     if (lost && !m_lineLost) {
         m_session.lineLost();
         emit lineLost();
