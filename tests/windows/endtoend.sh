@@ -113,14 +113,24 @@ for side in linux windows; do
     ) || fail "velmorit-plot ($side) ended with status $?"
     unset -n plot
 done
+# A sigrok session is a zip whose members carry the time they were written,
+# as the log's stamps do: its members are compared, by name, order and bytes.
+zip_members() {
+    python3 -c 'import hashlib, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist(): print(i.filename, i.compress_type, hashlib.sha256(z.read(i)).hexdigest())' "$1"
+}
+for side in linux windows; do
+    zip_members "$work/plot-$side/x.sr" > "$work/plot-$side/x.sr.members" || true
+done
 plot_same=1
-for file in measure.txt table.csv x.sr; do
+for file in measure.txt table.csv x.sr.members; do
     if [ ! -s "$work/plot-linux/$file" ] || ! cmp -s "$work/plot-linux/$file" "$work/plot-windows/$file"; then
         fail "velmorit-plot.exe's $file is not the Linux one's"
         plot_same=0
     fi
 done
-[ "$plot_same" -eq 1 ] && echo "PASS: velmorit-plot.exe's --measure, --format csv and .sr are the Linux bytes"
+[ "$plot_same" -eq 1 ] && echo "PASS: velmorit-plot.exe's --measure, --format csv and the .sr's members are the Linux bytes"
 # A picture: a PNG of the size the Linux program draws. Its pixels are
 # not compared: the fonts differ.
 png_linux="$(file -b "$work/plot-linux/x.png")"

@@ -24,7 +24,7 @@ fresh_wine_prefix "$VELMORIT_WINDOWS_BUILD/wineprefix"
 # and leads through com9-line, which each check points at its simulator.
 ln -sfn /dev/null "$WINEPREFIX/com9-line"
 ln -sfn "$WINEPREFIX/com9-line" "$WINEPREFIX/dosdevices/com9"
-trap '"$(dirname "$VELMORIT_WINE")/wineserver" -k 2>/dev/null || true' EXIT
+trap '"$(dirname "$VELMORIT_WINE")/wineserver" -k > /dev/null 2>&1 || true' EXIT
 
 status=0
 (cd "$VELMORIT_WINDOWS_BUILD" && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure --timeout 300 -j4) \
