@@ -8,8 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <poll.h>
+#include "LogDescriptor.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,14 +44,11 @@ LogOutput::Opening LogOutput::open(const QString& path)
     const QByteArray encoded = QFile::encodeName(path);
     struct stat before {};
     const bool existed = ::stat(encoded.constData(), &before) == 0;
-    // Without O_NONBLOCK, opening a FIFO waits for its reader inside open(),
-    // where no signal can end the program: the event loop waits instead.
     // No O_TRUNC: an earlier log stays whole until it is replaced.
-    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    const int fd = openLogDescriptor(encoded);
     if (fd < 0) {
         const int error = errno;
-        struct stat info {};
-        if (error == ENXIO && ::stat(encoded.constData(), &info) == 0 && S_ISFIFO(info.st_mode))
+        if (error == ENXIO && isFifo(encoded))
             return Opening::WaitingForReader;
         if (error == EINTR)
             return Opening::WaitingForReader;
@@ -59,7 +56,7 @@ LogOutput::Opening LogOutput::open(const QString& path)
         return Opening::Failed;
     }
     // Written blocking from here on, as a reader expects of a writer.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    writesWait(fd);
     takeFd(fd, true);
     m_holding = m_truncate = m_regular;
     m_created = m_regular && !existed;
@@ -125,10 +122,8 @@ bool LogOutput::writeThrough(QByteArrayView bytes)
         }
         const int error = written < 0 ? errno : EIO;
         if (error == EINTR || error == EAGAIN) {
-            if (error == EAGAIN) {
-                pollfd ready{m_fd, POLLOUT, 0};
-                ::poll(&ready, 1, -1);
-            }
+            if (error == EAGAIN)
+                waitUntilWritable(m_fd);
             continue;
         }
         m_error = systemReason(error);

@@ -2,6 +2,8 @@
 // Copyright the Velmorit authors
 #include "Messages.h"
 
+#include "cli/StandardOutput.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -108,7 +110,7 @@ QString standardOutputFailed(int error)
 
 QString standardOutputClosed()
 {
-    return QStringLiteral("cannot write standard output: it is closed");
+    return cli::standardOutputClosed();
 }
 
 QString cannotWrite(const QString& name, const QString& reason, bool cutBack)

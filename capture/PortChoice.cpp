@@ -51,12 +51,8 @@ PortChoice choosePort(const QString& given, const PortWarning& warn)
 QStringList portListing(const PortWarning& warn, SerialDeviceLister lister)
 {
     const PortLookup lookup = PortLookup::numbered(portPinsFilePath(), warn, std::move(lister));
-    int last = int(lookup.presentCount()) - 1;
-    for (const std::uint8_t index : lookup.pinnedIndexes())
-        last = std::max(last, int(index));
     QStringList lines;
-    for (int number = 0; number <= last; ++number) {
-        const auto index = std::uint8_t(number);
+    for (const std::uint8_t index : lookup.listedIndexes()) {
         const QString device = lookup.device(index);
         const bool pinned = lookup.isPinned(index);
         if (device.isEmpty()) {

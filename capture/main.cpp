@@ -9,72 +9,31 @@
 #include "Messages.h"
 #include "PortChoice.h"
 
+#include "cli/StandardOutput.h"
+#include "cli/StopSignals.h"
+
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 namespace say = capturemessages;
 
-// The write end the handler tells the run's event loop through, once the
-// run listens; until then a signal ends the program at once, nothing of
-// its output being open yet.
-volatile std::sig_atomic_t g_signalFd = -1;
+// Set by the handler; until the run listens a stop ends the program at
+// once, nothing of its output being open yet.
 volatile std::sig_atomic_t g_stopSignal = 0;
 
 void onSignal(int signalNumber)
 {
     g_stopSignal = signalNumber;
-    const int fd = g_signalFd;
-    if (fd < 0)
+    if (!cli::relayStopSignal(signalNumber))
         ::_exit(128 + signalNumber);
-    const unsigned char number = static_cast<unsigned char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
-}
-
-// SIGINT, SIGTERM and SIGHUP end the program at any moment, with 128 + the
-// signal's number; a SIGHUP ignored at start (nohup) stays ignored. Without
-// SA_RESTART, so that a write waiting for a reader that does not read gives
-// up too.
-void installStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction inherited {};
-        ::sigaction(number, nullptr, &inherited);
-        if (number == SIGHUP && inherited.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(number, &action, nullptr);
-    }
-}
-
-bool isOpen(int fd)
-{
-    return !(::fcntl(fd, F_GETFD) == -1 && errno == EBADF);
-}
-
-// Opens /dev/null as `fd`, a closed descriptor.
-bool heldWithNull(int fd, int flags)
-{
-    const int null = ::open("/dev/null", flags);
-    if (null < 0)
-        return false;
-    if (null == fd)
-        return true;
-    const bool held = ::dup2(null, fd) == fd;
-    ::close(null);
-    return held;
 }
 
 // Writes `text` whole to standard output; false, with the reason said,
@@ -97,22 +56,26 @@ bool writtenOut(const QByteArray& text, bool standardOutputOpen)
 
 int main(int argc, char* argv[])
 {
-    // First of all, so that no moment is left to the default action.
-    installStopSignals();
-    // A reader that went away shows as a failed write, not as a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    // First of all, so that no moment is left to the default action. The
+    // stops end the program at any moment, with 128 + the signal's number;
+    // without SA_RESTART, so that a write waiting for a reader that does not
+    // read gives up too.
+    cli::installStopSignals({.handler = onSignal, .restartCalls = false, .holdOthers = false});
     // A file size limit too: the write then fails with its reason.
-    std::signal(SIGXFSZ, SIG_IGN);
+    cli::takeWriteSignalsAsErrors(true);
     // With standard input or output closed, the next file opened would
     // take its place, to be read as the commands or to get the log: hold
     // the places with /dev/null, and say so below if the commands were to
     // come from there or the log to go there.
-    const bool standardInputOpen = isOpen(STDIN_FILENO);
-    const bool standardOutputOpen = isOpen(STDOUT_FILENO);
-    if (!standardInputOpen && !heldWithNull(STDIN_FILENO, O_RDONLY))
+    const bool standardInputOpen = cli::standardInputOpen();
+    const bool standardOutputOpen = cli::standardOutputOpen();
+    if (!standardInputOpen && !cli::holdWithNull(STDIN_FILENO))
         return RunReport::kUsage;
-    if (!standardOutputOpen && !heldWithNull(STDOUT_FILENO, O_WRONLY))
+    if (!standardOutputOpen && !cli::holdWithNull(STDOUT_FILENO))
         return RunReport::kOutputFailed;
+    // The commands' bytes and the log's, as they are.
+    cli::binaryMode(STDIN_FILENO);
+    cli::binaryMode(STDOUT_FILENO);
     // Qt's own event loop rather than GLib's: lighter on each of the many
     // wake-ups of the poll and the quiet-period ticks, and a program
     // without a window has nothing to share a GLib loop with.
@@ -159,18 +122,13 @@ int main(int argc, char* argv[])
     // bytes, never inside the writing of one.
     // Nothing to do with the port: the system is out of file descriptors,
     // say, and the run cannot be set up.
-    int signalPipe[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
-        sayOnStandardError(say::cannotWatchSignals(QString::fromLocal8Bit(std::strerror(errno))));
+    QString relayError;
+    const std::unique_ptr<QObject> relay =
+        cli::relayStopSignalsTo([&run](int number) { run.stopBySignal(number); }, &relayError);
+    if (!relay) {
+        sayOnStandardError(say::cannotWatchSignals(relayError));
         return RunReport::kUsage;
     }
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &run, [&run, &signalPipe] {
-        unsigned char number = 0;
-        if (::read(signalPipe[0], &number, 1) == 1)
-            run.stopBySignal(number);
-    });
-    g_signalFd = signalPipe[1];
 
     if (!run.start())
         return run.status();

@@ -134,14 +134,11 @@ bool isTerminal(const QString& device)
 PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
 {
     using Reason = PortOpenFailure::Reason;
-    switch (port.error()) {
-    case QSerialPort::DeviceNotFoundError:
-        return failureOf(Reason::NotFound, device);
-    case QSerialPort::PermissionError: {
-        // Qt says the same for a device held by another program (its lock
-        // file, or the exclusive flag) as for one the user may not open.
-        if (!mayOpen(device))
-            return failureOf(Reason::Permission, device);
+    switch (const Reason reason = reasonOfOpenError(port.error(), mayOpen(device))) {
+    case Reason::NotFound:
+    case Reason::Permission:
+        return failureOf(reason, device);
+    case Reason::InUse: {
 #ifdef Q_OS_UNIX
         if (PortOpenFailure locked = failureOfLocks(judgeLineLocks(device), device); locked.reason != Reason::None)
             return locked;
@@ -182,13 +179,31 @@ PortOpenFailure hindranceOf(const QString& device, [[maybe_unused]] LineLockStat
     locks = judgeLineLocks(device);
     return failureOfLocks(locks, device);
 #else
-    if (!QFile::exists(device))
-        return failureOf(Reason::NotFound, device);
+    // A COM port is no file: whether it is there, and free, is for the
+    // open to say, in the system's own terms.
+    Q_UNUSED(device);
+    Q_UNUSED(locks);
     return {};
 #endif
 }
 
 } // namespace
+
+PortOpenFailure::Reason reasonOfOpenError(QSerialPort::SerialPortError error, bool userMayOpen)
+{
+    using Reason = PortOpenFailure::Reason;
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return Reason::NotFound;
+    case QSerialPort::PermissionError:
+        // Qt says the same for a device held by another program (its lock
+        // file, the exclusive flag, or on Windows the exclusive open's
+        // ERROR_ACCESS_DENIED) as for one the user may not open.
+        return userMayOpen ? Reason::InUse : Reason::Permission;
+    default:
+        return Reason::Other;
+    }
+}
 
 PortOpenFailure openHindrance(const QString& device)
 {
@@ -197,7 +212,7 @@ PortOpenFailure openHindrance(const QString& device)
 }
 
 TCommPortDriver::TCommPortDriver(QObject* owner)
-    : QObject(owner)
+    : ILine(owner)
     , m_receiveBuffer(std::make_unique<char[]>(m_line.inBufSize))
 {
     connect(&m_pollTimer, &QTimer::timeout, this, &TCommPortDriver::HandlePollTimer);
@@ -271,7 +286,7 @@ void TCommPortDriver::setComPortPollingDelay(std::uint16_t milliseconds)
     if (IsOpen())
         m_pollTimer.stop();
     m_pollingDelay = milliseconds;
-    if (IsOpen() && !m_readOnArrival)
+    if (IsOpen() && polls())
         m_pollTimer.start(timerPeriod(m_pollingDelay));
 }
 
@@ -282,7 +297,7 @@ void TCommPortDriver::setReadOnArrival(bool onArrival)
     m_readOnArrival = onArrival;
     if (!IsOpen())
         return;
-    if (m_readOnArrival) {
+    if (!polls()) {
         m_pollTimer.stop();
         // What the port read before now brings no signal of its own.
         QMetaObject::invokeMethod(this, &TCommPortDriver::readArrived, Qt::QueuedConnection);
@@ -299,6 +314,29 @@ void TCommPortDriver::setOnReceiveData(TComPortReceiveDataEvent handler)
 void TCommPortDriver::setPortResolver(PortResolver resolver)
 {
     m_resolver = std::move(resolver);
+}
+
+bool TCommPortDriver::open(std::uint8_t port)
+{
+    setComPort(TComPortNumber(port));
+    return OpenPort();
+}
+
+void TCommPortDriver::setOnChunk(ChunkHandler handler)
+{
+    if (!handler) {
+        setOnReceiveData({});
+        return;
+    }
+    setOnReceiveData([handler = std::move(handler)](TCommPortDriver*, const char* data, std::int32_t size) {
+        handler(data, size);
+    });
+}
+
+void TCommPortDriver::setPace(LinePace pace)
+{
+    setComPortPollingDelay(pace.pollMs);
+    setReadOnArrival(pace.reading == LinePace::Reading::OnArrival);
 }
 
 QString TCommPortDriver::portDevice() const
@@ -369,7 +407,7 @@ bool TCommPortDriver::OpenPort()
     m_open = true;
     m_port->setDataTerminalReady(true);
     applyNativeLineSettings(*m_port, m_line);
-    if (!m_readOnArrival)
+    if (polls())
         m_pollTimer.start(timerPeriod(m_pollingDelay));
     return true;
 }
@@ -389,6 +427,11 @@ void TCommPortDriver::ClosePort()
     }
     m_linkTargetLock.reset();
     m_open = false;
+}
+
+bool TCommPortDriver::polls() const
+{
+    return !m_readOnArrival || !portTellsOfArrival();
 }
 
 bool TCommPortDriver::IsOpen() const
@@ -461,7 +504,7 @@ void TCommPortDriver::HandlePollTimer()
 
 void TCommPortDriver::readArrived()
 {
-    if (!m_readOnArrival || m_inPortSignal)
+    if (polls() || m_inPortSignal)
         return;
     m_inPortSignal = true;
     // All of it now, in chunks no larger than a poll would hand over.

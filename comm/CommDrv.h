@@ -2,10 +2,11 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "ILine.h"
+#include "PortOpenFailure.h"
 #include "PortSettings.h"
 #include "SerialDevices.h"
 
-#include <QObject>
 #include <QSerialPort>
 #include <QString>
 #include <QTimer>
@@ -19,39 +20,17 @@ enum TComPortNumber : std::uint8_t { pnCOM1, pnCOM2, pnCOM3, pnCOM4, pnCOM5, pnC
 class QLockFile;
 class TCommPortDriver;
 
-// Why the last OpenPort found no open port.
-struct PortOpenFailure {
-    enum class Reason {
-        None,
-        NoDevice,    // the port index leads to no device
-        NotFound,    // the device it leads to does not exist
-        Permission,  // the user may not open the device
-        InUse,       // another program holds it
-        NotSerial,   // it is no serial device (a file, say)
-        Locked,      // a lock file that cannot be taken for stale stands
-        Other,
-    };
-    // What is wrong with the lock file, for Locked.
-    enum class LockTrouble { None, Unreadable, NoProcess, Unremovable };
-    Reason reason = Reason::None;
-    QString device;
-    // The system's own words, for Other and Locked.
-    QString detail;
-    // For InUse, the holder its lock file names, when it names one; for a
-    // lock that cannot be removed, the ended process it names.
-    qint64 holderPid = 0;
-    QString holderName;
-    // For Locked.
-    QString lockFile;
-    LockTrouble lockTrouble = LockTrouble::None;
-};
-
 // What stands in the way of opening `device`, found without opening it: a
 // device missing, not a serial device, not this user's to open, or locked
 // by a running program, or by a lock that cannot be judged stale and
 // removed. None when nothing is known to. OpenPort asks it before it opens
 // anything.
 PortOpenFailure openHindrance(const QString& device);
+
+// What a failed open's error says of the device, for a user who may
+// (`userMayOpen`) or may not read and write it: NotFound, Permission,
+// InUse, or Other for every other error.
+PortOpenFailure::Reason reasonOfOpenError(QSerialPort::SerialPortError error, bool userMayOpen);
 
 // Called once for every non-empty chunk a poll reads; `DataPtr` is valid only
 // during the call and `DataSize` is at least 1.
@@ -61,7 +40,9 @@ using TComPortReceiveDataEvent =
 // One serial port, opened by index, written synchronously and polled on a
 // timer of the thread it lives on. Every setting takes effect as soon as it
 // is written; no operation raises or reports anything beyond its result.
-class TCommPortDriver : public QObject {
+// It is the serial line of the sessions (ILine), under the names of the
+// tool's original design.
+class TCommPortDriver : public ILine {
     Q_OBJECT
 
 public:
@@ -101,7 +82,8 @@ public:
 
     // Whether chunks are read as soon as the line brings them, rather than
     // by a poll every ComPortPollingDelay milliseconds; either way a chunk
-    // holds at most ComPortInBufSize bytes. Reading on arrival lets a
+    // holds at most ComPortInBufSize bytes. Where the port does not tell of
+    // arrivals (Windows, NativeLine.h) the poll goes on. Reading on arrival lets a
     // program sleep while the line is quiet; the window keeps its poll
     // (PollEngine says why).
     bool readsOnArrival() const { return m_readOnArrival; }
@@ -120,23 +102,27 @@ public:
     bool SendText(const QByteArray& text);
     // How many bytes of the last send were handed to the device (the
     // kernel's own queue, dropped after a failed send, included).
-    std::int64_t lastSentCount() const { return m_lastSent; }
+    std::int64_t lastSentCount() const override { return m_lastSent; }
 
     // The device the current ComPort leads to (empty: none).
     QString portDevice() const;
-    PortOpenFailure lastOpenFailure() const { return m_openFailure; }
+    PortOpenFailure lastOpenFailure() const override { return m_openFailure; }
     // True while open in the driver's sense but the device has gone away
     // underneath (an adapter pulled out): nothing more will come.
-    bool lineLost() const;
+    bool lineLost() const override;
 
     // How port indexes lead to devices, asked afresh at each open; without
     // one, no index leads to any.
-    void setPortResolver(PortResolver resolver);
+    void setPortResolver(PortResolver resolver) override;
 
-signals:
-    // The device went away underneath: lineLost() has just become true.
-    // For a host that does not poll lineLost().
-    void lineWentAway();
+    // The line's calls, through the operations above.
+    bool open(std::uint8_t port) override;
+    void close() override { ClosePort(); }
+    bool opened() const override { return IsOpen(); }
+    bool send(const QByteArray& bytes) override { return SendText(bytes); }
+    void setOnChunk(ChunkHandler handler) override;
+    void setPace(LinePace pace) override;
+    void setSpeed(TComPortBaudRate speed) override { setComPortSpeed(speed); }
 
 private:
     void HandlePollTimer();
@@ -145,6 +131,8 @@ private:
     void handlePortError(QSerialPort::SerialPortError error);
     void configureLine(QSerialPort& port) const;
     void restartPollTimer();
+    // Whether the poll timer reads, rather than the port's own signal.
+    bool polls() const;
 
     TComPortNumber m_comPort = pnCOM2;
     LineSettings m_line;

@@ -25,7 +25,25 @@ void applyNativeLineSettings(QSerialPort& port, const LineSettings& line)
     applyWinLineRecord(port.handle(), winLineRecordFor(line));
 }
 
+// The line on Windows stays QSerialPort, polled with read(): it opens the
+// port exclusively, this file writes the whole line record and the queue
+// sizes through its handle, and a read every ComPortPollingDelay ms takes
+// what came, as the window has always read. Waiting does not serve: under
+// Wine, where the Windows build is tested, QSerialPort never raises
+// readyRead on a COM port and waitForReadyRead() always times out, while
+// polled reads deliver every byte. A line of our own on the bare Win32
+// calls would read the same way and gain nothing a user sees.
+bool portTellsOfArrival()
+{
+    return false;
+}
+
 #elif defined(Q_OS_UNIX)
+
+bool portTellsOfArrival()
+{
+    return true;
+}
 
 void applyNativeLineSettings(QSerialPort& port, const LineSettings& line)
 {
@@ -47,5 +65,10 @@ void applyNativeLineSettings(QSerialPort& port, const LineSettings& line)
 #else
 
 void applyNativeLineSettings(QSerialPort&, const LineSettings&) {}
+
+bool portTellsOfArrival()
+{
+    return true;
+}
 
 #endif

@@ -11,3 +11,7 @@ class QSerialPort;
 // XON/XOFF characters; on Windows the whole line record and the driver
 // buffer sizes. Like every other line setting the result is not examined.
 void applyNativeLineSettings(QSerialPort& port, const LineSettings& line);
+
+// Whether QSerialPort tells of bytes as they arrive (readyRead) on this
+// system; where it does not, a driver asked to read on arrival polls.
+bool portTellsOfArrival();

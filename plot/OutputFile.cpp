@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 
 #include "StopSignals.h"
+#include "cli/StandardOutput.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Windows' C library names the flag that keeps a descriptor from the
+// programs this one starts its own way.
+#if !defined(O_CLOEXEC) && defined(O_NOINHERIT)
+#define O_CLOEXEC O_NOINHERIT
+#endif
 
 OutputFormat formatOfName(const QString& path)
 {
@@ -75,6 +82,7 @@ bool OutputFile::open(OpenMode mode)
 {
     if (m_path == QLatin1String("-")) {
         m_fd = STDOUT_FILENO;
+        cli::binaryMode(m_fd);
         return QIODevice::open(mode);
     }
     const QByteArray name = QFile::encodeName(m_path);
@@ -86,6 +94,7 @@ bool OutputFile::open(OpenMode mode)
         while (m_fd < 0 && errno == EINTR);
         if (m_fd < 0)
             return fail(errno);
+        cli::binaryMode(m_fd);
         m_ownFd = true;
         return QIODevice::open(mode);
     }
@@ -98,6 +107,7 @@ bool OutputFile::open(OpenMode mode)
         return false;
     }
     m_fd = m_replaced->handle();
+    cli::binaryMode(m_fd);
     m_unfinished = holdUnfinishedOutput(m_fd);
     return QIODevice::open(mode);
 }

@@ -2,7 +2,6 @@
 // Copyright the Velmorit authors
 #include "StopSignals.h"
 
-#include <QSocketNotifier>
 #include <QStringList>
 
 #include <atomic>
@@ -12,13 +11,10 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The handler reads these and nothing else: it may run at any moment, on
 // any thread, so what it reads is made whole before it is published.
@@ -37,9 +33,6 @@ QStringList g_written;
 
 std::mutex g_lock;  // for those who publish; the handler takes no lock
 
-std::atomic<bool> g_toEventLoop{false};
-int g_wake[2] = {-1, -1};
-
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the signal handler reads these");
 
@@ -50,11 +43,8 @@ void say(const char* text)
 
 void onStopSignal(int signalNumber)
 {
-    if (g_toEventLoop.load()) {
-        const unsigned char number = static_cast<unsigned char>(signalNumber);
-        [[maybe_unused]] const ssize_t written = ::write(g_wake[1], &number, 1);
+    if (cli::relayStopSignal(signalNumber))
         return;
-    }
     for (Unfinished& file : g_unfinished) {
         if (file.used.load())
             ::unlink(file.path);
@@ -62,7 +52,7 @@ void onStopSignal(int signalNumber)
     const int shown = g_writtenShown.load();
     if (shown >= 0) {
         say("velmorit-plot: stopped by ");
-        say(signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
+        say(cli::stopSignalName(signalNumber));
         say(" (written before it: ");
         say(g_writtenText[shown].c_str());
         say(")\n");
@@ -75,6 +65,11 @@ bool pathOf(int fd, char (&path)[PATH_MAX])
 {
 #if defined(F_GETPATH)
     return ::fcntl(fd, F_GETPATH, path) == 0;
+#elif defined(_WIN32)
+    // Not kept: a stop leaves the file beside its target.
+    Q_UNUSED(fd);
+    Q_UNUSED(path);
+    return false;
 #else
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
@@ -85,17 +80,6 @@ bool pathOf(int fd, char (&path)[PATH_MAX])
 #endif
 }
 
-// Hands the signals to the event loop while it lives.
-class StopNotifier : public QSocketNotifier {
-public:
-    StopNotifier(int fd)
-        : QSocketNotifier(fd, QSocketNotifier::Read)
-    {
-        g_toEventLoop = true;
-    }
-    ~StopNotifier() override { g_toEventLoop = false; }
-};
-
 } // namespace
 
 int stopStatus(int signalNumber)
@@ -105,37 +89,13 @@ int stopStatus(int signalNumber)
 
 void installStopSignals()
 {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int number : kStopSignals)
-        sigaddset(&action.sa_mask, number);
-    action.sa_flags = SA_RESTART;
-    for (const int number : kStopSignals) {
-        struct sigaction inherited {};
-        ::sigaction(number, nullptr, &inherited);
-        // nohup, or a parent that wants the program to outlive its terminal.
-        if (number == SIGHUP && inherited.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(number, &action, nullptr);
-    }
+    cli::installStopSignals({.handler = onStopSignal, .restartCalls = true, .holdOthers = true});
 }
 
-std::unique_ptr<QSocketNotifier> stopSignalsOnEventLoop(std::function<void(int signalNumber)> stop)
+std::unique_ptr<QObject> stopSignalsOnEventLoop(std::function<void(int signalNumber)> stop)
 {
-    // Made once and kept: a handler may still be writing to it.
-    if (g_wake[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_wake) != 0) {
-        g_wake[0] = g_wake[1] = -1;
-        // No descriptor left: a signal still ends the program, at once.
-        return nullptr;
-    }
-    auto notifier = std::make_unique<StopNotifier>(g_wake[0]);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [stop = std::move(stop)] {
-        unsigned char number = 0;
-        while (::read(g_wake[0], &number, 1) == 1)
-            stop(number);
-    });
-    return notifier;
+    // With no descriptor left for it, a signal still ends the program, at once.
+    return cli::relayStopSignalsTo(std::move(stop));
 }
 
 int holdUnfinishedOutput(int fd)
@@ -182,18 +142,4 @@ void removeUnfinishedOutputs()
             ::unlink(file.path);
         file.used = false;
     }
-}
-
-StopSignalsHeld::StopSignalsHeld()
-{
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int number : kStopSignals)
-        sigaddset(&held, number);
-    pthread_sigmask(SIG_BLOCK, &held, &m_previous);
-}
-
-StopSignalsHeld::~StopSignalsHeld()
-{
-    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
 }

@@ -2,13 +2,13 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "cli/StopSignals.h"
+
+#include <QObject>
 #include <QString>
 
-#include <csignal>
 #include <functional>
 #include <memory>
-
-class QSocketNotifier;
 
 // SIGINT, SIGTERM and SIGHUP in velmorit-plot: each ends the program with
 // status 128 + its number (130, 143, 129), at any moment. A SIGHUP that
@@ -27,9 +27,9 @@ class QSocketNotifier;
 void installStopSignals();
 
 // From now on a signal is handed to `stop`, with its number, on the thread
-// of the returned notifier's event loop; with the notifier gone it ends the
+// of the returned object's event loop; with the object gone it ends the
 // program at once again. Needs a QCoreApplication.
-std::unique_ptr<QSocketNotifier> stopSignalsOnEventLoop(std::function<void(int signalNumber)> stop);
+std::unique_ptr<QObject> stopSignalsOnEventLoop(std::function<void(int signalNumber)> stop);
 
 // 128 + the number, the status a stop by that signal ends with.
 int stopStatus(int signalNumber);
@@ -50,13 +50,4 @@ void removeUnfinishedOutputs();
 // Keeps SIGINT, SIGTERM and SIGHUP from this thread while it lives: for
 // the moments in which the handler would find the files it removes half
 // made or half renamed.
-class StopSignalsHeld {
-public:
-    StopSignalsHeld();
-    ~StopSignalsHeld();
-    StopSignalsHeld(const StopSignalsHeld&) = delete;
-    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
-
-private:
-    sigset_t m_previous;
-};
+using StopSignalsHeld = cli::StopSignalsHeld;

@@ -12,6 +12,7 @@
 #include "Spectrum.h"
 #include "SpectrumTable.h"
 #include "StopSignals.h"
+#include "cli/StandardOutput.h"
 #include "Volts.h"
 #include "WaveformPlot.h"
 #include "WaveformTable.h"
@@ -69,7 +70,7 @@ QString standardOutputFailure(int error)
 // The words velmorit-capture uses for the same.
 QString closedStandardOutputMessage()
 {
-    return QStringLiteral("cannot write standard output: it is closed");
+    return cli::standardOutputClosed();
 }
 
 // --help and --version: QCommandLineParser's own answer ends the program
@@ -290,18 +291,21 @@ int main(int argc, char* argv[])
     installStopSignals();
     // A reader that goes away (`| head -1`) shows as a failed write, said
     // and ended with status 1, as every other failure to write.
-    std::signal(SIGPIPE, SIG_IGN);
+    cli::takeWriteSignalsAsErrors(false);
     // A descriptor 0 closed at start would go to the next file opened, one
     // of Qt's own perhaps, and be read as the log: hold it with /dev/null,
     // and refuse "-". So would descriptor 1, and get the output (or, taken
     // by Qt's event dispatcher, refuse it with "Invalid argument"): hold it
     // too, and refuse to write there.
-    const bool stdinClosed = ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF;
+    const bool stdinClosed = !cli::standardInputOpen();
     if (stdinClosed)
-        ::open("/dev/null", O_RDONLY);
-    const bool stdoutOpen = !(::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF);
+        cli::holdWithNull(STDIN_FILENO);
+    const bool stdoutOpen = cli::standardOutputOpen();
     if (!stdoutOpen)
-        ::open("/dev/null", O_WRONLY);
+        cli::holdWithNull(STDOUT_FILENO);
+    // A log's CR LF, and a picture's bytes, as they are.
+    cli::binaryMode(STDIN_FILENO);
+    cli::binaryMode(STDOUT_FILENO);
     const PlotOptions options;
     const bool live = wantsLiveView(argc, argv, options);
     // Drawing needs no screen.

@@ -10,6 +10,8 @@
 #include "SerialLine.h"
 #include "sim/replay/RecordedLog.h"
 #include "sim/replay/Replay.h"
+#include "cli/StandardOutput.h"
+#include "cli/StopSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,7 +62,7 @@ struct Options {
 int answer(const std::string& text, bool standardOutputOpen)
 {
     if (!standardOutputOpen) {
-        std::fprintf(stderr, "velmorit-sim: cannot write standard output: it is closed\n");
+        std::fprintf(stderr, "velmorit-sim: %s\n", qPrintable(cli::standardOutputClosed()));
         return 1;
     }
     errno = 0;
@@ -258,20 +260,6 @@ private:
     Clock::time_point m_started = Clock::now();
 };
 
-bool isOpen(int fd)
-{
-    return !(::fcntl(fd, F_GETFD) == -1 && errno == EBADF);
-}
-
-void holdWithNull(int fd, int flags)
-{
-    const int null = ::open("/dev/null", flags);
-    if (null >= 0 && null != fd) {
-        ::dup2(null, fd);
-        ::close(null);
-    }
-}
-
 // Reads all of `path` ("-": standard input) into `bytes`. Empty when it
 // was read or a signal stopped the reading, else the system's reason. The
 // signal handlers do not restart calls, so that a FIFO no one writes to
@@ -336,26 +324,17 @@ int main(int argc, char** argv)
     // First of all, so that no moment of the run is left to the default
     // action; a closed terminal (SIGHUP) stops it as the others do, unless
     // it was started to outlive its terminal (nohup), with SIGHUP ignored.
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction inherited {};
-        ::sigaction(number, nullptr, &inherited);
-        if (number == SIGHUP && inherited.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(number, &action, nullptr);
-    }
-    std::signal(SIGPIPE, SIG_IGN);
+    cli::installStopSignals({.handler = onSignal, .restartCalls = false, .holdOthers = false});
+    cli::takeWriteSignalsAsErrors(false);
     // With standard input or output closed, the next descriptor opened (the
     // pseudo-terminal's, or one of Qt's) would take its place, to be read as
     // the log or to get the lines printed: hold the places with /dev/null.
-    const bool standardInputOpen = isOpen(STDIN_FILENO);
-    const bool standardOutputOpen = isOpen(STDOUT_FILENO);
+    const bool standardInputOpen = cli::standardInputOpen();
+    const bool standardOutputOpen = cli::standardOutputOpen();
     if (!standardInputOpen)
-        holdWithNull(STDIN_FILENO, O_RDONLY);
+        cli::holdWithNull(STDIN_FILENO);
     if (!standardOutputOpen)
-        holdWithNull(STDOUT_FILENO, O_WRONLY);
+        cli::holdWithNull(STDOUT_FILENO);
 
     QCoreApplication app(argc, argv);
     Options options;
@@ -369,7 +348,7 @@ int main(int argc, char** argv)
     }
     // The line it makes is found by the path it prints, and by nothing else.
     if (options.device.empty() && !standardOutputOpen) {
-        std::fprintf(stderr, "velmorit-sim: cannot write standard output: it is closed\n");
+        std::fprintf(stderr, "velmorit-sim: %s\n", qPrintable(cli::standardOutputClosed()));
         return 1;
     }
     Answer answer = [&replayed](std::string_view command) {

@@ -14,11 +14,12 @@ cd "$root" || exit 1
 rules=(
     "format:"
     "comm:"
+    "cli:"
     "poll:comm format"
-    "ui:poll comm format"
-    "capture:poll comm format"
-    "plot:format"
-    "sim:"
+    "ui:poll comm format cli"
+    "capture:poll comm format cli"
+    "plot:format cli"
+    "sim:cli"
     "sim/replay:format"
 )
 

@@ -3,6 +3,7 @@
 #include "WindowCommandLine.h"
 
 #include "StandardError.h"
+#include "cli/StandardOutput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -22,9 +22,10 @@ namespace {
 int answer(const QByteArray& text, bool standardOutputOpen)
 {
     if (!standardOutputOpen) {
-        sayOnStandardError(QStringLiteral("cannot write standard output: it is closed"));
+        sayOnStandardError(cli::standardOutputClosed());
         return 1;
     }
+    cli::binaryMode(STDOUT_FILENO);
     errno = 0;
     if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size())
         && std::fflush(stdout) == 0)
@@ -44,7 +45,7 @@ std::optional<int> answerWindowCommandLine(int argc, char* argv[])
         return std::nullopt;
     // Before the application below opens its first descriptor, which would
     // take a closed one's number.
-    const bool standardOutputOpen = !(::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF);
+    const bool standardOutputOpen = cli::standardOutputOpen();
 
     // A core application for the parser's program name and its decoding of
     // the arguments; it loads no platform plugin, so it needs no display.

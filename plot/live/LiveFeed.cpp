@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #include "LiveFeed.h"
 
+#include "Descriptors.h"
 #include "LiveModel.h"
 #include "LogFollower.h"
 
@@ -79,7 +80,7 @@ void LiveFeed::readOlder(int index, qint64 offset)
     const int generation = m_generation;
     // A descriptor of its own for the job: the follower may close its one
     // meanwhile, for a newer file.
-    const int fd = m_follower.descriptor() >= 0 ? ::fcntl(m_follower.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    const int fd = m_follower.descriptor() >= 0 ? duplicateDescriptor(m_follower.descriptor()) : -1;
     if (fd < 0) {
         // Not from inside the model's own call.
         QTimer::singleShot(0, this, [this, index, generation] {
@@ -104,10 +105,7 @@ std::optional<LoggedWaveform> LiveFeed::readBlockAt(int descriptor, qint64 offse
     WaveformLogParser parser(first);
     QByteArray chunk(kRereadChunk, Qt::Uninitialized);
     while (!first.block) {
-        ssize_t got;
-        do
-            got = ::pread(descriptor, chunk.data(), std::size_t(chunk.size()), off_t(offset));
-        while (got < 0 && errno == EINTR);
+        const qint64 got = readAt(descriptor, chunk.data(), chunk.size(), offset);
         if (got <= 0) {
             parser.finish();
             break;

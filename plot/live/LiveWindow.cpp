@@ -250,7 +250,7 @@ int runLiveView(const QString& log)
     // A signal ends the view as Ctrl+Q does, from the event loop (a dialog's
     // too), with its own status.
     int stoppedBy = 0;
-    const std::unique_ptr<QSocketNotifier> stopSignals = stopSignalsOnEventLoop([&stoppedBy](int signalNumber) {
+    const std::unique_ptr<QObject> stopSignals = stopSignalsOnEventLoop([&stoppedBy](int signalNumber) {
         if (stoppedBy == 0)
             stoppedBy = signalNumber;
         QCoreApplication::exit(stopStatus(signalNumber));

@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #include "LogFollower.h"
 
+#include "Descriptors.h"
 #include "plot/PlotMessages.h"
 
 #include <QElapsedTimer>
@@ -46,15 +47,6 @@ void closeAside(int fd)
         std::thread([fd] { ::close(fd); }).detach();
     else
         ::close(fd);
-}
-
-qint64 readAt(int fd, char* data, qint64 size, qint64 offset)
-{
-    ssize_t got;
-    do
-        got = ::pread(fd, data, std::size_t(size), off_t(offset));
-    while (got < 0 && errno == EINTR);
-    return got;
 }
 
 } // namespace
@@ -232,10 +224,7 @@ void FileFollower::check()
     if (m_fd < 0 || now.st_dev != m_device || now.st_ino != m_inode) {
         // Without waiting: should the name now be a FIFO, opening it must
         // not hold up the window.
-        int fd;
-        do
-            fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        while (fd < 0 && errno == EINTR);
+        const int fd = openForReading(QFile::encodeName(m_path));
         if (fd < 0) {
             say(QStringLiteral("cannot read %1: %2").arg(m_path, systemError(errno)));
             return;
@@ -309,8 +298,8 @@ StreamFollower::~StreamFollower()
     m_notifier.reset();
     if (m_ownDescriptor)
         ::close(m_descriptor);
-    else if (m_oldFlags != -1)
-        ::fcntl(m_descriptor, F_SETFL, m_oldFlags);
+    else
+        restoreFlags(m_descriptor, m_oldFlags);
 }
 
 QString StreamFollower::sourceName() const
@@ -335,9 +324,7 @@ void StreamFollower::start()
 {
     if (!m_path.isEmpty()) {
         // A FIFO opened for reading waits for a writer unless told not to.
-        do
-            m_descriptor = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        while (m_descriptor < 0 && errno == EINTR);
+        m_descriptor = openForReading(QFile::encodeName(m_path));
         if (m_descriptor < 0) {
             end(QStringLiteral("cannot read %1: %2").arg(m_path, systemError(errno)));
             return;
@@ -346,9 +333,7 @@ void StreamFollower::start()
     } else {
         // Reads that never wait: the descriptor is read only when the event
         // loop says it is ready, and a read of nothing then returns at once.
-        m_oldFlags = ::fcntl(m_descriptor, F_GETFL);
-        if (m_oldFlags != -1)
-            ::fcntl(m_descriptor, F_SETFL, m_oldFlags | O_NONBLOCK);
+        m_oldFlags = readsReturnAtOnce(m_descriptor);
     }
     m_notifier = std::make_unique<QSocketNotifier>(m_descriptor, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &StreamFollower::readSome);

@@ -93,6 +93,28 @@ qsizetype PortLookup::presentCount() const
     return m_state->presentDevices().size();
 }
 
+QList<std::uint8_t> PortLookup::listedIndexes() const
+{
+    QList<std::uint8_t> indexes;
+#ifdef Q_OS_WIN
+    for (const QString& name : m_state->presentDevices()) {
+        bool numbered = false;
+        const int number = name.startsWith(QLatin1String("COM")) ? name.mid(3).toInt(&numbered) : 0;
+        if (numbered && number >= 1 && number <= 256)
+            indexes << std::uint8_t(number - 1);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+#else
+    int last = int(presentCount()) - 1;
+    for (const std::uint8_t index : pinnedIndexes())
+        last = std::max(last, int(index));
+    for (int number = 0; number <= last; ++number)
+        indexes << std::uint8_t(number);
+#endif
+    return indexes;
+}
+
 QString PortLookup::pinsFile() const
 {
     return m_state->pinsFile;
@@ -112,7 +134,8 @@ PortOpenFailure PortLookup::hindrance(std::uint8_t index) const
 QString PortLookup::whyNotOpened(std::uint8_t index, const PortOpenFailure& failure) const
 {
     const QString name = portName(index);
-    const bool withDevice = m_state->path.isEmpty() && !failure.device.isEmpty();
+    // On Windows the device is the port's own name.
+    const bool withDevice = m_state->path.isEmpty() && !failure.device.isEmpty() && failure.device != name;
     return (withDevice ? QStringLiteral("%1 (%2)").arg(name, failure.device) : name) + QStringLiteral(": ")
         + reason(index, failure);
 }

@@ -36,6 +36,10 @@ public:
     QList<std::uint8_t> pinnedIndexes() const;
     // How many devices the numbering counts (pinned ones aside).
     qsizetype presentCount() const;
+    // The indexes a listing of the ports goes through, in order: every one
+    // up to the last that a present device or a pin gives; on Windows the
+    // COM ports present, which the system numbers itself.
+    QList<std::uint8_t> listedIndexes() const;
     QString pinsFile() const;
 
     // What stands in the way of opening `index` now, found without opening

@@ -3,23 +3,21 @@
 #include "PollEngine.h"
 
 #include "PollSession.h"
-#include "comm/CommDrv.h"
+#include "comm/ILine.h"
 
 #include <QTimer>
 
 #include <algorithm>
 
-PollEngine::PollEngine(TCommPortDriver& driver, QTimer& timer, PollSession& session, Pace pace)
-    : m_driver(driver)
+PollEngine::PollEngine(ILine& line, QTimer& timer, PollSession& session, Pace pace)
+    : m_line(line)
     , m_timer(timer)
     , m_session(session)
     , m_pace(pace)
 {
-    m_driver.setComPortSpeed(kDefaultSpeed);
-    m_driver.setComPortPollingDelay(kPollMs);
-    m_driver.setReadOnArrival(m_pace == Pace::OnDemand);
-    m_driver.setOnReceiveData(
-        [this](TCommPortDriver*, const char* data, std::int32_t size) { takeChunk(data, size); });
+    m_line.setSpeed(kDefaultSpeed);
+    m_line.setPace({m_pace == Pace::OnDemand ? LinePace::Reading::OnArrival : LinePace::Reading::Polled, kPollMs});
+    m_line.setOnChunk([this](const char* data, std::int32_t size) { takeChunk(data, size); });
     if (m_pace == Pace::Polled) {
         m_timer.setInterval(kTickMs);
         connect(&m_timer, &QTimer::timeout, this, &PollEngine::tick);
@@ -34,12 +32,12 @@ PollEngine::PollEngine(TCommPortDriver& driver, QTimer& timer, PollSession& sess
     m_session.setOnCountingQuiet([this] { startTicking(); });
     if (m_session.ticksToQuiet() > 0)
         startTicking();
-    connect(&m_driver, &TCommPortDriver::lineWentAway, this, &PollEngine::startTicking);
+    connect(&m_line, &ILine::lineWentAway, this, &PollEngine::startTicking);
 }
 
 PollEngine::~PollEngine()
 {
-    m_driver.setOnReceiveData({});
+    m_line.setOnChunk({});
     if (m_pace == Pace::OnDemand)
         m_session.setOnCountingQuiet({});
 }
@@ -105,14 +103,14 @@ void PollEngine::giveTicksDueBy(qint64 ms)
 
 bool PollEngine::lossToTell() const
 {
-    return m_driver.lineLost() && !m_lineLost;
+    return m_line.lineLost() && !m_lineLost;
 }
 
 void PollEngine::tick()
 {
     m_session.TickQuietTimer();
     // Told once per loss: a port opened again starts afresh.
-    const bool lost = m_driver.lineLost();
+    const bool lost = m_line.lineLost();
     if (lost && !m_lineLost) {
         m_session.lineLost();
         emit lineLost();

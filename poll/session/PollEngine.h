@@ -12,13 +12,13 @@
 
 class PollSession;
 class QTimer;
-class TCommPortDriver;
+class ILine;
 
-// Wiring only: it owns nothing. It sets up a driver and a timer that its
+// Wiring only: it owns nothing. It sets up a line and a timer that its
 // host owns (the line's speed, the 10 ms poll, the 100 ms tick) and wires
-// them to the host's session: each chunk the driver reads into the session,
+// them to the host's session: each chunk the line reads into the session,
 // and each tick into the session's quiet period. The window and the capture
-// tool each make one over their own driver, timer and session.
+// tool each make one over their own line, timer and session.
 class PollEngine : public QObject {
     Q_OBJECT
 
@@ -55,7 +55,7 @@ public:
 
     // Sets the driver and the timer up, and starts the tick when it always
     // runs; the driver, the timer and the session outlive the engine.
-    PollEngine(TCommPortDriver& driver, QTimer& timer, PollSession& session, Pace pace = Pace::Polled);
+    PollEngine(ILine& line, QTimer& timer, PollSession& session, Pace pace = Pace::Polled);
     ~PollEngine() override;
 
 signals:
@@ -80,7 +80,7 @@ private:
     qint64 tickDueMs(qint64 tick) const { return m_stepsStartMs + tick * kTickMs; }
     bool lossToTell() const;
 
-    TCommPortDriver& m_driver;
+    ILine& m_line;
     QTimer& m_timer;
     PollSession& m_session;
     const Pace m_pace;

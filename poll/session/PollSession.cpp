@@ -7,8 +7,8 @@
 #include "poll/views/ILog.h"
 #include "poll/views/IStatusTexts.h"
 
-PollSession::PollSession(TCommPortDriver& driver, Clock clock, PollViews views)
-    : m_driver(driver)
+PollSession::PollSession(ILine& line, Clock clock, PollViews views)
+    : m_line(line)
     , m_views(views)
     , m_stamper(std::move(clock))
     , m_renderer(m_capture, m_stamper, m_views)
@@ -18,12 +18,17 @@ PollSession::PollSession(TCommPortDriver& driver, Clock clock, PollViews views)
 
 PollSession::~PollSession() = default;
 
+TCommPortDriver& PollSession::driverForTests() const
+{
+    return dynamic_cast<TCommPortDriver&>(m_line);
+}
+
 SentLine PollSession::send(const QByteArray& command)
 {
     m_receiver.startReply(command);
     const QByteArray line = command + '\n';
-    m_driver.SendText(line);
-    return {line.size(), m_driver.lastSentCount(), m_driver.lineLost()};
+    m_line.send(line);
+    return {line.size(), m_line.lastSentCount(), m_line.lineLost()};
 }
 
 void PollSession::dropUntilSend()
@@ -78,9 +83,7 @@ void PollSession::setOnCountingQuiet(std::function<void()> handler)
 
 bool PollSession::connectPort(int number)
 {
-    m_driver.setComPort(TComPortNumber(number - 1));
-    m_driver.OpenPort();
-    if (!m_driver.IsOpen()) {
+    if (!m_line.open(std::uint8_t(number - 1))) {
         m_views.status.showConnection("failed to connect");
         return false;
     }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class ILine;
 class TCommPortDriver;
 
 // What went out of one command's line, its line feed included.
@@ -23,7 +24,7 @@ struct SentLine {
     bool whole() const { return sent == size; }
 };
 
-// One polling session over one driver, as a host drives it: commands go
+// One polling session over one line, as a host drives it: commands go
 // out with send(), the driver's chunks and the 100 ms ticks come in (see
 // PollEngine, which wires them), and each reply ends in a completion event
 // after it is logged. The capture state and the parts that share it stay
@@ -34,7 +35,7 @@ public:
     // dropped.
     static constexpr std::int32_t kCaptureLimit = CaptureState::kCaptureLimit;
 
-    PollSession(TCommPortDriver& driver, Clock clock, PollViews views);
+    PollSession(ILine& line, Clock clock, PollViews views);
     PollSession(const PollSession&) = delete;
     PollSession& operator=(const PollSession&) = delete;
     virtual ~PollSession();
@@ -80,17 +81,18 @@ public:
 
     // Seams for tests only, which look at what hosts never see.
     const CaptureState& captureForTests() const { return m_capture; }
-    TCommPortDriver& driverForTests() const { return m_driver; }
+    // The serial driver the session was built over.
+    TCommPortDriver& driverForTests() const;
     TimeStamper& stamperForTests() { return m_stamper; }
 
 protected:
-    TCommPortDriver& driver() const { return m_driver; }
+    ILine& line() const { return m_line; }
     const PollViews& views() const { return m_views; }
     const TimeStamper& stamper() const { return m_stamper; }
     void stopCountdown() { m_receiver.stopCountdown(); }
 
 private:
-    TCommPortDriver& m_driver;
+    ILine& m_line;
     const PollViews m_views;
     CaptureState m_capture;
     TimeStamper m_stamper;

@@ -4,7 +4,7 @@
 
 #include "PollViews.h"
 #include "PortFieldSyntax.h"
-#include "comm/CommDrv.h"
+#include "comm/ILine.h"
 #include "poll/files/ISettingsStore.h"
 #include "poll/files/PortLookup.h"
 #include "poll/files/StoredPort.h"
@@ -13,8 +13,8 @@
 #include "poll/views/IPortField.h"
 #include "poll/views/IStatusTexts.h"
 
-PortSetup::PortSetup(TCommPortDriver& driver, const PollViews& views, const SetActionViews& controls)
-    : m_driver(driver)
+PortSetup::PortSetup(ILine& line, const PollViews& views, const SetActionViews& controls)
+    : m_line(line)
     , m_views(views)
     , m_controls(controls)
 {
@@ -69,29 +69,28 @@ void PortSetup::explainConnection(int number, bool opened)
         m_views.status.explainConnection({});
     else
         m_views.status.explainConnection(
-            m_lookup->whyNotOpened(std::uint8_t(number - 1), m_driver.lastOpenFailure()));
+            m_lookup->whyNotOpened(std::uint8_t(number - 1), m_line.lastOpenFailure()));
 }
 
 void PortSetup::probePorts()
 {
     // One look at the pins and the devices present serves the whole action.
     m_lookup = std::make_unique<PortLookup>(m_controls.makePortLookup());
-    m_driver.setPortResolver(m_lookup->resolver());
+    m_line.setPortResolver(m_lookup->resolver());
     QByteArray ports = "ports: ";
     for (int index = 0; index < kProbedPorts; ++index) {
-        if (m_driver.IsOpen())
-            m_driver.ClosePort();
-        m_driver.setComPort(TComPortNumber(index));
-        if (m_driver.OpenPort()) {
-            m_driver.SendText("\n");
+        if (m_line.opened())
+            m_line.close();
+        if (m_line.open(std::uint8_t(index))) {
+            m_line.send("\n");
             ports += QByteArray::number(index + 1) + ',';
         } else {
             ports += "_,";
         }
     }
     m_views.status.showPortsOrCount(ports);
-    if (m_driver.IsOpen())
-        m_driver.ClosePort();
+    if (m_line.opened())
+        m_line.close();
 }
 
 bool PortSetup::portFieldChanged()

@@ -11,7 +11,7 @@ class ISettingsStore;
 class PortLookup;
 struct PollViews;
 struct SetActionViews;
-class TCommPortDriver;
+class ILine;
 
 // The "set" action's port choice and the port field: recalls and remembers
 // the port number, probes the first ports, and says why the chosen one did
@@ -20,7 +20,7 @@ class PortSetup {
 public:
     static constexpr int kProbedPorts = 21;
 
-    PortSetup(TCommPortDriver& driver, const PollViews& views, const SetActionViews& controls);
+    PortSetup(ILine& line, const PollViews& views, const SetActionViews& controls);
     ~PortSetup();
 
     // The set action up to the opening of the port: the number to open
@@ -39,7 +39,7 @@ private:
     bool report(const QString& error);
     void probePorts();
 
-    TCommPortDriver& m_driver;
+    ILine& m_line;
     const PollViews& m_views;
     const SetActionViews& m_controls;
     std::unique_ptr<ISettingsStore> m_store;

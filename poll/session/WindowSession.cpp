@@ -12,11 +12,11 @@ constexpr int kFirstShownItem = 1;
 
 } // namespace
 
-WindowSession::WindowSession(TCommPortDriver& driver, Clock clock, PollViews views, SetActionViews controls)
-    : PollSession(driver, std::move(clock), views)
+WindowSession::WindowSession(ILine& line, Clock clock, PollViews views, SetActionViews controls)
+    : PollSession(line, std::move(clock), views)
     , m_controls(std::move(controls))
     , m_sender(*this, m_controls.commands)
-    , m_portSetup(driver, PollSession::views(), m_controls)
+    , m_portSetup(line, PollSession::views(), m_controls)
 {
 }
 

@@ -11,7 +11,7 @@
 // them (the capture tool's) has none of these steps to call.
 class WindowSession : public PollSession {
 public:
-    WindowSession(TCommPortDriver& driver, Clock clock, PollViews views, SetActionViews controls);
+    WindowSession(ILine& line, Clock clock, PollViews views, SetActionViews controls);
 
     void SendCurrentCommand();
     void StepCommand();

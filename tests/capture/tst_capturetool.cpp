@@ -47,18 +47,6 @@ struct Run {
     QByteArray err;
 };
 
-// The program in a scratch configuration and working folder, as a script
-// would start it.
-QProcessEnvironment pinnedEnvironment(const TestEnv& env)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", env.configDir());
-    environment.insert("LANG", "C");
-    environment.insert("LC_ALL", "C");
-    environment.insert("TZ", "UTC");
-    return environment;
-}
-
 void startCapture(QProcess& program, const TestEnv& env, const QStringList& arguments,
                   const QString& program_ = QStringLiteral(VELMORIT_CAPTURE_BINARY))
 {

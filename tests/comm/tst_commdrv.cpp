@@ -87,6 +87,8 @@ private slots:
     void devicesPresent();
     void openFailures_data();
     void openFailures();
+    void openErrorReasons_data();
+    void openErrorReasons();
     void linkHoldsTheDevice_data();
     void linkHoldsTheDevice();
     void sendText_data();
@@ -209,6 +211,33 @@ void TestCommDrv::openFailures_data()
     QTest::newRow("an ended program's classic lock") << "locked" << int(Reason::None) << int(Form::Uucp) << false;
     QTest::newRow("an ended program's QLockFile lock")
         << "locked" << int(Reason::None) << int(Form::QLockFile) << false;
+}
+
+// Qt's error for a failed open, read for a user who may or may not open
+// the device. On Windows the user's rights never stand in the way, and the
+// exclusive open of a port another program holds fails with
+// ERROR_ACCESS_DENIED, which Qt reports as PermissionError: the port is in
+// use. Wine 8 never refuses a second open of a COM port, so this reading
+// cannot be seen end to end there.
+void TestCommDrv::openErrorReasons_data()
+{
+    using Reason = PortOpenFailure::Reason;
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("userMayOpen");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("no such port") << int(QSerialPort::DeviceNotFoundError) << true << int(Reason::NotFound);
+    QTest::newRow("held by another program") << int(QSerialPort::PermissionError) << true << int(Reason::InUse);
+    QTest::newRow("not the user's to open") << int(QSerialPort::PermissionError) << false << int(Reason::Permission);
+    QTest::newRow("anything else") << int(QSerialPort::OpenError) << true << int(Reason::Other);
+    QTest::newRow("an unknown error") << int(QSerialPort::UnknownError) << false << int(Reason::Other);
+}
+
+void TestCommDrv::openErrorReasons()
+{
+    QFETCH(int, error);
+    QFETCH(bool, userMayOpen);
+    QFETCH(int, reason);
+    QCOMPARE(int(reasonOfOpenError(QSerialPort::SerialPortError(error), userMayOpen)), reason);
 }
 
 void TestCommDrv::openFailures()

@@ -75,7 +75,11 @@ void TestPortPins::parse()
 void TestPortPins::missingOrUnreadableFile()
 {
     TestEnv env;
+    // Windows keeps the file in the user's AppData, which XDG_CONFIG_HOME,
+    // TestEnv's way to move it, does not move.
+#ifndef Q_OS_WIN
     QCOMPARE(portPinsFilePath(), env.pinsFile());
+#endif
     const PortPins missing = readPortPins(env.pinsFile());
     QVERIFY(missing.pins.isEmpty());
     QVERIFY(missing.problems.isEmpty());

@@ -92,16 +92,6 @@ QByteArray withoutStamps(QByteArray log)
     return QString::fromLatin1(log).replace(stamp, QStringLiteral("Polled At: <stamp>\r\n")).toLatin1();
 }
 
-QProcessEnvironment pinnedEnvironment(const TestEnv& env)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", env.configDir());
-    environment.insert("LANG", "C");
-    environment.insert("LC_ALL", "C");
-    environment.insert("TZ", "UTC");
-    return environment;
-}
-
 // velmorit-capture's log of `commands` sent to `device`, or why it failed.
 QByteArray captureFrom(const QString& device, const QStringList& commands, const QStringList& options = {})
 {

@@ -65,3 +65,13 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
+
+QProcessEnvironment pinnedEnvironment(const TestEnv& env)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", env.configDir());
+    environment.insert("LANG", "C");
+    environment.insert("LC_ALL", "C");
+    environment.insert("TZ", "UTC");
+    return environment;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -38,3 +39,7 @@ private:
     QString m_oldCwd;
     QByteArray m_oldConfigHome;
 };
+
+// The environment for a program a test starts, as a script would start it:
+// this one's, with `env`'s configuration folder, the C locale and UTC.
+QProcessEnvironment pinnedEnvironment(const TestEnv& env);
