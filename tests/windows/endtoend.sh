@@ -61,8 +61,15 @@ simulator_for capture-linux
     -o capture.csv "${capture_commands[@]}") || fail "velmorit-capture on Linux ended with status $?"
 stop_simulator
 simulator_for capture-windows
-(cd "$work/capture-windows" && "$wine_run" "$VELMORIT_WINDOWS_BUILD/velmorit-capture.exe" -q -p COM9 --timeout 2 \
+(cd "$work/capture-windows" && "$wine_run" "$VELMORIT_WINDOWS_BUILD/velmorit-capture.exe" -q -p 9 --timeout 2 \
     -o capture.csv "${capture_commands[@]}") || fail "velmorit-capture.exe under Wine ended with status $?"
+# The port the checks use is among those the tool lists.
+listing="$("$wine_run" "$VELMORIT_WINDOWS_BUILD/velmorit-capture.exe" --list-ports 2>&1 | tr -d '\r')"
+if grep -q '^COM9: ' <<<"$listing"; then
+    echo "PASS: velmorit-capture.exe --list-ports lists COM9"
+else
+    fail "velmorit-capture.exe --list-ports does not list COM9: $(tr '\n' ' ' <<<"$listing")"
+fi
 stop_simulator
 if [ -s "$work/capture-windows/capture.csv" ] \
     && same_log "$work/capture-linux/capture.csv" "$work/capture-windows/capture.csv" "velmorit-capture"; then
