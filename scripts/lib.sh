@@ -9,9 +9,11 @@ VELMORIT_BUILD="${VELMORIT_BUILD:-$VELMORIT_ROOT/build}"
 # What a fresh Debian 12 machine lacks to build and test the program.
 # help2man makes the man pages from the programs' --help; FFTW 3 makes
 # velmorit-plot's spectra and libzip its sigrok sessions; libxcb1-dev lets
-# the live view try the X display before Qt does.
+# the window and the live view try the X display before Qt does; Qt's CMake
+# files look for libxkbcommon-dev and say "Could NOT find XKB" at every
+# configure without it, though nothing here links it.
 VELMORIT_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev help2man
-    libfftw3-dev libzip-dev libxcb1-dev)
+    libfftw3-dev libzip-dev libxcb1-dev libxkbcommon-dev)
 # What CPack needs beyond the build to make the Debian package: dpkg-shlibdeps
 # for the dependencies, and file, which CPack runs to find the programs;
 # and lintian, which checks the package.
@@ -23,12 +25,15 @@ VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file lintian)
 # what makes and checks the package, and bash-completion, whose helpers the
 # shell completion uses; Debian's numpy, which reads velmorit-plot's tables
 # and computes their figures its own way; sigrok-cli, which reads its
-# sessions back.
+# sessions back; git, which tells the tree's own files from others.
 VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
     desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion python3-numpy
-    sigrok-cli)
-# Fonts close to the ones the window was designed with.
-VELMORIT_RUN_PACKAGES=(fonts-liberation2)
+    sigrok-cli git)
+# Fonts close to the ones the window was designed with; and DejaVu, which
+# fontconfig takes for "sans-serif", the family velmorit-plot's pictures and
+# live view are drawn with: without it a machine takes whatever sans-serif
+# another package brought (Nimbus Sans, with openbox).
+VELMORIT_RUN_PACKAGES=(fonts-liberation2 fonts-dejavu-core)
 # What the Windows build, its tests under Wine and its installer need: the
 # MinGW-w64 binutils and headers (mingw-w64) and the POSIX-threads g++ the
 # kit's Qt was built with; Wine's 64-bit loader, whose package brings reg,
@@ -55,6 +60,17 @@ ensure_packages() {
     if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Gives the programs a runtime folder of their own in $1 (made, mode 0700)
+# when the session has none, as root on a bare machine: Qt's platform
+# plugins ask for one and otherwise print "XDG_RUNTIME_DIR not set" with
+# every start. A session's own folder is kept.
+use_runtime_folder() {
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        mkdir -p -m 700 "$1"
+        export XDG_RUNTIME_DIR="$1"
+    fi
 }
 
 # Configures and builds the tree in $1 with extra CMake arguments after it;

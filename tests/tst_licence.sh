@@ -7,8 +7,14 @@
 set -u
 root="$1"
 cd "$root" || exit 1
+if ! command -v git > /dev/null; then
+    echo "SKIP: git is not installed (scripts/test installs it), so the tree's own files cannot be told from others"
+    exit 77
+fi
 if ! files="$(git ls-files 2> /dev/null)"; then
-    echo "SKIP: $root is not a git checkout, so its own files cannot be told from others"
+    # git's own reason: not a checkout, or one it does not trust (owned by
+    # another user), ...
+    echo "SKIP: git ls-files in $root: $(git ls-files 2>&1 > /dev/null | head -n 1)"
     exit 77
 fi
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "AppIdentity.h"
+#include "DisplayCheck.h"
 #include "PlatformChoice.h"
+#include "StandardError.h"
 #include "Unit1.h"
 #include "WindowCommandLine.h"
 
@@ -12,6 +14,14 @@ int main(int argc, char* argv[])
     if (const auto status = answerWindowCommandLine(argc, argv))
         return *status;
     prepareStartupEnvironment();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const QString problem = windowDisplayProblem(arguments, QProcessEnvironment::systemEnvironment());
+        !problem.isEmpty()) {
+        sayOnStandardError(problem);
+        return 1;
+    }
     QApplication app(argc, argv);
     applyApplicationIdentity();
     TForm1 Form1;

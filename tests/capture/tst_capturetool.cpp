@@ -173,6 +173,7 @@ private slots:
     void estimatedRate_data();
     void estimatedRate();
     void sameLogAsTheWindow();
+    void logTheReadmeShows();
     void roundsAreSpaced_data();
     void roundsAreSpaced();
     void rounds_data();
@@ -194,6 +195,7 @@ private slots:
     void signalMidBlock_data();
     void signalMidBlock();
     void progressOnATerminal();
+    void timeLeftFromWhatArrived_data();
     void timeLeftFromWhatArrived();
     void fifoOutput_data();
     void fifoOutput();
@@ -440,6 +442,31 @@ void TestCaptureTool::sameLogAsTheWindow()
     // Both sides had the same number of stamps of the same form.
     QCOMPARE(captured.count("Polled At: "), 1 + 4);
     QCOMPARE(withoutStamps(captured).count("Polled At: <stamp>\r\n"), 1 + 4);
+}
+
+// The log the README shows near its top, time stamps aside, is what the
+// command it names writes.
+void TestCaptureTool::logTheReadmeShows()
+{
+    const QByteArray readme = readFileBytes(QStringLiteral(VELMORIT_README));
+    // The first fenced block that opens with a banner.
+    const qsizetype begin = readme.indexOf("```\n====");
+    QVERIFY(begin >= 0);
+    const qsizetype end = readme.indexOf("\n```", begin);
+    QVERIFY(end > begin);
+    QString shown = QString::fromUtf8(readme.mid(begin + 4, end + 1 - (begin + 4)));
+    shown.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    // An editor may have taken the stamp's closing blank.
+    static const QRegularExpression stamp(QStringLiteral("Polled At: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d ?\r\n"));
+    shown.replace(stamp, QStringLiteral("Polled At: <stamp>\r\n"));
+    QVERIFY(readme.contains("`velmorit-capture -p 1 '*idn?'`"));
+
+    SimProcess sim;
+    TestEnv env;
+    env.pinOnly({{"COM1", sim.device()}});
+    const Run run = capture(env, {"-p", "1", "*idn?"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromLatin1(withoutStamps(run.out)), shown);
 }
 
 void TestCaptureTool::roundsAreSpaced_data()
@@ -998,7 +1025,8 @@ void TestCaptureTool::failedStartKeepsTheLog()
     QFETCH(int, status);
     TestEnv env;
     const QString log = env.workDir() + "/last-night.csv";
-    const QByteArray before = "the earlier log\r\n";
+    // Longer than the run's own log: replaced, it keeps no tail of it.
+    const QByteArray before = QByteArray("the earlier log\r\n").repeated(5000);
     if (earlier)
         QVERIFY(writeFileBytes(log, before));
     Pty line;
@@ -1103,8 +1131,18 @@ void TestCaptureTool::progressOnATerminal()
     QCOMPARE(shown.count('\n'), 2);
 }
 
+void TestCaptureTool::timeLeftFromWhatArrived_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::newRow("one block") << QStringList{":acq1:mem"};
+    // The second block's rate is its own: the first one's bytes, and the
+    // time between the two, are no part of it.
+    QTest::newRow("the second of two blocks") << QStringList{":acq1:mem", ":acq2:mem"};
+}
+
 void TestCaptureTool::timeLeftFromWhatArrived()
 {
+    QFETCH(QStringList, commands);
     // Given -b 300 for a line that carries 38400 bit/s: the block takes
     // some 2 s, not the 4 min 27 s its speed would say.
     SimProcess sim({"--baud", "38400"});
@@ -1112,20 +1150,33 @@ void TestCaptureTool::timeLeftFromWhatArrived()
     Pty terminal;
     QProcess program;
     program.setStandardErrorFile(terminal.devicePath());
-    startCapture(program, env, {"-p", sim.device(), "-b", "300", "-o", "out.csv", ":acq1:mem"});
+    QElapsedTimer run;
+    run.start();
+    startCapture(program, env, QStringList{"-p", sim.device(), "-b", "300", "-o", "out.csv"} + commands);
     QVERIFY(program.waitForFinished(30000));
+    const qint64 runSeconds = (run.elapsed() + 999) / 1000;
     QCOMPARE(program.exitCode(), 0);
     const QString shown = QString::fromLatin1(terminal.readAvailable(200));
-    static const QRegularExpression line(QStringLiteral(":acq1:mem: (\\d+) of 8015 bytes, \\d+ %, ([^\r\n\033]*) left"));
-    int measured = 0;
+    static const QRegularExpression line(
+        QStringLiteral("(:acq\\d:mem): (\\d+) of 8015 bytes, \\d+ %, ([^\r\n\033]*) left"));
+    static const QRegularExpression duration(QStringLiteral("^(?:(\\d+) h )?(?:(\\d+) min)? ?(?:(\\d+) s)?$"));
+    QStringList measured;
     for (auto match = line.globalMatch(shown); match.hasNext();) {
         const QRegularExpressionMatch progress = match.next();
-        if (progress.captured(1).toInt() < 1000)
+        if (progress.captured(2).toInt() < 1000)
             continue;
-        ++measured;
-        QVERIFY2(!progress.captured(2).contains("min"), qPrintable(progress.captured(0)));
+        if (!measured.contains(progress.captured(1)))
+            measured << progress.captured(1);
+        QVERIFY2(!progress.captured(3).contains("min"), qPrintable(progress.captured(0)));
+        // What is left of the block comes within the run, which is over.
+        const QRegularExpressionMatch left = duration.match(progress.captured(3));
+        QVERIFY2(left.hasMatch(), qPrintable(progress.captured(0)));
+        const qint64 seconds
+            = left.captured(1).toLongLong() * 3600 + left.captured(2).toLongLong() * 60 + left.captured(3).toLongLong();
+        QVERIFY2(seconds <= runSeconds,
+                 qPrintable(QStringLiteral("%1 in a run of %2 s").arg(progress.captured(0)).arg(runSeconds)));
     }
-    QVERIFY2(measured > 0, qPrintable(shown));
+    QCOMPARE(measured, commands);
 }
 
 void TestCaptureTool::fifoOutput_data()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Velmorit authors
 #include "comm/CommDrv.h"
+#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/FileAccess.h"
 #include "tests/support/LineLockFixture.h"
 #include "tests/support/OnlyCom1.h"
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -199,6 +202,11 @@ void TestCommDrv::openFailures_data()
     QTest::newRow("another driver holds it") << "held" << int(Reason::InUse) << -1 << false;
     QTest::newRow("no right to open it") << "forbidden" << int(Reason::Permission) << -1 << false;
     QTest::newRow("a device that is no terminal") << "null" << int(Reason::NotSerial) << -1 << false;
+    // No lock file, only the exclusive flag, and an ordinary user, whom the
+    // flag stops: the lock this driver takes on the device behind the link
+    // is its own, never the holder it names ("in use by another program").
+    QTest::newRow("a link to a line another program holds exclusively")
+        << "exclusive link" << int(Reason::InUse) << -1 << false;
     QTest::newRow("a running program's classic lock") << "locked" << int(Reason::InUse) << int(Form::Uucp) << true;
     QTest::newRow("a running program's QLockFile lock")
         << "locked" << int(Reason::InUse) << int(Form::QLockFile) << true;
@@ -258,9 +266,18 @@ void TestCommDrv::openFailures()
         QVERIFY(line.driver.OpenPort());
     } else if (fault == "null") {
         device = "/dev/null";
-    } else if (fault == "link") {
+    } else if (fault == "link" || fault == "exclusive link") {
         device = links.filePath("scope");
         QVERIFY(QFile::link(line.pty.devicePath(), device));
+    }
+    int exclusive = -1;
+    if (fault == "exclusive link") {
+        // The line and the link are the ordinary user's to open.
+        QVERIFY(::chown(QFile::encodeName(line.pty.devicePath()), asOrdinaryUser::user(), gid_t(-1)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(links.path()), 0755) == 0);
+        exclusive = ::open(QFile::encodeName(line.pty.devicePath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(exclusive >= 0);
+        QCOMPARE(::ioctl(exclusive, TIOCEXCL), 0);
     }
     std::optional<LineLockFixture> lock;
     if (lockForm >= 0) {
@@ -276,12 +293,37 @@ void TestCommDrv::openFailures()
     if (fault == "forbidden")
         QVERIFY(QFile::setPermissions(line.pty.devicePath(), {}));
     bool opened = false;
-    {
+    PortOpenFailure failure;
+    if (exclusive >= 0) {
+        // Root passes the exclusive flag: the open is a child's that has
+        // become an ordinary user.
+        QString why;
+        const QList<QByteArray> said = asOrdinaryUser::run(
+                                           [&] {
+                                               const bool done = other.OpenPort();
+                                               const PortOpenFailure f = other.lastOpenFailure();
+                                               return QByteArray::number(done) + '\n' + QByteArray::number(int(f.reason))
+                                                   + '\n' + QByteArray::number(f.holderPid) + '\n'
+                                                   + f.holderName.toUtf8() + '\n' + f.device.toUtf8();
+                                           },
+                                           why)
+                                           .split('\n');
+        // The flag stays with the line, not the descriptor.
+        ::ioctl(exclusive, TIOCNXCL);
+        ::close(exclusive);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(said.size(), 5);
+        opened = said[0] == "1";
+        failure.reason = PortOpenFailure::Reason(said[1].toInt());
+        failure.holderPid = said[2].toLongLong();
+        failure.holderName = QString::fromUtf8(said[3]);
+        failure.device = QString::fromUtf8(said[4]);
+    } else {
         EnforceFilePermissions enforce;
         opened = other.OpenPort();
+        failure = other.lastOpenFailure();
     }
     QFile::setPermissions(line.pty.devicePath(), rights);
-    const PortOpenFailure failure = other.lastOpenFailure();
     QCOMPARE(int(failure.reason), reason);
     if (reason == int(Reason::None)) {
         // A lock whose program has ended holds nothing: the line is this
@@ -300,6 +342,11 @@ void TestCommDrv::openFailures()
         QCOMPARE(readFileBytes(lock->path()), lock->text());
         QCOMPARE(line.pty.readAvailable(0), QByteArray());
         return;
+    }
+    if (fault == "exclusive link") {
+        // No lock names the holder; this process's own is not it.
+        QCOMPARE(failure.holderPid, 0);
+        QCOMPARE(failure.holderName, QString());
     }
 
     // An open that works leaves nothing to explain.

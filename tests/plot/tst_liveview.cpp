@@ -158,6 +158,13 @@ std::pair<std::vector<std::int16_t>, int> shape(const QString& name)
         samples[2000] = -1;
         return {samples, 0};
     }
+    if (name == "small mean") {
+        // 8.16 V peak to peak at 1 V a division, and a mean of -0.0008 V:
+        // under a unit of its fourth figure, over half of one.
+        for (int i = 0; i < 4000; ++i)
+            samples[std::size_t(i)] = std::int16_t(i % 50 == 0 ? 101 : i % 50 < 25 ? 102 : -102);
+        return {samples, 50};
+    }
     if (name == "1 ms square") {
         // 400 samples of 2.5 µs, in single precision a hair under 1 ms.
         for (int i = 0; i < 4000; ++i)
@@ -291,6 +298,7 @@ private slots:
     void screenKeepsOnlyWhatStillHolds();
     void screenDrawsEachColumnsExtremes_data();
     void screenDrawsEachColumnsExtremes();
+    void screenWrapsStatusLines_data();
     void screenWrapsStatusLines();
     void screenTimeAxis_data();
     void screenTimeAxis();
@@ -302,6 +310,8 @@ private slots:
     void windowCountsStepsAndFollows();
     void windowSavesWhatIsShown();
     void windowKeepsTheLogItFollows();
+    void windowStartsOverOnARewrite_data();
+    void windowStartsOverOnARewrite();
     void windowSaysWhatIsWrongWithTheLog_data();
     void windowSaysWhatIsWrongWithTheLog();
     void windowShowsEachChannelsFigures_data();
@@ -745,6 +755,8 @@ void TestLiveView::screenDrawsEachColumnsExtremes_data()
     QTest::addColumn<double>("viewEnd");
     QTest::newRow("whole block, several samples a column") << 0.0 << 1.0;
     QTest::newRow("zoomed, a sample every few columns") << 0.40 << 0.41;
+    // The edges fall between samples: the curve runs in from one outside.
+    QTest::newRow("zoomed, edges between samples") << 0.4001 << 0.4101;
 }
 
 void TestLiveView::screenDrawsEachColumnsExtremes()
@@ -800,22 +812,77 @@ void TestLiveView::screenDrawsEachColumnsExtremes()
     QVERIFY(checked > 30);
     // Never more than two points a column, whatever the samples.
     QVERIFY(trace.size() <= 2 * area.width() + 4);
+
+    // With fewer samples than columns the curve runs from sample to sample,
+    // and on to each edge of the area: there it stands where the line
+    // between the samples either side of the edge crosses it.
+    if (block.interval <= perPixel)
+        return;
+    for (const double edge : {axes.across.low, axes.across.high}) {
+        std::size_t after = 0;
+        while (after < block.samples.size() && block.indices[after] * block.interval < edge)
+            ++after;
+        QVERIFY(after > 0 && after < block.samples.size());
+        const double before = block.indices[after - 1] * block.interval;
+        const double next = block.indices[after] * block.interval;
+        const double value = block.samples[after - 1]
+            + (block.samples[after] - block.samples[after - 1]) * (edge - before) / (next - before);
+        const double x = axes.toX(area, edge);
+        std::optional<double> y;
+        for (qsizetype k = 1; k < trace.size() && !y; ++k) {
+            const QPointF a = trace[k - 1];
+            const QPointF b = trace[k];
+            if (a.x() < b.x() && a.x() <= x && x <= b.x())
+                y = a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x());
+        }
+        QVERIFY2(y.has_value(), qPrintable(QStringLiteral("the curve stops short of x = %1").arg(x)));
+        QVERIFY2(std::abs(*y - axes.toY(area, value)) < 1e-6,
+                 qPrintable(QStringLiteral("%1 against %2 at x = %3").arg(*y).arg(axes.toY(area, value)).arg(x)));
+    }
+}
+
+void TestLiveView::screenWrapsStatusLines_data()
+{
+    // A reason made long enough, in the font the screen draws with, for one
+    // part of it to be wider than the screen: "repeated" added to "opening"
+    // until then, and "closing" after it.
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<bool>("oneWord"); // only the repeated part must be that wide
+    QTest::newRow("wrapped at spaces") << "cannot write shown.png:" << " not written" << "" << false;
+    QTest::newRow("a path wider than the screen, wrapped inside")
+        << "cannot write /a" << "/folder" << "/shown.png: Read-only file system" << true;
 }
 
 void TestLiveView::screenWrapsStatusLines()
 {
+    QFETCH(QString, opening);
+    QFETCH(QString, repeated);
+    QFETCH(QString, closing);
+    QFETCH(bool, oneWord);
+    constexpr int kWidth = 600;
     LiveModel model;
     LiveStatus status(model, "scope.csv");
     LiveScreen screen(model, status);
-    screen.resize(600, 400);
+    screen.resize(kWidth, 400);
     QCOMPARE(screen.statusLines(), QStringList{"0 blocks read"});
     const QRect oneLine = screen.plotArea();
-    // A reason is never cut: the line wraps, and the grid makes room.
-    const QString reason = QStringLiteral("cannot write /a/long/path/to/a/folder/that/is/read/only/shown.png: "
-                                          "Read-only file system");
-    status.show(QString(20, 'x') + "   " + reason);
+
+    // Whatever the font, the text is wider than the screen.
     const QFontMetrics metrics(ScopeScreen::font());
-    QVERIFY(metrics.horizontalAdvance(screen.screen().statusLines.last()) > 600);
+    const QString lead = QString(20, 'x') + "   ";
+    QString grown;
+    const auto wide = [&] { return metrics.horizontalAdvance(oneWord ? grown : lead + opening + grown + closing) > kWidth; };
+    while (!wide() && grown.size() < 10000)
+        grown += repeated;
+    QVERIFY(wide());
+    const QString reason = opening + grown + closing;
+
+    // A reason is never cut: the line wraps, and the grid makes room for
+    // one line more at least.
+    status.show(lead + reason);
+    QVERIFY(screen.screen().statusLines.last().endsWith(reason));
     QVERIFY2(screen.plotArea().height() <= oneLine.height() - 2 * metrics.height(),
              qPrintable(QStringLiteral("%1 against %2").arg(screen.plotArea().height()).arg(oneLine.height())));
 }
@@ -1336,6 +1403,46 @@ void TestLiveView::windowKeepsTheLogItFollows()
     QVERIFY(window.statusText().contains("link.csv is the log itself; choose another output"));
 }
 
+void TestLiveView::windowStartsOverOnARewrite_data()
+{
+    // A 4-block log copied over a 3-block one, in place (`cp`), the inode
+    // kept. Both start with the same block, and so the same first KiB, or
+    // the new one's first block is another; the old log's end falls inside
+    // the new one's last block, so that reading on from there would find no
+    // fourth block.
+    QTest::addColumn<bool>("sameStart");
+    QTest::newRow("its first KiB the same") << true;
+    QTest::newRow("its first bytes changed") << false;
+}
+
+void TestLiveView::windowStartsOverOnARewrite()
+{
+    QFETCH(bool, sameStart);
+    TestEnv env;
+    const QString path = QDir(env.workDir()).filePath("scope.csv");
+    const std::vector<std::int16_t> zeros(4000, 0);
+    const std::vector<std::int16_t> wide(4000, -1000);
+    const auto logOf = [](const std::vector<std::vector<std::int16_t>>& blocks) {
+        PollRig rig;
+        for (const auto& samples : blocks)
+            rig.exchange(":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, samples));
+        return rig.log.text;
+    };
+    const QByteArray old = logOf({zeros, wide, wide});
+    const QByteArray rewritten = logOf({sameStart ? zeros : std::vector<std::int16_t>(4000, 1), zeros, zeros, zeros});
+    QCOMPARE(rewritten.left(1024) == old.left(1024), sameStart);
+    QVERIFY(rewritten.lastIndexOf(":acq1:mem") < old.size() && old.size() < rewritten.size());
+
+    QVERIFY(writeFileBytes(path, old));
+    LiveWindow window(std::make_unique<FileFollower>(path));
+    window.start();
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("velmorit-plot \u2014 scope.csv \u2014 3 blocks"));
+    QVERIFY(writeFileBytes(path, rewritten));
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("velmorit-plot \u2014 scope.csv \u2014 4 blocks"));
+    QCOMPARE(shownNumber(window.model()), 4);
+    QCOMPARE(shownAmplitudes(window.model()), QList<int>{0});
+}
+
 void TestLiveView::windowSaysWhatIsWrongWithTheLog_data()
 {
     QTest::addColumn<QByteArray>("log");
@@ -1372,6 +1479,8 @@ void TestLiveView::windowShowsEachChannelsFigures_data()
     const std::uint32_t noTimeAxis = 0x7F800000u;  // "+Inf"
     QTest::newRow("sine and square") << "sine" << "square" << k2_5us << 0.2 << 5.0 << false << "";
     QTest::newRow("sine and square in volts") << "sine" << "square" << k2_5us << 0.2 << 5.0 << true << "";
+    QTest::newRow("a small mean beside a large peak to peak, in volts")
+        << "small mean" << "square" << k2_5us << 1.0 << 5.0 << true << "";
     QTest::newRow("flat and square") << "flat" << "square" << k2_5us << 0.0 << 0.0 << false << "";
     QTest::newRow("1 ms square and nearly flat") << "1 ms square" << "nearly flat" << k2_5us << 0.0 << 0.0 << false << "";
     QTest::newRow("no time axis") << "sine" << "square" << noTimeAxis << 0.0 << 0.0 << false << "";
@@ -1635,16 +1744,6 @@ void TestLiveView::windowExportsWhatIsShown()
     QCOMPARE(table, readFileBytes(work.filePath("batch.csv")));
 }
 
-// A display number nothing answers on.
-QString silentDisplay()
-{
-    for (int n = 97; n < 400; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            return QStringLiteral(":%1").arg(n);
-    }
-    return QStringLiteral(":399");
-}
-
 void TestLiveView::commandLineWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -1660,7 +1759,7 @@ void TestLiveView::commandLineWithoutADisplay_data()
     QTest::newRow("--show with no display") << QStringList{"--show"} << "" << false << 1 << "--show needs a display";
     QTest::newRow("--show with an unknown option") << QStringList{"--show", "--bogus"} << "" << false << 1
                                                    << "Unknown option 'bogus'";
-    const QString display = silentDisplay();
+    const QString display = silentXDisplay();
     QTest::newRow("--show on a display nobody answers")
         << QStringList{"--show", "scope.csv"} << display << false << 1
         << QStringLiteral("velmorit-plot: --show cannot connect to the display %1 (DISPLAY)\n").arg(display);

@@ -2158,10 +2158,17 @@ void TestPlot::panelMeans_data()
     std::vector<std::int16_t> unequal(4000);
     for (int i = 0; i < 4000; ++i)
         unequal[std::size_t(i)] = i < 2040 ? 1000 : -1000;
+    // 8.16 V peak to peak, whose fourth figure is a millivolt, and a mean
+    // of -0.0008 V: above half of it, so shown.
+    std::vector<std::int16_t> underAUnit(4000, 0);
+    underAUnit[10] = 102;
+    underAUnit[20] = -102;
+    std::fill_n(underAUnit.begin() + 100, 80, std::int16_t(-1));
     QTest::newRow("counts, a mean that rounds to nothing") << oneBelow << 0.0;
     QTest::newRow("counts, a mean of 20") << unequal << 0.0;
     QTest::newRow("volts, a sine whose sum does not cancel") << sine << 0.2;
     QTest::newRow("volts, a mean that shows") << unequal << 0.2;
+    QTest::newRow("volts, a mean under a unit of the fourth figure") << underAUnit << 1.0;
 }
 
 void TestPlot::panelMeans()

@@ -54,6 +54,18 @@ void TestEnv::pinOnly(QMap<QString, QString> ports)
     pinPorts(ports);
 }
 
+QString silentXDisplay()
+{
+    const QByteArray sockets = readFileBytes(QStringLiteral("/proc/net/unix"));
+    for (int n = 97; n < 400; ++n) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (!QFile::exists(socket) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+            && !sockets.contains(" @" + socket.toLatin1() + "\n"))
+            return QStringLiteral(":%1").arg(n);
+    }
+    return QStringLiteral(":399");
+}
+
 QByteArray readFileBytes(const QString& path)
 {
     QFile file(path);

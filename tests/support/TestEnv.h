@@ -12,6 +12,10 @@ QByteArray readFileBytes(const QString& path);
 // Replaces the file's content; false when it cannot be written.
 bool writeFileBytes(const QString& path, const QByteArray& bytes);
 
+// An X display number nothing answers on: no socket file, no lock file, and
+// no abstract socket (which another root on the same machine may hold).
+QString silentXDisplay();
+
 // Pins what varies between machines for one test: the configuration folder
 // (and with it the settings and pins files), the working directory and the
 // locale.

@@ -330,6 +330,9 @@ void TestFaults::saveFaults_data()
     QTest::newRow("read-only folder, no file yet") << "read-only folder, no file" << "Cannot create file scope.csv";
     QTest::newRow("file cannot be replaced") << "mount point" << "Cannot create file scope.csv";
     QTest::newRow("disk full") << "disk full" << "Stream write error";
+    // The file the link names is made, and the link kept, as a shell's
+    // redirection (or POSIX cp) does.
+    QTest::newRow("a link to a file not there yet") << "dangling link" << "";
 }
 
 void TestFaults::saveFaults()
@@ -344,6 +347,8 @@ void TestFaults::saveFaults()
     const QByteArray earlier = "the earlier session\r\n";
     if (fault == "folder")
         QVERIFY(QDir().mkdir("scope.csv"));
+    else if (fault == "dangling link")
+        QVERIFY(QFile::link("the-log.csv", "scope.csv"));
     else if (fault != "read-only folder, no file")
         QVERIFY(writeFileBytes("scope.csv", earlier));
     std::unique_ptr<BindMount> mount;
@@ -371,6 +376,10 @@ void TestFaults::saveFaults()
         QVERIFY(!QFile::exists("scope.csv"));
     else
         QCOMPARE(readFileBytes("scope.csv"), message.isEmpty() ? rig.form->log().logText() : earlier);
+    if (fault == "dangling link") {
+        QVERIFY(QFileInfo("scope.csv").isSymLink());
+        QCOMPARE(QDir().entryList({"the-log.csv*"}, QDir::AllEntries | QDir::Hidden), QStringList{"the-log.csv"});
+    }
     mount.reset();
     // Nothing half-written is left beside it.
     QCOMPARE(QDir().entryList({"scope.csv*"}, QDir::AllEntries | QDir::Hidden),

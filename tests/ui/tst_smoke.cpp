@@ -21,6 +21,8 @@ private slots:
     void saysWhyItCannotAnswer_data();
     void saysWhyItCannotAnswer();
     void startsWithQtsOwnOptions();
+    void saysItHasNoDisplay_data();
+    void saysItHasNoDisplay();
 };
 
 void TestSmoke::startsProbesAndWritesTheCommandList()
@@ -150,6 +152,55 @@ void TestSmoke::startsWithQtsOwnOptions()
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
+}
+
+// Without a display the window says why and ends with status 1, where Qt
+// would abort with a core dump; it starts nothing, so the command list is
+// not written either.
+void TestSmoke::saysItHasNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM, when set
+    QTest::addColumn<QString>("display");   // DISPLAY, when set
+    QTest::addColumn<QByteArray>("said");
+    const QString silent = silentXDisplay();
+    QTest::newRow("none at all") << QStringList{} << "" << ""
+                                 << QByteArray("velmorit: the window needs a display, and neither DISPLAY nor "
+                                               "WAYLAND_DISPLAY is set\n");
+    QTest::newRow("X chosen, DISPLAY not set")
+        << QStringList{} << "xcb" << "" << QByteArray("velmorit: the window needs a display, and DISPLAY is not set\n");
+    QTest::newRow("X chosen on the line, DISPLAY not set")
+        << QStringList{"-platform", "xcb"} << "" << ""
+        << QByteArray("velmorit: the window needs a display, and DISPLAY is not set\n");
+    QTest::newRow("a display nobody answers")
+        << QStringList{} << "" << silent
+        << QStringLiteral("velmorit: cannot connect to the display %1 (DISPLAY)\n").arg(silent).toLocal8Bit();
+    QTest::newRow("-display nobody answers")
+        << QStringList{"-display", silent} << "xcb" << ""
+        << QStringLiteral("velmorit: cannot connect to the display %1 (-display)\n").arg(silent).toLocal8Bit();
+}
+
+void TestSmoke::saysItHasNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QByteArray, said);
+    TestEnv env;
+    QProcessEnvironment environment = withoutADisplay(env);
+    if (!platform.isEmpty())
+        environment.insert("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        environment.insert("DISPLAY", display);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(env.workDir());
+    program.start(QStringLiteral(VELMORIT_BINARY), arguments);
+    QVERIFY2(program.waitForFinished(15000), "the program did not end");
+    QCOMPARE(program.readAllStandardError(), said);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QDir(env.workDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSmoke)
