@@ -35,6 +35,13 @@ VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-util
 # live view are drawn with: without it a machine takes whatever sans-serif
 # another package brought (Nimbus Sans, with openbox).
 VELMORIT_RUN_PACKAGES=(fonts-liberation2 fonts-dejavu-core)
+# What the Windows build, its tests under Wine and its installer need: the
+# MinGW-w64 binutils and headers (mingw-w64) and the POSIX-threads g++ the
+# kit's Qt was built with; Wine's 64-bit loader, whose package brings reg,
+# wineboot and wineserver too; makensis for the installer (nsis); and
+# python3, whose zipfile reads the zip back. The X server and the tools that
+# find and click the window come with the test packages.
+VELMORIT_WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix wine64 nsis python3)
 
 # Installs the packages that are missing, with one `apt-get update` first,
 # and nothing at all when everything is there already.
