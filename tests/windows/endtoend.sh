@@ -86,7 +86,8 @@ fi
 # --- the window ----------------------------------------------------------
 window_commands=("*lrn?" ":acq1:mem" ":acq2:mem")
 simulator_for window-linux "${pace[@]}"
-drive_demo_window "$work/window-linux" "$work/window-linux" "" "" "${window_commands[@]}" \
+# On the X server, where xdotool finds it: scripts/test runs the suites offscreen.
+(unset QT_QPA_PLATFORM && drive_demo_window "$work/window-linux" "$work/window-linux" "" "" "${window_commands[@]}") \
     || fail "the Linux window did not log its three replies"
 stop_simulator
 simulator_for window-windows "${pace[@]}"
