@@ -1057,8 +1057,10 @@ void TestCaptureTool::replyPastTheLimit()
         const QByteArray logged = "*idn?\r\n" + reply.chopped(1) + "\r\n";
         QVERIFY2(log.contains(logged), log.right(200).constData());
     } else if (command == "*idn?") {
+        // The reply's last byte ends its text: where nothing after the
+        // dropped chunk fitted, that is the last byte kept before it.
         const QByteArray head = "*idn?\r\n" + parts[0].left(keptSaid);
-        QVERIFY2(log.contains(head), log.right(200).constData());
+        QVERIFY2(log.contains(head.chopped(1)), log.right(200).constData());
         if (parts.last() == "BB\n")
             QVERIFY2(log.endsWith(head + "BB\r\n"), log.right(200).constData());
     }
