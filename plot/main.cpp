@@ -7,6 +7,7 @@
 
 #include "BlockList.h"
 #include "Figures.h"
+#include "FrequencyAxis.h"
 #include "MeasurementTable.h"
 #include "OutputFile.h"
 #include "OutputFormats.h"
@@ -109,6 +110,7 @@ struct PlotRequest {
     std::optional<BlockList> selection;
     QString blocks;  // --blocks as given
     TableLayout layout = TableLayout::Wide;
+    FrequencyAxis frequencyAxis;
 
     bool fromStdin() const { return input == QLatin1String("-"); }
     bool toStdout() const { return output == QLatin1String("-"); }
@@ -242,10 +244,22 @@ struct PlotOptions {
                        "counts, or volts with --volts), written as the blocks are read. Default: wide."),
         QStringLiteral("layout"));
 
+    const QCommandLineOption spanOption = QCommandLineOption(
+        QStringLiteral("span"),
+        QStringLiteral("Draw --spectrum's pictures from <F1> to <F2> Hz alone, such as 0:5k (a number with an "
+                       "optional SI prefix m, k, M or G, and an optional Hz; 0 <= F1 < F2): the bins whose "
+                       "frequency is in the span, the levels and the peak marked being theirs. A table keeps every "
+                       "bin. A block without a time axis is drawn against its bins, whole."),
+        QStringLiteral("F1:F2"));
+    const QCommandLineOption logFrequencyOption = QCommandLineOption(
+        QStringLiteral("log-frequency"),
+        QStringLiteral("Draw --spectrum's pictures on a logarithmic frequency axis, which has no place for DC: "
+                       "from bin 1's frequency (or --span's F1 where it is above 0) up. A table keeps every bin."));
+
     std::vector<const QCommandLineOption*> batch() const
     {
         return {&outputOption, &formatOption, &blocksOption, &perPageOption, &measureOption, &spectrumOption,
-                &windowOption, &voltsOption, &layoutOption};
+                &windowOption, &voltsOption, &layoutOption, &spanOption, &logFrequencyOption};
     }
 };
 
@@ -341,6 +355,22 @@ QString readRequest(const QCommandLineParser& parser, const PlotOptions& options
         if (request.product != Product::Waveforms || request.format->kind != OutputFormat::Kind::Table)
             return QStringLiteral("--layout is for the waveforms' table (see --help)");
     }
+    for (const QCommandLineOption* axis : {&options.spanOption, &options.logFrequencyOption}) {
+        if (!parser.isSet(*axis))
+            continue;
+        const QString name = axis->names().last();
+        if (request.product != Product::Spectra)
+            return QStringLiteral("--%1 is for --spectrum (see --help)").arg(name);
+        if (request.format->kind != OutputFormat::Kind::Picture)
+            return QStringLiteral("--%1 is for pictures; a table keeps every bin").arg(name);
+    }
+    if (parser.isSet(options.spanOption)) {
+        request.frequencyAxis.span = parseFrequencySpan(parser.value(options.spanOption));
+        if (!request.frequencyAxis.span)
+            return QStringLiteral("--span \"%1\": expected F1:F2 in Hz with 0 <= F1 < F2, such as 0:5k")
+                .arg(parser.value(options.spanOption));
+    }
+    request.frequencyAxis.logarithmic = parser.isSet(options.logFrequencyOption);
     // Either way the run writes there: nothing is done that could not be said.
     if (!stdoutOpen)
         return closedStandardOutputMessage();
@@ -385,7 +415,8 @@ int runRequest(const PlotRequest& request, std::unique_ptr<QCoreApplication>& ap
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     const std::unique_ptr<BlockWriter> writer = request.format->writer(
-        {request.output, request.product, request.unit, request.window, request.perPage, request.layout});
+        {request.output, request.product, request.unit, request.window, request.perPage, request.layout,
+         request.frequencyAxis});
     PlotOutput out(request, *writer);
     WaveformLogParser logParser(out);
     const QString readError = feedWaveformLog(file, logParser);
@@ -488,7 +519,8 @@ int main(int argc, char* argv[])
                                            QStringLiteral("Show the version."));
     parser.addOptions({helpOption, versionOption, options.outputOption, options.formatOption, options.blocksOption,
                        options.perPageOption, options.measureOption, options.spectrumOption, options.windowOption,
-                       options.voltsOption, options.layoutOption, options.showOption});
+                       options.voltsOption, options.layoutOption, options.spanOption, options.logFrequencyOption,
+                       options.showOption});
     parser.addPositionalArgument(
         QStringLiteral("log"),
         QStringLiteral("The saved log to read (default %1); - reads standard input.").arg(defaultLogName()),
