@@ -35,7 +35,7 @@ struct WriterSettings {
     SpectrumWindow window = SpectrumWindow::Hann;
     int perPage = 1;
     TableLayout layout = TableLayout::Wide;
-    FrequencyAxis frequencyAxis;  // a spectrum picture's
+    FrequencyAxis frequencyAxis = {};  // a spectrum picture's
 };
 
 // Takes the blocks as they are read, each with what its output needs (its

@@ -50,17 +50,18 @@ std::optional<int> spectrumPeak(const LoggedWaveform& w, SpectrumWindow window, 
 {
     // A window shapes DC into the bins beside it (Hann's bin 1 holds DC's
     // level): no peak of the signal's.
-    if (std::adjacent_find(w.samples.begin(), w.samples.end(), std::not_equal_to<>()) == w.samples.end())
+    const std::vector<double> counts = sampleValues(w, SampleUnit::Counts);
+    if (std::adjacent_find(counts.begin(), counts.end(), std::not_equal_to<>()) == counts.end())
         return std::nullopt;
     // Nor is DC's image beside a signal: the bins are searched in the
     // spectrum of the samples less their mean, where it is gone. A scale
     // in volts moves no bin, so counts serve either unit.
     double sum = 0;
-    for (const std::int16_t sample : w.samples)
+    for (const double sample : counts)
         sum += sample;
-    const double mean = sum / double(w.samples.size());
-    std::vector<double> centred(w.samples.size());
-    std::transform(w.samples.begin(), w.samples.end(), centred.begin(), [mean](std::int16_t s) { return s - mean; });
+    const double mean = sum / double(counts.size());
+    std::vector<double> centred(counts.size());
+    std::transform(counts.begin(), counts.end(), centred.begin(), [mean](double s) { return s - mean; });
     const std::vector<double> spectrum = amplitudeSpectrum(centred, window);
     if (!shown)
         return largestPeak(spectrum);
