@@ -174,6 +174,14 @@ void TestAverage::averageOption_data()
                                   << "velmorit-plot: scope.csv: the log ends with the average of channel 2's blocks 2 to 2 "
                                      "unfinished: it holds 1 of 2 blocks\n"
                                   << "m.csv: measurements of 2 averages of 3 waveforms in a table\n";
+    const QString end = "velmorit-plot: scope.csv: the log ends with the average of channel 2's blocks 2 to 2 "
+                        "unfinished: it holds 1 of 2 blocks\n";
+    QTest::newRow("pictures") << QStringList{"--average", "2", "-o", "w.svg"} << 0 << end
+                              << "w.svg: 2 averages of 3 waveforms\n";
+    QTest::newRow("session") << QStringList{"--average", "2", "-o", "w.sr"} << 0 << end
+                             << "w.sr: 2 averages of 3 waveforms in a sigrok session at 400000 Hz\n";
+    QTest::newRow("long table") << QStringList{"--average", "2", "--layout", "long", "-o", "l.csv"} << 0 << end
+                                << "l.csv: 2 averages of 3 waveforms in a table\n";
     QTest::newRow("spectra") << QStringList{"--average", "2", "--spectrum", "-o", "s.svg"} << 0
                              << "velmorit-plot: scope.csv: the log ends with the average of channel 2's blocks 2 to 2 "
                                 "unfinished: it holds 1 of 2 blocks\n"
@@ -207,6 +215,17 @@ void TestAverage::averageOption()
         const int mean = int(rows[0].indexOf("mean"));
         QVERIFY(std::abs(parseDouble(rows[1][mean]) - sum / 4000) < 1e-9);
     }
+    if (arguments.contains("long")) {
+        // A row a sample, the average's first: the mean of the two blocks'.
+        const QList<QStringList> rows = parseCsv(readFileBytes("l.csv"));
+        QCOMPARE(rows.size(), 1 + 2 * 4000);
+        for (const int i : {0, 1, 2345}) {
+            QCOMPARE(rows[1 + i][1], ":acq1:mem (average of 2 blocks, 1 to 3)");
+            QCOMPARE(parseDouble(rows[1 + i][6]), (squareWave()[std::size_t(i)] + rampWave()[std::size_t(i)]) / 2.0);
+        }
+    }
+    if (arguments.contains("w.svg"))
+        QVERIFY(svgTexts(readFileBytes("w.svg")).contains("block 1   :acq1:mem (average of 2 blocks, 1 to 3)   channel 1   Polled At: 15/12/2026 09:41"));
 }
 
 QTEST_MAIN(TestAverage)
