@@ -57,13 +57,10 @@ same_log() {
 }
 
 capture_commands=("*idn?" "*lrn?" ":acq1:mem" ":acq2:mem")
-# Every simulator here is paced as a line at 115200 bit/s. Unpaced, a whole
-# 8015-byte block lands on the pseudo-terminal at once, and on a loaded
-# machine the Windows programs under Wine have lost part of the second block
-# (the window once logged 4095 of its bytes, once nothing; the capture tool
-# ended with status 3): an open fault of the polled line under Wine, which a
-# real line's pace does not meet.
-pace=(--baud 115200)
+# The simulators are unpaced: each block lands on the pseudo-terminal at
+# once, 8015 bytes, more than the line's queue and a poll's read, which the
+# Windows line must take whole all the same.
+pace=()
 
 # --- velmorit-capture ----------------------------------------------------
 simulator_for capture-linux "${pace[@]}"
