@@ -80,6 +80,36 @@ elif [ ! -s "$work/capture-windows/capture.csv" ]; then
     fail "velmorit-capture.exe wrote no log"
 fi
 
+# --- a port that goes away mid-reply --------------------------------------
+# The simulator, at 9600 bit/s so that a block takes 8 s on the wire, ends
+# once it has begun the block's reply: both tools must say the line went
+# away, with the status for it, and keep what came. Under Wine a COM port
+# whose other end has closed reads nothing, without failing; only its state
+# tells.
+answered() {
+    grep -q "^answer .* :acq1:mem\$" "$1"
+}
+for side in linux windows; do
+    simulator_for "lost-$side" --baud 9600
+    if [ "$side" = linux ]; then
+        lost_tool=("$VELMORIT_BUILD/velmorit-capture" -p "$SIM_DEVICE")
+    else
+        lost_tool=("$wine_run" "$VELMORIT_WINDOWS_BUILD/velmorit-capture.exe" -p 9)
+    fi
+    (cd "$work/lost-$side" && exec "${lost_tool[@]}" -q --timeout 20 -o capture.csv "*idn?" ":acq1:mem" 2> err.txt) &
+    lost_pid=$!
+    wait_until 60 "the simulator's reply to :acq1:mem ($side)" answered "$work/lost-$side/sim.out" || true
+    stop_simulator
+    lost_status=0
+    wait "$lost_pid" || lost_status=$?
+    if [ "$lost_status" -eq 2 ] && grep -q ": the device went away" "$work/lost-$side/err.txt" \
+        && grep -q '^Polled At: ' "$work/lost-$side/capture.csv"; then
+        echo "PASS: velmorit-capture ($side) says the line went away mid-reply, with status 2, and keeps the log"
+    else
+        fail "velmorit-capture ($side) on a line gone mid-reply: status $lost_status, $(tr '\r\n' '  ' < "$work/lost-$side/err.txt")"
+    fi
+done
+
 # --- the window ----------------------------------------------------------
 window_commands=("*lrn?" ":acq1:mem" ":acq2:mem")
 simulator_for window-linux "${pace[@]}"
