@@ -5,10 +5,8 @@
 #include "LineLocks.h"
 #include "NativeLine.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLockFile>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cstring>
@@ -21,54 +19,6 @@
 #endif
 
 namespace {
-
-// How much the port may read ahead of the polls. A poll drains up to
-// ComPortInBufSize bytes, far faster than any serial line delivers, so this
-// only matters for a runaway sender, which is then held back by the kernel
-// instead of filling memory.
-constexpr qint64 kReadAheadLimit = 1 << 20;
-
-// A command line is handed to the kernel at once unless its buffer is full;
-// past this the line is taken as stuck and the write fails.
-constexpr int kWriteTimeoutMs = 2000;
-
-QSerialPort::DataBits toDataBits(TComPortDataBits bits)
-{
-    switch (bits) {
-    case db5BITS: return QSerialPort::Data5;
-    case db6BITS: return QSerialPort::Data6;
-    case db7BITS: return QSerialPort::Data7;
-    case db8BITS: break;
-    }
-    return QSerialPort::Data8;
-}
-
-QSerialPort::StopBits toStopBits(TComPortStopBits bits)
-{
-    switch (bits) {
-    case sb1HALFBITS: return QSerialPort::OneAndHalfStop;
-    case sb2BITS: return QSerialPort::TwoStop;
-    case sb1BITS: break;
-    }
-    return QSerialPort::OneStop;
-}
-
-QSerialPort::Parity toParity(TComPortParity parity)
-{
-    switch (parity) {
-    case ptODD: return QSerialPort::OddParity;
-    case ptEVEN: return QSerialPort::EvenParity;
-    case ptMARK: return QSerialPort::MarkParity;
-    case ptSPACE: return QSerialPort::SpaceParity;
-    case ptNONE: break;
-    }
-    return QSerialPort::NoParity;
-}
-
-qint32 speedOf(TComPortBaudRate speed)
-{
-    return qint32(comPortBitsPerSecond(speed));
-}
 
 PortOpenFailure failureOf(PortOpenFailure::Reason reason, const QString& device)
 {
@@ -133,10 +83,10 @@ bool isTerminal(const QString& device)
 }
 #endif
 
-PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
+PortOpenFailure openFailureOf(const NativeOpenError& error, const QString& device)
 {
     using Reason = PortOpenFailure::Reason;
-    switch (const Reason reason = reasonOfOpenError(port.error(), mayOpen(device))) {
+    switch (const Reason reason = error.reason) {
     case Reason::NotFound:
     case Reason::Permission:
         return failureOf(reason, device);
@@ -153,7 +103,7 @@ PortOpenFailure openFailureOf(const QSerialPort& port, const QString& device)
             return failureOf(Reason::NotSerial, device);
 #endif
         PortOpenFailure other = failureOf(Reason::Other, device);
-        other.detail = port.errorString();
+        other.detail = error.detail;
         return other;
     }
 }
@@ -391,32 +341,27 @@ bool TCommPortDriver::OpenPort()
     }
 #endif
 
-    // Parented too, so that one closed inside its own signal and left to
-    // deleteLater() cannot outlive the driver.
-    auto port = std::make_unique<QSerialPort>(this);
-    port->setPortName(device);
-    // Settings made before the open are taken by every kind of device; some
-    // (a pseudo-terminal) refuse data bits and parity once open.
-    configureLine(*port);
-    port->setReadBufferSize(kReadAheadLimit);
-    if (!port->open(QIODevice::ReadWrite)) {
+    NativeOpenError error;
+    std::unique_ptr<NativePort> port = NativePort::open(device, m_line, mayOpen(device), error);
+    if (!port) {
 #ifdef Q_OS_UNIX
         // Let go first: the judgement of why must not find this lock.
         targetLock = {};
 #endif
-        m_openFailure = openFailureOf(*port, device);
+        m_openFailure = openFailureOf(error, device);
         return false;
     }
 
     m_port = std::move(port);
+    // Parented too, so that one closed inside its own signal and left to
+    // deleteLater() cannot outlive the driver.
+    m_port->setParent(this);
 #ifdef Q_OS_UNIX
     m_linkTargetLock = std::move(targetLock.file);
 #endif
-    connect(m_port.get(), &QSerialPort::errorOccurred, this, &TCommPortDriver::handlePortError);
-    connect(m_port.get(), &QSerialPort::readyRead, this, &TCommPortDriver::readArrived);
+    connect(m_port.get(), &NativePort::wentAway, this, &TCommPortDriver::handleWentAway);
+    connect(m_port.get(), &NativePort::arrived, this, &TCommPortDriver::readArrived);
     m_open = true;
-    m_port->setDataTerminalReady(true);
-    applyNativeLineSettings(*m_port, m_line);
     if (polls())
         m_pollTimer.start(timerPeriod(m_pollingDelay));
     return true;
@@ -455,26 +400,11 @@ bool TCommPortDriver::lineLost() const
     return m_open && !(m_port && m_port->isOpen());
 }
 
-void TCommPortDriver::configureLine(QSerialPort& port) const
-{
-    port.setBaudRate(speedOf(m_line.speed));
-    port.setDataBits(toDataBits(m_line.dataBits));
-    port.setParity(toParity(m_line.parity));
-    port.setStopBits(toStopBits(m_line.stopBits));
-    if (m_line.hwHandshaking == hhRTSCTS)
-        port.setFlowControl(QSerialPort::HardwareControl);
-    else if (m_line.swHandshaking == shXONXOFF)
-        port.setFlowControl(QSerialPort::SoftwareControl);
-    else
-        port.setFlowControl(QSerialPort::NoFlowControl);
-}
-
 void TCommPortDriver::ApplyPortSettings()
 {
     if (!IsOpen() || !m_port->isOpen())
         return;
-    configureLine(*m_port);
-    applyNativeLineSettings(*m_port, m_line);
+    m_port->apply(m_line);
 }
 
 bool TCommPortDriver::SendBytes(const char* data, std::int64_t size)
@@ -484,19 +414,7 @@ bool TCommPortDriver::SendBytes(const char* data, std::int64_t size)
         return false;
     if (size == 0)
         return true;
-
-    m_writing = true;
-    bool written = m_port->write(data, size) == size;
-    const QDeadlineTimer deadline(kWriteTimeoutMs);
-    while (written && m_port->bytesToWrite() > 0)
-        written = m_port->waitForBytesWritten(int(deadline.remainingTime()));
-    // What is still in the port's own buffer never reached the device.
-    m_lastSent = written ? size : std::max<std::int64_t>(0, size - (m_port ? m_port->bytesToWrite() : size));
-    // A port that went away while writing is closed by the error handler.
-    if (!written && m_port && m_port->isOpen())
-        m_port->clear(QSerialPort::Output);
-    m_writing = false;
-    return written;
+    return m_port->write(data, size, m_lastSent);
 }
 
 bool TCommPortDriver::SendText(const QByteArray& text)
@@ -557,9 +475,7 @@ bool TCommPortDriver::readWaiting()
     if (!IsOpen() || !m_port || !m_port->isOpen() || m_inPortSignal)
         return false;
     m_inPortSignal = true;
-    // The port takes in what the system holds for it only when asked.
-    while (m_port && m_port->isOpen() && m_port->bytesAvailable() < kReadAheadLimit && m_port->waitForReadyRead(0)) {
-    }
+    m_port->takeIn();
     const bool any = handOver();
     m_inPortSignal = false;
     // Reading lets the port watch the line again.
@@ -570,30 +486,16 @@ bool TCommPortDriver::readWaiting()
 
 void TCommPortDriver::watchArrivals(bool watch)
 {
-    // QSerialPort has no call that stops its watch on the line short of
-    // closing it, and a watch that wakes for every burst is what a hold is
-    // for. Its notifier is the one child that reads; where it has none (on
-    // Windows), holding changes nothing but when chunks are handed over.
-    if (!m_port)
-        return;
-    for (QSocketNotifier* notifier : m_port->findChildren<QSocketNotifier*>()) {
-        if (notifier->type() == QSocketNotifier::Read)
-            notifier->setEnabled(watch);
-    }
+    // Where the port does not tell of arrivals (Windows), holding changes
+    // nothing but when chunks are handed over.
+    if (m_port)
+        m_port->watchArrivals(watch);
 }
 
-void TCommPortDriver::handlePortError(QSerialPort::SerialPortError error)
+void TCommPortDriver::handleWentAway()
 {
-    // A device that went away shows as a failing read, and the port would
-    // keep reporting it as fast as it can. Closing it stops that; the driver
-    // stays open, reading nothing, until ClosePort. A full output buffer
-    // during a write is a ResourceError too, but not a lost device.
-    const bool lost = error == QSerialPort::ReadError
-        || (error == QSerialPort::ResourceError && !m_writing);
-    if (lost && m_port && m_port->isOpen()) {
-        m_port->close();
-        const bool inPortSignal = std::exchange(m_inPortSignal, true);
-        emit lineWentAway();
-        m_inPortSignal = inPortSignal;
-    }
+    // The driver stays open, reading nothing, until ClosePort.
+    const bool inPortSignal = std::exchange(m_inPortSignal, true);
+    emit lineWentAway();
+    m_inPortSignal = inPortSignal;
 }

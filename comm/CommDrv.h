@@ -17,6 +17,7 @@
 
 enum TComPortNumber : std::uint8_t { pnCOM1, pnCOM2, pnCOM3, pnCOM4, pnCOM5, pnCOM6, pnCOM7, pnCOM8 };
 
+class NativePort;
 class QLockFile;
 class TCommPortDriver;
 
@@ -140,8 +141,7 @@ private:
     // Whether the port's watch on the line wakes the program.
     void watchArrivals(bool watch);
     bool handOver();
-    void handlePortError(QSerialPort::SerialPortError error);
-    void configureLine(QSerialPort& port) const;
+    void handleWentAway();
     void restartPollTimer();
     // Whether the poll timer reads, rather than the port's own signal.
     bool polls() const;
@@ -161,8 +161,7 @@ private:
     // Open in the driver's sense: the device was opened and not yet closed
     // by ClosePort, even if it has since gone away underneath.
     bool m_open = false;
-    bool m_writing = false;
-    std::unique_ptr<QSerialPort> m_port;
+    std::unique_ptr<NativePort> m_port;
     // Held while open through a link, on the device it leads to.
     std::unique_ptr<QLockFile> m_linkTargetLock;
     std::unique_ptr<char[]> m_receiveBuffer;

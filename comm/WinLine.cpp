@@ -38,3 +38,17 @@ WinLineRecord winLineRecordFor(const LineSettings& line)
     record.outQueueSize = line.outBufSize;
     return record;
 }
+
+WinOpenTrouble winOpenTrouble(std::uint32_t error)
+{
+    switch (error) {
+    case kWinErrorFileNotFound:
+    case kWinErrorPathNotFound:
+        return WinOpenTrouble::NotFound;
+    case kWinErrorAccessDenied:
+    case kWinErrorSharingViolation:
+        return WinOpenTrouble::InUse;
+    default:
+        return WinOpenTrouble::Other;
+    }
+}

@@ -60,8 +60,50 @@ struct WinLineRecord {
 // whatever another program left on the port does not carry over.
 WinLineRecord winLineRecordFor(const LineSettings& line);
 
+// The system's error codes an open is judged by (winerror.h).
+inline constexpr std::uint32_t kWinErrorFileNotFound = 2;
+inline constexpr std::uint32_t kWinErrorPathNotFound = 3;
+inline constexpr std::uint32_t kWinErrorAccessDenied = 5;
+inline constexpr std::uint32_t kWinErrorSharingViolation = 32;
+
+// What a failed open's error code says of the port: there is none by that
+// name, another program holds it (the exclusive open is refused), or
+// something else, for the system's own words to say.
+enum class WinOpenTrouble { NotFound, InUse, Other };
+WinOpenTrouble winOpenTrouble(std::uint32_t error);
+
+// The read and write timeouts (COMMTIMEOUTS) of the polled line: a read
+// returns within about a millisecond with what has come, possibly nothing.
+// A write that the line has not taken after kWinWriteTimeoutMs counts as
+// stuck, as on every other system, rather than holding the program.
+inline constexpr std::uint32_t kWinWriteTimeoutMs = 2000;
+struct WinLineTimeouts {
+    std::uint32_t readInterval = 1;
+    std::uint32_t readTotalMultiplier = 0;
+    std::uint32_t readTotalConstant = 1;
+    std::uint32_t writeTotalMultiplier = 0;
+    std::uint32_t writeTotalConstant = kWinWriteTimeoutMs;
+};
+
 #ifdef _WIN32
 // Writes `record` to the open port `handle` (a HANDLE) as a DCB zeroed
 // first, then sets the queue sizes. The results are not examined.
 void applyWinLineRecord(void* handle, const WinLineRecord& record);
+
+// The port opened by its system name (\\.\COM9), for reading and writing,
+// exclusively and synchronously, with `record` and the timeouts above
+// applied; or no handle and the system's error code.
+struct WinPortOpening {
+    void* handle = nullptr;
+    std::uint32_t error = 0;
+};
+WinPortOpening openWinPort(const std::string& systemName, const WinLineRecord& record);
+// One synchronous ReadFile, one synchronous WriteFile: false with the
+// error code when the call failed; `count` says how many bytes it moved.
+bool readWinPort(void* handle, char* buffer, std::uint32_t size, std::uint32_t& count, std::uint32_t& error);
+bool writeWinPort(void* handle, const char* data, std::uint32_t size, std::uint32_t& count, std::uint32_t& error);
+// Whether the device behind the port is still there: ClearCommError, which
+// fails once it has gone, where a read may only find nothing.
+bool winPortPresent(void* handle);
+void closeWinPort(void* handle);
 #endif

@@ -14,6 +14,10 @@
 static_assert(sizeof(DCB) == 28);
 static_assert(kDcbDtrControlEnable >> kDcbDtrControlShift == DTR_CONTROL_ENABLE);
 static_assert(kDcbRtsControlHandshake >> kDcbRtsControlShift == RTS_CONTROL_HANDSHAKE);
+static_assert(kWinErrorFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(kWinErrorPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(kWinErrorAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(kWinErrorSharingViolation == ERROR_SHARING_VIOLATION);
 
 namespace {
 
@@ -90,4 +94,52 @@ void applyWinLineRecord(void* handle, const WinLineRecord& record)
     fillDcb(dcb, record);
     SetCommState(handle, &dcb);
     SetupComm(handle, record.inQueueSize, record.outQueueSize);
+}
+
+WinPortOpening openWinPort(const std::string& systemName, const WinLineRecord& record)
+{
+    HANDLE handle = CreateFileA(systemName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {nullptr, GetLastError()};
+    applyWinLineRecord(handle, record);
+    const WinLineTimeouts timeouts;
+    COMMTIMEOUTS commTimeouts{};
+    commTimeouts.ReadIntervalTimeout = timeouts.readInterval;
+    commTimeouts.ReadTotalTimeoutMultiplier = timeouts.readTotalMultiplier;
+    commTimeouts.ReadTotalTimeoutConstant = timeouts.readTotalConstant;
+    commTimeouts.WriteTotalTimeoutMultiplier = timeouts.writeTotalMultiplier;
+    commTimeouts.WriteTotalTimeoutConstant = timeouts.writeTotalConstant;
+    SetCommTimeouts(handle, &commTimeouts);
+    return {handle, 0};
+}
+
+bool readWinPort(void* handle, char* buffer, std::uint32_t size, std::uint32_t& count, std::uint32_t& error)
+{
+    DWORD moved = 0;
+    const bool ok = ReadFile(handle, buffer, size, &moved, nullptr);
+    count = moved;
+    error = ok ? 0 : GetLastError();
+    return ok;
+}
+
+bool writeWinPort(void* handle, const char* data, std::uint32_t size, std::uint32_t& count, std::uint32_t& error)
+{
+    DWORD moved = 0;
+    const bool ok = WriteFile(handle, data, size, &moved, nullptr);
+    count = moved;
+    error = ok ? 0 : GetLastError();
+    return ok;
+}
+
+bool winPortPresent(void* handle)
+{
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ClearCommError(handle, &errors, &status);
+}
+
+void closeWinPort(void* handle)
+{
+    CloseHandle(handle);
 }

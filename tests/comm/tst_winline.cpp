@@ -77,6 +77,8 @@ private slots:
     void bufferSizes();
     void speeds_data();
     void speeds();
+    void openTroubles_data();
+    void openTroubles();
 };
 
 void TestWinLine::deviceName_data()
@@ -218,6 +220,27 @@ void TestWinLine::speeds()
     WinLineRecord expected = defaultRecord();
     expected.baudRate = baudRate;
     QCOMPARE(winLineRecordFor(line), expected);
+}
+
+// Wine never refuses a second exclusive open, so what Windows says of a
+// port another program holds is checked here, by its code.
+void TestWinLine::openTroubles_data()
+{
+    QTest::addColumn<quint32>("error");
+    QTest::addColumn<int>("trouble");
+    QTest::newRow("no such port") << quint32(2) << int(WinOpenTrouble::NotFound);
+    QTest::newRow("no such path") << quint32(3) << int(WinOpenTrouble::NotFound);
+    QTest::newRow("held: access denied") << quint32(5) << int(WinOpenTrouble::InUse);
+    QTest::newRow("held: sharing violation") << quint32(32) << int(WinOpenTrouble::InUse);
+    QTest::newRow("bad name") << quint32(123) << int(WinOpenTrouble::Other);
+    QTest::newRow("device not ready") << quint32(21) << int(WinOpenTrouble::Other);
+}
+
+void TestWinLine::openTroubles()
+{
+    QFETCH(quint32, error);
+    QFETCH(int, trouble);
+    QCOMPARE(int(winOpenTrouble(error)), trouble);
 }
 
 QTEST_GUILESS_MAIN(TestWinLine)

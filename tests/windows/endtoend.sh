@@ -57,13 +57,10 @@ same_log() {
 }
 
 capture_commands=("*idn?" "*lrn?" ":acq1:mem" ":acq2:mem")
-# Every simulator here is paced as a line at 115200 bit/s. Unpaced, a whole
-# 8015-byte block lands on the pseudo-terminal at once, and on a loaded
-# machine the Windows programs under Wine have lost part of the second block
-# (the window once logged 4095 of its bytes, once nothing; the capture tool
-# ended with status 3): an open fault of the polled line under Wine, which a
-# real line's pace does not meet.
-pace=(--baud 115200)
+# The simulators are unpaced: each block lands on the pseudo-terminal at
+# once, 8015 bytes, more than the line's queue and a poll's read, which the
+# Windows line must take whole all the same.
+pace=()
 
 # --- velmorit-capture ----------------------------------------------------
 simulator_for capture-linux "${pace[@]}"
@@ -82,6 +79,36 @@ if [ -s "$work/capture-windows/capture.csv" ] \
 elif [ ! -s "$work/capture-windows/capture.csv" ]; then
     fail "velmorit-capture.exe wrote no log"
 fi
+
+# --- a port that goes away mid-reply --------------------------------------
+# The simulator, at 9600 bit/s so that a block takes 8 s on the wire, ends
+# once it has begun the block's reply: both tools must say the line went
+# away, with the status for it, and keep what came. Under Wine a COM port
+# whose other end has closed reads nothing, without failing; only its state
+# tells.
+answered() {
+    grep -q "^answer .* :acq1:mem\$" "$1"
+}
+for side in linux windows; do
+    simulator_for "lost-$side" --baud 9600
+    if [ "$side" = linux ]; then
+        lost_tool=("$VELMORIT_BUILD/velmorit-capture" -p "$SIM_DEVICE")
+    else
+        lost_tool=("$wine_run" "$VELMORIT_WINDOWS_BUILD/velmorit-capture.exe" -p 9)
+    fi
+    (cd "$work/lost-$side" && exec "${lost_tool[@]}" -q --timeout 20 -o capture.csv "*idn?" ":acq1:mem" 2> err.txt) &
+    lost_pid=$!
+    wait_until 60 "the simulator's reply to :acq1:mem ($side)" answered "$work/lost-$side/sim.out" || true
+    stop_simulator
+    lost_status=0
+    wait "$lost_pid" || lost_status=$?
+    if [ "$lost_status" -eq 2 ] && grep -q ": the device went away" "$work/lost-$side/err.txt" \
+        && grep -q '^Polled At: ' "$work/lost-$side/capture.csv"; then
+        echo "PASS: velmorit-capture ($side) says the line went away mid-reply, with status 2, and keeps the log"
+    else
+        fail "velmorit-capture ($side) on a line gone mid-reply: status $lost_status, $(tr '\r\n' '  ' < "$work/lost-$side/err.txt")"
+    fi
+done
 
 # --- the window ----------------------------------------------------------
 window_commands=("*lrn?" ":acq1:mem" ":acq2:mem")
