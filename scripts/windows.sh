@@ -99,6 +99,18 @@ build_windows_tree() {
     cmake --build "$dir"
 }
 
+# Wine opens the machine's /dev/ttyS* as COM1, COM2...: on virtual machines
+# ttyS0 is the console, which the window's port probe would write to. Binds
+# /dev/null over them, for the mount namespace of the caller alone (unshare
+# -m, as root); Wine still maps them, to nothing. The prefix's wineserver,
+# which opens the devices, must start in that namespace.
+mask_serial_devices() {
+    local device
+    for device in /dev/ttyS*; do
+        if [ -e "$device" ]; then mount --bind /dev/null "$device"; fi
+    done
+}
+
 # Makes a fresh Wine prefix in $1 and exports WINEPREFIX for it. Every Wine
 # program of the run then shares it and its wineserver: a prefix's first
 # start (wineboot) takes some 30 seconds.
