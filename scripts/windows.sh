@@ -15,8 +15,8 @@ VELMORIT_KIT_PROBLEM=
 # What the Windows build cannot do without: the toolchain, the libraries the
 # programs link and the plugins they load.
 _KIT_FILES=(mingw.cmake bin/qt-cmake lib/cmake/Qt6/qt.toolchain.cmake lib/pkgconfig/fftw3.pc
-    lib/pkgconfig/libzip.pc bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/Qt6SerialPort.dll
-    bin/Qt6Svg.dll bin/Qt6Test.dll bin/libfftw3-3.dll bin/libzip.dll bin/libzlib.dll bin/libstdc++-6.dll
+    include/zlib.h bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/Qt6SerialPort.dll
+    bin/Qt6Svg.dll bin/Qt6Test.dll bin/libfftw3-3.dll bin/libzlib.dll bin/libstdc++-6.dll
     bin/libgcc_s_seh-1.dll bin/libwinpthread-1.dll plugins/platforms/qwindows.dll
     plugins/platforms/qoffscreen.dll plugins/styles/qwindowsvistastyle.dll)
 
