@@ -19,13 +19,13 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # user's Documents, as the desktop's menu starts it in the home folder
 # elsewhere. (CPACK_PACKAGE_EXECUTABLES would start it in the installation.)
 # The shell expands the variable as it starts the shortcut, for each user.
-set(velmorit_shortcut "$SMPROGRAMS\\$STARTMENU_FOLDER\\GDS-1062 Velmorit.lnk")
+set(velmorit_shortcut "$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\GDS-1062 Velmorit.lnk")
 set(CPACK_NSIS_CREATE_ICONS_EXTRA "
-  StrCpy $OUTDIR '%USERPROFILE%\\Documents'
-  CreateShortCut '${velmorit_shortcut}' '$INSTDIR\\velmorit.exe'
+  StrCpy $OUTDIR '%USERPROFILE%\\\\Documents'
+  CreateShortCut '${velmorit_shortcut}' '$INSTDIR\\\\velmorit.exe'
   SetOutPath '$INSTDIR'")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "
-  Delete '$SMPROGRAMS\\$MUI_TEMP\\GDS-1062 Velmorit.lnk'")
+  Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\GDS-1062 Velmorit.lnk'")
 set(CPACK_NSIS_DISPLAY_NAME Velmorit)
 set(CPACK_NSIS_PACKAGE_NAME Velmorit)
 set(CPACK_NSIS_INSTALLED_ICON_NAME velmorit.exe)
