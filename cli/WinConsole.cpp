@@ -26,10 +26,10 @@ namespace cli {
 namespace {
 
 StopSignalSetup g_setup;
-// One stop handled at a time, when the setup asks for it; StopSignalsHeld
-// keeps them off by holding this shared.
+// StopSignalsHeld keeps the stops off by holding this shared, and a stop
+// takes it whole: so stops are also handled one at a time, as holdOthers
+// asks on POSIX systems.
 std::shared_mutex g_held;
-std::mutex g_oneAtATime;
 
 struct Relay {
     std::mutex lock;
@@ -53,10 +53,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
         return FALSE;
     const int number = numberOf(event);
     {
-        const std::shared_lock held(g_held);
-        std::unique_lock one(g_oneAtATime, std::defer_lock);
-        if (g_setup.holdOthers)
-            one.lock();
+        const std::unique_lock held(g_held);
         g_setup.handler(number);
     }
     // The system ends the process as soon as a close, log-off or shutdown

@@ -2,16 +2,15 @@
 // Copyright the Velmorit authors
 #include "StopSignals.h"
 
+#include "UnfinishedFile.h"
+
 #include <QStringList>
 
 #include <atomic>
-#include <climits>
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,7 +19,7 @@ namespace {
 // any thread, so what it reads is made whole before it is published.
 struct Unfinished {
     std::atomic<bool> used{false};
-    char path[PATH_MAX] = {};
+    UnfinishedFile file;
 };
 // More than the outputs a run has open at once (one, or one an export).
 Unfinished g_unfinished[8];
@@ -45,9 +44,9 @@ void onStopSignal(int signalNumber)
 {
     if (cli::relayStopSignal(signalNumber))
         return;
-    for (Unfinished& file : g_unfinished) {
-        if (file.used.load())
-            ::unlink(file.path);
+    for (Unfinished& unfinished : g_unfinished) {
+        if (unfinished.used.load())
+            removeUnfinished(unfinished.file);
     }
     const int shown = g_writtenShown.load();
     if (shown >= 0) {
@@ -58,26 +57,6 @@ void onStopSignal(int signalNumber)
         say(")\n");
     }
     ::_exit(stopStatus(signalNumber));
-}
-
-// Where the descriptor's file is, by the name the system keeps for it.
-bool pathOf(int fd, char (&path)[PATH_MAX])
-{
-#if defined(F_GETPATH)
-    return ::fcntl(fd, F_GETPATH, path) == 0;
-#elif defined(_WIN32)
-    // Not kept: a stop leaves the file beside its target.
-    Q_UNUSED(fd);
-    Q_UNUSED(path);
-    return false;
-#else
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
-    if (length <= 0)
-        return false;
-    path[length] = '\0';
-    return true;
-#endif
 }
 
 } // namespace
@@ -100,18 +79,14 @@ std::unique_ptr<QObject> stopSignalsOnEventLoop(std::function<void(int signalNum
 
 int holdUnfinishedOutput(int fd)
 {
-    struct stat info {};
-    // A file with no name (O_TMPFILE) goes with the process.
-    if (::fstat(fd, &info) != 0 || info.st_nlink == 0)
-        return 0;
     const std::lock_guard lock(g_lock);
     for (std::size_t i = 0; i < std::size(g_unfinished); ++i) {
-        Unfinished& file = g_unfinished[i];
-        if (file.used.load())
+        Unfinished& unfinished = g_unfinished[i];
+        if (unfinished.used.load())
             continue;
-        if (!pathOf(fd, file.path))
+        if (!noteUnfinished(fd, unfinished.file))
             return 0;
-        file.used = true;
+        unfinished.used = true;
         return int(i) + 1;
     }
     return 0;
@@ -137,9 +112,9 @@ void outputWritten(const QString& name)
 void removeUnfinishedOutputs()
 {
     const std::lock_guard lock(g_lock);
-    for (Unfinished& file : g_unfinished) {
-        if (file.used.load())
-            ::unlink(file.path);
-        file.used = false;
+    for (Unfinished& unfinished : g_unfinished) {
+        if (unfinished.used.load())
+            removeUnfinished(unfinished.file);
+        unfinished.used = false;
     }
 }

@@ -39,9 +39,10 @@ VELMORIT_RUN_PACKAGES=(fonts-liberation2 fonts-dejavu-core)
 # MinGW-w64 binutils and headers (mingw-w64) and the POSIX-threads g++ the
 # kit's Qt was built with; Wine's 64-bit loader, whose package brings reg,
 # wineboot and wineserver too; makensis for the installer (nsis); and
-# python3, whose zipfile reads the zip back. The X server and the tools that
-# find and click the window come with the test packages.
-VELMORIT_WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix wine64 nsis python3)
+# python3, whose zipfile reads the zip back; the X server and the tools that
+# find and close the window the installer's Start-menu entry starts (the
+# test packages bring them too).
+VELMORIT_WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix wine64 nsis python3 xvfb xauth xdotool x11-utils)
 
 # Installs the packages that are missing, with one `apt-get update` first,
 # and nothing at all when everything is there already.

@@ -15,8 +15,8 @@ VELMORIT_KIT_PROBLEM=
 # What the Windows build cannot do without: the toolchain, the libraries the
 # programs link and the plugins they load.
 _KIT_FILES=(mingw.cmake bin/qt-cmake lib/cmake/Qt6/qt.toolchain.cmake lib/pkgconfig/fftw3.pc
-    lib/pkgconfig/libzip.pc bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/Qt6SerialPort.dll
-    bin/Qt6Svg.dll bin/Qt6Test.dll bin/libfftw3-3.dll bin/libzip.dll bin/libzlib.dll bin/libstdc++-6.dll
+    include/zlib.h bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/Qt6SerialPort.dll
+    bin/Qt6Svg.dll bin/Qt6Test.dll bin/libfftw3-3.dll bin/libzlib.dll bin/libstdc++-6.dll
     bin/libgcc_s_seh-1.dll bin/libwinpthread-1.dll plugins/platforms/qwindows.dll
     plugins/platforms/qoffscreen.dll plugins/styles/qwindowsvistastyle.dll)
 
@@ -97,6 +97,18 @@ build_windows_tree() {
     PKG_CONFIG_LIBDIR="$VELMORIT_KIT/lib/pkgconfig" "$VELMORIT_KIT/bin/qt-cmake" -S "$VELMORIT_ROOT" -B "$dir" \
         -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORIT_WINE="$VELMORIT_WINE" "$@"
     cmake --build "$dir"
+}
+
+# Wine opens the machine's /dev/ttyS* as COM1, COM2...: on virtual machines
+# ttyS0 is the console, which the window's port probe would write to. Binds
+# /dev/null over them, for the mount namespace of the caller alone (unshare
+# -m, as root); Wine still maps them, to nothing. The prefix's wineserver,
+# which opens the devices, must start in that namespace.
+mask_serial_devices() {
+    local device
+    for device in /dev/ttyS*; do
+        if [ -e "$device" ]; then mount --bind /dev/null "$device"; fi
+    done
 }
 
 # Makes a fresh Wine prefix in $1 and exports WINEPREFIX for it. Every Wine

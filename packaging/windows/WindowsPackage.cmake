@@ -14,9 +14,18 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Velmorit)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Velmorit)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # The window in the Start menu under the name it has on the desktop
-# elsewhere; the programs sit at the top of the installation, not in bin\.
-set(CPACK_PACKAGE_EXECUTABLES velmorit "GDS-1062 Velmorit")
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+# elsewhere. It reads and writes its files in the folder it starts in, and
+# a user cannot write to the installation: the shortcut starts it in the
+# user's Documents, as the desktop's menu starts it in the home folder
+# elsewhere. (CPACK_PACKAGE_EXECUTABLES would start it in the installation.)
+# The shell expands the variable as it starts the shortcut, for each user.
+set(velmorit_shortcut "$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\GDS-1062 Velmorit.lnk")
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "
+  StrCpy $OUTDIR '%USERPROFILE%\\\\Documents'
+  CreateShortCut '${velmorit_shortcut}' '$INSTDIR\\\\velmorit.exe'
+  SetOutPath '$INSTDIR'")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "
+  Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\GDS-1062 Velmorit.lnk'")
 set(CPACK_NSIS_DISPLAY_NAME Velmorit)
 set(CPACK_NSIS_PACKAGE_NAME Velmorit)
 set(CPACK_NSIS_INSTALLED_ICON_NAME velmorit.exe)

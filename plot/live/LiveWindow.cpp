@@ -219,6 +219,10 @@ void LiveWindow::keyPressEvent(QKeyEvent* event)
 
 QString displayProblem()
 {
+#if !VELMORIT_HAS_XCB
+    // Windows and macOS: the one desktop, which no variable names.
+    return {};
+#else
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const QByteArray display = qgetenv("DISPLAY");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -231,15 +235,14 @@ QString displayProblem()
         return {};
     if (display.isEmpty())
         return QStringLiteral("--show needs a display, and DISPLAY is not set");
-#if VELMORIT_HAS_XCB
     // Qt aborts when its X plug-in cannot connect: try first.
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
     const int error = xcb_connection_has_error(connection);
     xcb_disconnect(connection);
     if (error != 0)
         return QStringLiteral("--show cannot connect to the display %1 (DISPLAY)").arg(QString::fromLocal8Bit(display));
-#endif
     return {};
+#endif
 }
 
 int runLiveView(const QString& log)

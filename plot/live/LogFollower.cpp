@@ -3,6 +3,7 @@
 #include "LogFollower.h"
 
 #include "Descriptors.h"
+#include "StreamReader.h"
 #include "plot/PlotMessages.h"
 
 #include <QElapsedTimer>
@@ -295,7 +296,7 @@ StreamFollower::StreamFollower(const QString& path, QObject* parent)
 
 StreamFollower::~StreamFollower()
 {
-    m_notifier.reset();
+    m_reader.reset();
     if (m_ownDescriptor)
         ::close(m_descriptor);
     else
@@ -314,8 +315,6 @@ QString StreamFollower::inputName() const
 
 void StreamFollower::end(const QString& state)
 {
-    if (m_notifier)
-        m_notifier->setEnabled(false);
     emit ended();
     emit stateChanged(state);
 }
@@ -335,32 +334,13 @@ void StreamFollower::start()
         // loop says it is ready, and a read of nothing then returns at once.
         m_oldFlags = readsReturnAtOnce(m_descriptor);
     }
-    m_notifier = std::make_unique<QSocketNotifier>(m_descriptor, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &StreamFollower::readSome);
-}
-
-void StreamFollower::readSome()
-{
-    // What is there, up to a slice: a fast writer then costs one frame a
-    // slice, not one a chunk, and still cannot keep the window from drawing.
-    QElapsedTimer slice;
-    slice.start();
-    for (qint64 taken = 0; taken < kSliceBytes && slice.nsecsElapsed() < kSliceNs;) {
-        QByteArray chunk(kChunk, Qt::Uninitialized);
-        const ssize_t got = ::read(m_descriptor, chunk.data(), std::size_t(chunk.size()));
-        if (got > 0) {
-            chunk.resize(qsizetype(got));
-            taken += got;
-            emit arrived(chunk);
-            continue;
-        }
-        const int error = errno;
-        if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR))
-            return;
-        end(got == 0 ? QStringLiteral("end of %1").arg(inputName())
-                     : QStringLiteral("cannot read %1: %2").arg(inputName(), systemError(error)));
-        return;
-    }
+    m_reader = std::make_unique<StreamReader>(m_descriptor);
+    connect(m_reader.get(), &StreamReader::arrived, this, &LogFollower::arrived);
+    connect(m_reader.get(), &StreamReader::ended, this, [this](const QString& reason) {
+        end(reason.isEmpty() ? QStringLiteral("end of %1").arg(inputName())
+                             : QStringLiteral("cannot read %1: %2").arg(inputName(), reason));
+    });
+    m_reader->start();
 }
 
 std::unique_ptr<LogFollower> followerFor(const QString& path)

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 class QSocketNotifier;
+class StreamReader;
 
 // Where a live view's log comes from: a file it follows or a stream it
 // reads. Both wait in the event loop and cost nothing while nothing comes,
@@ -117,9 +118,9 @@ private:
     QString m_said;
 };
 
-// Reads a stream through the event loop: a read only when the descriptor is
-// ready, and never one that waits. Standard input, or a FIFO or another
-// file that is not a regular one, opened without waiting for a writer.
+// Reads a stream through the event loop, never with a read that holds it
+// up (StreamReader). Standard input, or a FIFO or another file that is not
+// a regular one, opened without waiting for a writer.
 class StreamFollower : public LogFollower {
     Q_OBJECT
 public:
@@ -135,14 +136,13 @@ public:
     void start() override;
 
 private:
-    void readSome();
     void end(const QString& state);
 
     QString m_path;
     int m_descriptor;
     bool m_ownDescriptor = false;
     int m_oldFlags = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<StreamReader> m_reader;
 };
 
 // What --show follows for `path`: "-" standard input; a FIFO, a device or a

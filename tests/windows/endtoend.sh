@@ -110,6 +110,34 @@ for side in linux windows; do
     fi
 done
 
+# Ctrl+C ends a run that repeats until interrupted with 130, the replies
+# completed before it in the log. Wine hands a SIGINT sent to the program's
+# process to its console handlers as Ctrl+C; Ctrl+Break and the console's
+# closing have no such stand-in here.
+simulator_for capture-stop "${pace[@]}"
+(cd "$work/capture-stop" && exec "$wine_run" "$VELMORIT_WINDOWS_BUILD/velmorit-capture.exe" -q -p 9 --timeout 2 \
+    --repeat 0 -o capture.csv "*idn?") &
+app=$!
+_two_replies() { [ "$(grep -c '^Polled At: ' "$work/capture-stop/capture.csv" 2>/dev/null)" -ge 3 ]; }
+if wait_until 60 "velmorit-capture.exe to log two replies" _two_replies; then
+    kill -INT "$app"
+    status=0
+    wait "$app" || status=$?
+    last="$(tail -n 1 "$work/capture-stop/capture.csv" | tr -d '\r')"
+    if [ "$status" -ne 130 ]; then
+        fail "velmorit-capture.exe stopped by Ctrl+C ended with status $status, not 130"
+    elif [ "$last" != "$(grep -m 1 -A 1 -xF $'*idn?\r' "$work/capture-linux/capture.csv" | tail -n 1 | tr -d '\r')" ]; then
+        fail "velmorit-capture.exe stopped by Ctrl+C left a log ending in \"$last\", not a whole reply"
+    else
+        echo "PASS: velmorit-capture.exe stopped by Ctrl+C ends with 130, its log ending in a whole reply"
+    fi
+else
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    fail "velmorit-capture.exe --repeat 0 did not log two replies"
+fi
+stop_simulator
+
 # --- the window ----------------------------------------------------------
 window_commands=("*lrn?" ":acq1:mem" ":acq2:mem")
 simulator_for window-linux "${pace[@]}"

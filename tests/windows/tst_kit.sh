@@ -48,7 +48,7 @@ while IFS='|' read -r name tarball folder want words; do
     mkdir -p "$work/opt"
     if [ "$folder" = lacking ]; then
         cp -r "$work/src/velmorit-mingw-kit" "$work/opt/"
-        rm "$work/opt/velmorit-mingw-kit/bin/libzip.dll"
+        rm "$work/opt/velmorit-mingw-kit/bin/libzlib.dll"
     fi
     kit "$tarball" "$work/opt/velmorit-mingw-kit"
     if [ "$status" -ne "$want" ] || ! one_line "$problem" || ! grep -qF -- "$words" <<<"$problem"; then
@@ -61,7 +61,7 @@ done <<EOF
 no tarball, no folder|$work/none.tar.xz|none|1|there is no Windows kit, neither $work/none.tar.xz nor
 a tarball cut short|$work/cut.tar.xz|none|2|The Windows kit $work/cut.tar.xz is damaged: 
 a tarball lacking a DLL|$work/lacking.tar.xz|none|2|it lacks velmorit-mingw-kit/bin/Qt6SerialPort.dll.
-no tarball, an unpacked kit lacking a DLL|$work/none.tar.xz|lacking|2|it lacks bin/libzip.dll
+no tarball, an unpacked kit lacking a DLL|$work/none.tar.xz|lacking|2|it lacks bin/libzlib.dll
 EOF
 
 # A good tarball: unpacked, then left alone while the folder holds it, and

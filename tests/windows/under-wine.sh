@@ -8,12 +8,7 @@
 source "$(dirname "$0")/../../scripts/lib.sh"
 source "$VELMORIT_ROOT/scripts/windows.sh"
 
-# Wine opens the machine's /dev/ttyS* as COM1, COM2...: on virtual machines
-# ttyS0 is the console, which the window's port probe would write to.
-# Masked here, for this namespace alone; Wine still maps them, to nothing.
-for device in /dev/ttyS*; do
-    [ -e "$device" ] && mount --bind /dev/null "$device"
-done
+mask_serial_devices
 
 # One prefix for the whole run: its first start takes some 30 seconds.
 fresh_wine_prefix "$VELMORIT_WINDOWS_BUILD/wineprefix"
@@ -30,6 +25,7 @@ status=0
 (cd "$VELMORIT_WINDOWS_BUILD" && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure --timeout 300 -j4) \
     || status=1
 bash "$VELMORIT_ROOT/tests/windows/endtoend.sh" "$VELMORIT_WINDOWS_BUILD/endtoend" || status=1
+bash "$VELMORIT_ROOT/tests/windows/plot-console.sh" "$VELMORIT_WINDOWS_BUILD/plot-console" || status=1
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$VELMORIT_WINDOWS_BUILD/CMakeCache.txt")"
 bash "$VELMORIT_ROOT/packaging/windows/installer-check" "$VELMORIT_WINDOWS_BUILD/velmorit-$version-win64.exe" \
     "$VELMORIT_WINDOWS_BUILD/velmorit-$version-win64.zip" "$version" || status=1
