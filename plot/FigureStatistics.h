@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "Figures.h"
+#include "judge/Figures.h"
 
 #include <QByteArray>
 

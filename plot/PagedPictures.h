@@ -4,7 +4,7 @@
 
 #include "PanelFrame.h"
 #include "Spectrum.h"
-#include "Volts.h"
+#include "judge/Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QImage>

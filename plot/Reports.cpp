@@ -3,9 +3,9 @@
 #include "Reports.h"
 
 #include "FigureStatistics.h"
-#include "Limits.h"
+#include "judge/Limits.h"
 #include "OutputFile.h"
-#include "Verdicts.h"
+#include "judge/Verdicts.h"
 #include "WaveformTable.h"
 
 #include <QJsonArray>

@@ -6,9 +6,9 @@
 // pictures or a table; in counts or in volts.
 
 #include "BlockList.h"
-#include "Figures.h"
+#include "judge/Figures.h"
 #include "FigureStatistics.h"
-#include "Limits.h"
+#include "judge/Limits.h"
 #include "MeasurementTable.h"
 #include "OutputFile.h"
 #include "OutputFormats.h"
@@ -17,7 +17,7 @@
 #include "Spectrum.h"
 #include "StopSignals.h"
 #include "cli/StandardOutput.h"
-#include "Volts.h"
+#include "judge/Volts.h"
 #include "PagedPictures.h"
 #include "format/WaveformLog.h"
 #include "plot/live/LiveWindow.h"

@@ -2,21 +2,9 @@
 // Copyright the Velmorit authors
 #include "Verdicts.h"
 
-#include "PlotMessages.h"
-#include "WaveformTable.h"
+#include "Numbers.h"
 
 #include <QStringList>
-
-namespace {
-
-QString number(double value)
-{
-    QByteArray text;
-    appendCsvNumber(text, value);
-    return QString::fromLatin1(text);
-}
-
-} // namespace
 
 QString FigureCheck::text() const
 {
@@ -24,10 +12,10 @@ QString FigureCheck::text() const
     if (!value)
         return QStringLiteral("%1 empty (limit %2)").arg(name, limit->text());
     if (limit->low && *value < *limit->low)
-        return QStringLiteral("%1 %2 < %3").arg(name, number(*value), number(*limit->low));
+        return QStringLiteral("%1 %2 < %3").arg(name, shortestNumber(*value), shortestNumber(*limit->low));
     if (limit->high && *value > *limit->high)
-        return QStringLiteral("%1 %2 > %3").arg(name, number(*value), number(*limit->high));
-    return QStringLiteral("%1 %2 in %3").arg(name, number(*value), limit->text());
+        return QStringLiteral("%1 %2 > %3").arg(name, shortestNumber(*value), shortestNumber(*limit->high));
+    return QStringLiteral("%1 %2 in %3").arg(name, shortestNumber(*value), limit->text());
 }
 
 bool BlockVerdict::passed() const
@@ -66,7 +54,11 @@ BlockVerdict judgeBlock(const Limits& limits, int block, int channel, const Meas
 
 QString verdictSummary(int passed, int failed, int unjudged)
 {
-    QString text = QStringLiteral("%1: %2 passed, %3 failed").arg(plural(passed + failed + unjudged, "block")).arg(passed).arg(failed);
+    QString text = QStringLiteral("%1 block%2: %3 passed, %4 failed")
+                       .arg(passed + failed + unjudged)
+                       .arg(passed + failed + unjudged == 1 ? "" : "s")
+                       .arg(passed)
+                       .arg(failed);
     if (unjudged > 0)
         text += QStringLiteral(", %1 without limits").arg(unjudged);
     return text;

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #include "Limits.h"
 
-#include "WaveformTable.h"
+#include "Numbers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,13 +14,6 @@
 #include <cstring>
 
 namespace {
-
-QString number(double value)
-{
-    QByteArray text;
-    appendCsvNumber(text, value);
-    return QString::fromLatin1(text);
-}
 
 const Figure* figureNamed(const QByteArray& name)
 {
@@ -76,10 +69,10 @@ QString unitProblem(const Figure& figure, const QByteArray& unit, SampleUnit sam
 QString Limit::text() const
 {
     if (low && high)
-        return number(*low) + QStringLiteral(" .. ") + number(*high);
+        return shortestNumber(*low) + QStringLiteral(" .. ") + shortestNumber(*high);
     if (low)
-        return QStringLiteral(">= ") + number(*low);
-    return QStringLiteral("<= ") + number(high.value_or(0));
+        return QStringLiteral(">= ") + shortestNumber(*low);
+    return QStringLiteral("<= ") + shortestNumber(high.value_or(0));
 }
 
 std::optional<Limits> Limits::parse(const QByteArray& text, const QString& name, SampleUnit unit, QString& error)
