@@ -35,6 +35,10 @@ struct BlockVerdict {
     QString line() const;
 };
 
+// The exit status of a run in which some block failed its limits, the
+// same for velmorit-plot and velmorit-capture.
+constexpr int kLimitsFailedStatus = 6;
+
 // Pure: the same for whatever judges a block's figures.
 BlockVerdict judgeBlock(const Limits& limits, int block, int channel, const Measurements& figures);
 

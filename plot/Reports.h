@@ -3,6 +3,7 @@
 #pragma once
 
 #include "OutputFormats.h"
+#include "judge/Verdicts.h"
 
 #include <memory>
 
@@ -19,6 +20,3 @@ std::unique_ptr<BlockWriter> statisticsWriter(const WriterSettings& settings, Re
 // --limits: the verdicts, as lines, JSON Lines or JUnit XML. Its status
 // is kLimitsFailedStatus when a block failed.
 std::unique_ptr<BlockWriter> verdictWriter(const WriterSettings& settings, ReportForm form);
-
-// The exit status of a run in which some block failed its limits.
-constexpr int kLimitsFailedStatus = 6;
