@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "FrequencyAxis.h"
 #include "PanelFrame.h"
 #include "Spectrum.h"
 #include "judge/Volts.h"
@@ -39,6 +40,7 @@ struct WriterSettings {
     TableLayout layout = TableLayout::Wide;
     const Limits* limits = nullptr;  // for the verdicts
     QString logName = {};            // the log, as messages name it
+    FrequencyAxis frequencyAxis = {};  // a spectrum picture's
 };
 
 // Takes the blocks as they are read, each with what its output needs (its
