@@ -6,9 +6,9 @@
 
 #include "BenchSupport.h"
 #include "format/WaveformLog.h"
-#include "plot/Measurements.h"
+#include "judge/Measurements.h"
 #include "plot/Spectrum.h"
-#include "plot/Volts.h"
+#include "judge/Volts.h"
 #include "sim/Instrument.h"
 #include "tests/support/PollRig.h"
 #include "tests/support/TestEnv.h"

@@ -4,7 +4,7 @@
 // (bench/capture_pyserial.py), on the same simulated line in one run: the
 // CPU and the wake-ups each takes per waveform, the wake-ups of each while
 // it waits between rounds, and whether the program's memory stays flat over
-// a long run.
+// a long run, with and without --limits.
 
 #include "BenchSupport.h"
 #include "tests/sim/SimProcess.h"
@@ -38,13 +38,16 @@ long wakeUpsSoFar(pid_t pid)
     return total;
 }
 
-// `baud`: the line's speed, for a simulator that sends at it.
-ChildCost capture(const QString& device, int rounds, const QString& out, int baud = 0)
+// `baud`: the line's speed, for a simulator that sends at it; `limits`: a
+// limits file each block is judged against.
+ChildCost capture(const QString& device, int rounds, const QString& out, int baud = 0, const QString& limits = {})
 {
     QStringList command{QStringLiteral(VELMORIT_CAPTURE_BINARY), QStringLiteral("-q"), QStringLiteral("-p"), device,
                         QStringLiteral("--repeat"), QString::number(rounds), QStringLiteral("-o"), out};
     if (baud > 0)
         command << QStringLiteral("--baud") << QString::number(baud);
+    if (!limits.isEmpty())
+        command << QStringLiteral("--limits") << limits;
     return runChild(command << QStringLiteral(":acq1:mem"));
 }
 
@@ -187,6 +190,40 @@ void BM_CaptureMemoryOverRounds(benchmark::State& state)
     state.counters["growth_KiB"] = double(many.maxResidentKiB - few.maxResidentKiB);
 }
 BENCHMARK(BM_CaptureMemoryOverRounds)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// --limits over a night: the resident memory of 10,000 rounds against that
+// of 100, each block judged (the goal: within 2 MB), and the CPU a block's
+// verdict adds, beside the same runs without limits. The runs take some
+// 0.3 s a round (the reply's quiet period): about an hour in all.
+void BM_CaptureLimitsOverRounds(benchmark::State& state)
+{
+    const int rounds = int(state.range(0));
+    TestEnv env;
+    SimProcess sim;
+    const QString limits = env.workDir() + "/rig.limits";
+    QFile file(limits);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write("[channel 1]\npeak_to_peak = 140 .. 160\nfrequency_hz = 499 .. 501 Hz\n") < 0) {
+        state.SkipWithError("cannot write the limits file");
+        return;
+    }
+    file.close();
+    ChildCost judged;
+    ChildCost plain;
+    for (auto _ : state) {
+        judged = capture(sim.device(), rounds, env.workDir() + "/judged.csv", 0, limits);
+        plain = capture(sim.device(), rounds, env.workDir() + "/plain.csv");
+        state.SetIterationTime(judged.cpuSeconds);
+    }
+    if (judged.status != 0 || plain.status != 0)
+        state.SkipWithError("a run failed");
+    state.counters["max_rss_judged_KiB"] = double(judged.maxResidentKiB);
+    state.counters["max_rss_plain_KiB"] = double(plain.maxResidentKiB);
+    state.counters["judged_ms_cpu_per_waveform"] = judged.cpuSeconds / rounds * 1e3;
+    state.counters["plain_ms_cpu_per_waveform"] = plain.cpuSeconds / rounds * 1e3;
+    state.counters["verdict_ms_cpu_per_waveform"] = (judged.cpuSeconds - plain.cpuSeconds) / rounds * 1e3;
+}
+BENCHMARK(BM_CaptureLimitsOverRounds)->Arg(100)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -110,7 +110,18 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments, bool st
                        "its device, the device's stable /dev/serial/by-id name where it has one, whether "
                        "ports.ini pins it, and whether you may open it (and if not, why); then exit. Nothing is "
                        "sent to any device."));
-    parser.addOptions({port, baud, commands, output, repeat, every, timeout, quiet, listPorts});
+    const QCommandLineOption limits(
+        QStringLiteral("limits"),
+        QStringLiteral("Judge each waveform block as it is logged against the limits in <file>, as velmorit-plot "
+                       "--limits does (its help and the README give the file's form and the figures), in counts, "
+                       "and say its verdict line on standard error (\"block 3 channel 1: FAIL peak_to_peak 160 > "
+                       "150\"), then a summary at the end. The run ends with status 6 when any block failed. A "
+                       "file that cannot be used is refused before the port is opened, naming its line."),
+        QStringLiteral("file"));
+    const QCommandLineOption stopOnFail(QStringLiteral("stop-on-fail"),
+                                        QStringLiteral("With --limits, end the run at the first block that fails, "
+                                                       "its reply logged, with status 6."));
+    parser.addOptions({port, baud, commands, output, repeat, every, timeout, quiet, limits, stopOnFail, listPorts});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("Command lines to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
     line.helpText = parser.helpText() + QStringLiteral(
@@ -127,6 +138,7 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments, bool st
         "  4        the log or the port listing cannot be written (standard output\n"
         "           closed, a full disk, its reader gone)\n"
         "  5        a command did not go out whole (the line took only part of it)\n"
+        "  6        with --limits, a waveform block failed its limits, all else done\n"
         "  129, 130, 143\n"
         "           stopped by SIGHUP, SIGINT or SIGTERM, at any moment; the completed\n"
         "           replies are kept. A SIGHUP ignored at start (nohup) stays ignored\n");
@@ -182,6 +194,21 @@ CaptureCommandLine parseCaptureCommandLine(const QStringList& arguments, bool st
     if (!parseSeconds(parser.value(timeout), options.timeoutSeconds, false)) {
         line.error = say::badTimeout(parser.value(timeout), CaptureOptions::kLongestSeconds);
         return line;
+    }
+
+    options.stopOnFail = parser.isSet(stopOnFail);
+    if (options.stopOnFail && !parser.isSet(limits)) {
+        line.error = say::stopOnFailWithoutLimits();
+        return line;
+    }
+    // Before the port: a wrong limit is the file's fault, said with its line.
+    if (parser.isSet(limits)) {
+        QString wrong;
+        options.limits = Limits::read(fileName(limits), SampleUnit::Counts, wrong);
+        if (!options.limits) {
+            line.error = wrong;
+            return line;
+        }
     }
 
     for (const QString& command : parser.positionalArguments())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "comm/PortSettings.h"
+#include "judge/Limits.h"
 #include "poll/session/PollEngine.h"
 
 #include <QByteArray>
@@ -28,6 +29,9 @@ struct CaptureOptions {
     double everySeconds = 0;
     double timeoutSeconds = 3;
     bool quiet = false;
+    // --limits, read: each waveform is judged as it is logged.
+    std::optional<Limits> limits;
+    bool stopOnFail = false;
 };
 
 // The command line: the options, or why they cannot be taken.

@@ -45,6 +45,14 @@ CaptureRun::CaptureRun(CaptureOptions options, const volatile std::sig_atomic_t*
     m_driver.setComPortSpeed(m_options.speed);
     connect(m_engine.get(), &PollEngine::received, this, &CaptureRun::onChunk);
     connect(m_engine.get(), &PollEngine::lineLost, this, &CaptureRun::onLineLost);
+    if (m_options.limits) {
+        m_judge = std::make_unique<RunJudge>(*m_options.limits, [this](const BlockVerdict& verdict) {
+            m_report.say(verdict.line());
+            if (m_options.stopOnFail && verdict.judged() && !verdict.passed())
+                m_failedToStop = true;
+        });
+        m_output.setOnWritten([this](QByteArrayView bytes) { m_judge->logWritten(bytes); });
+    }
 }
 
 CaptureRun::~CaptureRun() = default;
@@ -205,6 +213,12 @@ void CaptureRun::onReplyEnd(const ReplyEnd& reply)
     m_report.endProgress();
     if (!writeOutReply())
         return;
+    // Judged as it was written out, within that call: the run ends here,
+    // not inside the writing.
+    if (m_failedToStop) {
+        finish(RunReport::kLimitsFailed);
+        return;
+    }
     if (m_lostInReply) {
         fail(RunReport::kPortFailed, say::deviceWentAway(m_port.name));
         return;
@@ -338,8 +352,9 @@ void CaptureRun::finish(int status)
     m_tick.stop();
     m_wait.until(For::Nothing);
     m_driver.ClosePort();
-    // A run that did all it was asked leaves its log, replies or none.
-    const bool done = status == RunReport::kSuccess;
+    // A run that did all it was asked leaves its log, replies or none; so
+    // does one that --stop-on-fail ended.
+    const bool done = status == RunReport::kSuccess || status == RunReport::kLimitsFailed;
     if (!m_output.close(done) && done) {
         if (m_output.stopped()) {
             status = 128 + int(*m_stop);
@@ -347,6 +362,11 @@ void CaptureRun::finish(int status)
             sayOnStandardError(m_output.failure());
             status = RunReport::kOutputFailed;
         }
+    }
+    if (m_judge) {
+        m_report.say(m_judge->summary());
+        if (status == RunReport::kSuccess && m_judge->failed() > 0)
+            status = RunReport::kLimitsFailed;
     }
     m_status = status;
     QCoreApplication::exit(status);

@@ -7,6 +7,7 @@
 #include "CaptureViews.h"
 #include "Messages.h"
 #include "PortChoice.h"
+#include "RunJudge.h"
 #include "RunOutput.h"
 #include "RunReport.h"
 #include "RunWait.h"
@@ -86,6 +87,10 @@ private:
     StandardErrorReporter m_errors;
     std::unique_ptr<PollSession> m_session;
     std::unique_ptr<PollEngine> m_engine;
+    // With --limits: judges each block as it is logged.
+    std::unique_ptr<RunJudge> m_judge;
+    // --stop-on-fail: a block failed in the reply just written.
+    bool m_failedToStop = false;
 
     QByteArray m_current;
     // The line has been quiet, while its bytes were dropped, since the last

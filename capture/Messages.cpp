@@ -33,6 +33,11 @@ QByteArray aboutCommand(const QString& port, const QByteArray& command, const QS
 
 } // namespace
 
+QString stopOnFailWithoutLimits()
+{
+    return QStringLiteral("--stop-on-fail is for --limits");
+}
+
 QString usageError(const QString& error)
 {
     return error + QStringLiteral(" (see --help)");

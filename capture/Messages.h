@@ -37,6 +37,7 @@ QString unreadableCommands(const QString& file, const QString& reason);
 QString commandsStartWithMark(const QString& file);
 QString logOverCommands(const QString& file);
 QString noCommand();
+QString stopOnFailWithoutLimits();
 QString notAPort(const QString& given, int first, int last);
 QString storedPortUnusable(const QString& why);
 

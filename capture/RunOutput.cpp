@@ -6,7 +6,13 @@
 
 RunOutput::RunOutput(const volatile std::sig_atomic_t* stop)
     : m_out(stop)
-    , m_log([this](QByteArrayView bytes) { return m_out.write(bytes); })
+    , m_log([this](QByteArrayView bytes) {
+        if (!m_out.write(bytes))
+            return false;
+        if (m_onWritten)
+            m_onWritten(bytes);
+        return true;
+    })
 {
 }
 

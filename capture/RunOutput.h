@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <csignal>
+#include <functional>
 
 // A capture run's log on its way out: what the session logs (the
 // connection header, each reply) is held until a reply ends, and then
@@ -19,6 +20,10 @@ public:
     // `stop` is set by the signal handler: a write that waits for a reader
     // gives up once it is.
     explicit RunOutput(const volatile std::sig_atomic_t* stop);
+
+    // Each piece of the log as it is written out, for a reader that follows
+    // it (the limits' judge).
+    void setOnWritten(std::function<void(QByteArrayView)> onWritten) { m_onWritten = std::move(onWritten); }
 
     // The log the session appends to.
     ILog& log() { return m_log; }
@@ -42,4 +47,5 @@ private:
     LogOutput m_out;
     StreamLog m_log;
     bool m_closeFailed = false;
+    std::function<void(QByteArrayView)> m_onWritten;
 };

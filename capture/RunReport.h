@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Progress.h"
+#include "judge/Verdicts.h"
 #include "poll/session/ReplyCapture.h"
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ public:
         kNoReply = 3,
         kOutputFailed = 4,
         kSendFailed = 5,
+        kLimitsFailed = kLimitsFailedStatus,
     };
 
     // The progress line goes to `progress` unless asked to be quiet; the

@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "Figures.h"
-#include "Volts.h"
+#include "judge/Figures.h"
+#include "judge/Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QByteArray>

@@ -7,6 +7,7 @@
 #include "SigrokSession.h"
 #include "SpectrumTable.h"
 #include "PagedPictures.h"
+#include "Reports.h"
 #include "WaveformTable.h"
 
 #include <array>
@@ -114,9 +115,28 @@ private:
 
 std::unique_ptr<BlockWriter> table(const WriterSettings& settings)
 {
+    if (settings.product == Product::Statistics)
+        return statisticsWriter(settings, ReportForm::Csv);
     if (settings.layout == TableLayout::Long && settings.product == Product::Waveforms)
         return std::make_unique<LongTableWriter>(settings);
     return std::make_unique<TableWriter>(settings);
+}
+
+std::unique_ptr<BlockWriter> verdictLines(const WriterSettings& settings)
+{
+    return verdictWriter(settings, ReportForm::Text);
+}
+
+std::unique_ptr<BlockWriter> jsonLines(const WriterSettings& settings)
+{
+    if (settings.product == Product::Statistics)
+        return statisticsWriter(settings, ReportForm::JsonLines);
+    return verdictWriter(settings, ReportForm::JsonLines);
+}
+
+std::unique_ptr<BlockWriter> junit(const WriterSettings& settings)
+{
+    return verdictWriter(settings, ReportForm::JUnit);
 }
 
 // A sigrok session of the waveforms.
@@ -158,11 +178,15 @@ using K = OutputFormat::Kind;
 constexpr int kWaveforms = int(Product::Waveforms);
 constexpr int kSpectra = int(Product::Spectra);
 constexpr int kMeasurements = int(Product::Measurements);
+constexpr int kStatistics = int(Product::Statistics);
+constexpr int kVerdicts = int(Product::Verdicts);
+// What a run of the blocks themselves makes, as against their reports.
+constexpr int kBlockProducts = kWaveforms | kSpectra | kMeasurements;
 
 // In the order the help names them.
 // clang-format off
 const std::array kFormats{
-    OutputFormat{"csv", ".csv", K::Table,   kWaveforms | kSpectra | kMeasurements, "one comma-separated table",
+    OutputFormat{"csv", ".csv", K::Table,   kWaveforms | kSpectra | kMeasurements | kStatistics, "one comma-separated table",
                  "Comma-separated table (*.csv)", std::nullopt, table},
     OutputFormat{"svg", ".svg", K::Picture, kWaveforms | kSpectra, "an SVG picture",
                  "SVG picture (*.svg)", PictureFormat::Svg, pictures<PictureFormat::Svg>},
@@ -170,6 +194,12 @@ const std::array kFormats{
                  "PNG picture (*.png)", PictureFormat::Png, pictures<PictureFormat::Png>},
     OutputFormat{"sr",  ".sr",  K::Session, kWaveforms, "a sigrok session",
                  "sigrok session (*.sr)", std::nullopt, session},
+    OutputFormat{"text", ".txt", K::Table,  kVerdicts, "the verdict lines",
+                 "Verdict lines (*.txt)", std::nullopt, verdictLines},
+    OutputFormat{"json", ".jsonl", K::Table, kStatistics | kVerdicts, "JSON Lines",
+                 "JSON Lines (*.jsonl)", std::nullopt, jsonLines},
+    OutputFormat{"junit", ".xml", K::Table, kVerdicts, "a JUnit XML report",
+                 "JUnit XML report (*.xml)", std::nullopt, junit},
 };
 // clang-format on
 
@@ -192,6 +222,10 @@ QString productOption(Product product)
         return QStringLiteral("spectrum");
     case Product::Measurements:
         return QStringLiteral("measure");
+    case Product::Statistics:
+        return QStringLiteral("stats");
+    case Product::Verdicts:
+        return QStringLiteral("limits");
     case Product::Waveforms:
         break;
     }
@@ -237,7 +271,8 @@ const OutputFormat& standardOutputFormat(Product product)
 
 const OutputFormat& formatForOutput(const QString& path, Product product)
 {
-    if (const OutputFormat* named = outputFormatOfName(path))
+    const OutputFormat* named = outputFormatOfName(path);
+    if (named && (named->carries(product) || (named->products & kBlockProducts) != 0))
         return *named;
     return fallbackFormat().carries(product) ? fallbackFormat() : standardOutputFormat(product);
 }
@@ -266,6 +301,16 @@ QString outputFormatNames()
     return names.join(QStringLiteral(", "));
 }
 
+QString reportFormatNames(Product product)
+{
+    QStringList names;
+    for (const OutputFormat& format : kFormats) {
+        if (format.carries(product) && &format != &standardOutputFormat(product))
+            names << QString::fromLatin1(format.name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QString outputFormatChoices()
 {
     QStringList names;
@@ -280,9 +325,18 @@ QString outputFormatsByName()
     for (const OutputFormat& format : kFormats) {
         if (&format == &fallbackFormat())
             continue;
-        made << QStringLiteral("%1 for %2%3")
-                    .arg(QLatin1String(format.description), made.isEmpty() ? QStringLiteral("a name ending in ") : QString(),
-                         QLatin1String(format.ending));
+        QString made1 = QStringLiteral("%1 for %2%3")
+                            .arg(QLatin1String(format.description),
+                                 made.isEmpty() ? QStringLiteral("a name ending in ") : QString(), QLatin1String(format.ending));
+        if ((format.products & kBlockProducts) == 0) {
+            QStringList options;
+            for (const Product product : {Product::Statistics, Product::Verdicts}) {
+                if (format.carries(product))
+                    options << QStringLiteral("--") + productOption(product);
+            }
+            made1 += QStringLiteral(" (with %1)").arg(options.join(QStringLiteral(" or ")));
+        }
+        made << made1;
     }
     made << QLatin1String(fallbackFormat().description) + QStringLiteral(" otherwise");
     return made.join(QStringLiteral(", "));

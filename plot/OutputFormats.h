@@ -5,7 +5,7 @@
 #include "FrequencyAxis.h"
 #include "PanelFrame.h"
 #include "Spectrum.h"
-#include "Volts.h"
+#include "judge/Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QString>
@@ -15,9 +15,12 @@
 #include <optional>
 #include <span>
 
+struct Limits;
+
 // What a run makes of the blocks: the blocks themselves, their spectra
-// (--spectrum) or their figures (--measure).
-enum class Product { Waveforms = 1, Spectra = 2, Measurements = 4 };
+// (--spectrum), their figures (--measure), the statistics of their figures
+// (--stats) or their verdicts (--limits).
+enum class Product { Waveforms = 1, Spectra = 2, Measurements = 4, Statistics = 8, Verdicts = 16 };
 
 // The option that asks for a product ("measure"); empty for the waveforms,
 // which nothing needs to ask for.
@@ -35,6 +38,8 @@ struct WriterSettings {
     SpectrumWindow window = SpectrumWindow::Hann;
     int perPage = 1;
     TableLayout layout = TableLayout::Wide;
+    const Limits* limits = nullptr;  // for the verdicts
+    QString logName = {};            // the log, as messages name it
     FrequencyAxis frequencyAxis = {};  // a spectrum picture's
 };
 
@@ -58,6 +63,9 @@ public:
     // The line that says what was written: `outputName` the output's name
     // for users, `what` what it holds ("measurements of 2 waveforms").
     virtual QString summary(const QString& outputName, const QString& what) const = 0;
+    // The exit status of a run whose output was written: 0, or what the
+    // output found (a block that failed its limits).
+    virtual int status() const { return 0; }
 };
 
 // One output format of velmorit-plot: the batch (--format, -o's ending, the
@@ -91,7 +99,9 @@ const OutputFormat* outputFormatOfName(const QString& path);
 const OutputFormat& fallbackFormat();
 // The format of `product` for an output named `path` where no --format
 // says: by the name's ending, or the fallback where it carries the
-// product, otherwise the first table that does.
+// product, otherwise the first table that does. The endings of the
+// reports (.txt, .jsonl, .xml) ask for them only from --stats and --limits:
+// the pictures' fallback keeps every other name.
 const OutputFormat& formatForOutput(const QString& path, Product product);
 // The table `product` goes to standard output as, unless --format says.
 const OutputFormat& standardOutputFormat(Product product);
@@ -100,8 +110,11 @@ const OutputFormat& standardOutputFormat(Product product);
 // given, or, with `asked` false, the output's name.
 QString refusal(const OutputFormat& format, Product product, const QString& spelled, bool asked);
 
-// "csv, svg, png, sr": the names, for the help.
+// "csv, svg, png, sr, ...": the names, for the help.
 QString outputFormatNames();
+// The formats of a report of `product` other than the one it goes to
+// standard output as ("json, junit" for the verdicts).
+QString reportFormatNames(Product product);
 // "csv, svg, png or sr", for the message that refuses another.
 QString outputFormatChoices();
 // "one comma-separated table for a name ending in .csv, ... a PNG picture

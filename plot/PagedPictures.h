@@ -5,7 +5,7 @@
 #include "FrequencyAxis.h"
 #include "PanelFrame.h"
 #include "Spectrum.h"
-#include "Volts.h"
+#include "judge/Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QImage>

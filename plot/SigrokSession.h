@@ -3,7 +3,7 @@
 #pragma once
 
 #include "OutputFile.h"
-#include "Volts.h"
+#include "judge/Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QByteArray>

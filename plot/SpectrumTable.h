@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Spectrum.h"
-#include "Volts.h"
+#include "judge/Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QByteArray>

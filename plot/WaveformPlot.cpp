@@ -3,7 +3,7 @@
 #include "WaveformPlot.h"
 
 #include "AxisSteps.h"
-#include "Figures.h"
+#include "judge/Figures.h"
 #include "OutputFormats.h"
 #include "PlotMessages.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "PanelFrame.h"
-#include "Volts.h"
+#include "judge/Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QImage>

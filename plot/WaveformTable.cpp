@@ -3,6 +3,7 @@
 #include "WaveformTable.h"
 
 #include "OutputFile.h"
+#include "judge/Numbers.h"
 
 #include <QIODevice>
 
@@ -15,23 +16,16 @@ namespace {
 constexpr QByteArrayView kStampStart = "Polled At:";
 constexpr qsizetype kFlushSize = 1 << 16;
 
-void appendNumber(QByteArray& row, auto value)
-{
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    row.append(text, end - text);
-}
-
 } // namespace
 
 void appendCsvNumber(QByteArray& row, double value)
 {
-    appendNumber(row, value);
+    appendShortestNumber(row, value);
 }
 
 void appendCsvNumber(QByteArray& row, long long value)
 {
-    appendNumber(row, value);
+    appendShortestNumber(row, value);
 }
 
 QString csvField(const QString& text)
@@ -94,22 +88,22 @@ bool WaveformTable::write(QIODevice& device) const
     // meets them in order.
     std::vector<std::size_t> next(m_columns.size(), 0);
     for (int row = 0; row < WaveformBlock::kSampleCount; ++row) {
-        appendNumber(text, row);
+        appendShortestNumber(text, row);
         for (std::size_t b = 0; b < m_columns.size(); ++b) {
             const Column& column = m_columns[b];
             const std::size_t i = next[b];
             text += ',';
             if (i < column.samples.size() && (column.indices.empty() ? i : column.indices[i]) == std::size_t(row)) {
                 if (column.timeAxis)
-                    appendNumber(text, row * column.interval);
+                    appendShortestNumber(text, row * column.interval);
                 text += ',';
                 if (column.voltsPerDivision)
-                    appendNumber(text, countsToVolts(column.values.empty() ? column.samples[i] : column.values[i],
+                    appendShortestNumber(text, countsToVolts(column.values.empty() ? column.samples[i] : column.values[i],
                                                      *column.voltsPerDivision));
                 else if (!column.values.empty())
-                    appendNumber(text, column.values[i]);
+                    appendShortestNumber(text, column.values[i]);
                 else
-                    appendNumber(text, column.samples[i]);
+                    appendShortestNumber(text, column.samples[i]);
                 ++next[b];
             } else {
                 text += ',';

@@ -2,7 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "Volts.h"
+#include "judge/Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QByteArray>
@@ -61,8 +61,8 @@ QString polledAt(const LoggedWaveform& waveform);
 // "block 2 :acq1:mem channel 1 15/12/2026 09:41 time (s)": a column's name.
 QString tableColumnName(const LoggedWaveform& waveform, const QString& quantity);
 
-// Appends `value` in the shortest form that reads back as the same double
-// (or integer): the form of every number in the tables.
+// Appends `value` in the form of every number in the tables, the shortest
+// that reads back the same (judge/Numbers.h).
 void appendCsvNumber(QByteArray& row, double value);
 void appendCsvNumber(QByteArray& row, long long value);
 

@@ -7,16 +7,19 @@
 
 #include "BlockAverage.h"
 #include "BlockList.h"
-#include "Figures.h"
+#include "judge/Figures.h"
+#include "FigureStatistics.h"
 #include "FrequencyAxis.h"
+#include "judge/Limits.h"
 #include "MeasurementTable.h"
 #include "OutputFile.h"
 #include "OutputFormats.h"
 #include "PlotMessages.h"
+#include "Reports.h"
 #include "Spectrum.h"
 #include "StopSignals.h"
 #include "cli/StandardOutput.h"
-#include "Volts.h"
+#include "judge/Volts.h"
 #include "PagedPictures.h"
 #include "format/WaveformLog.h"
 #include "plot/live/LiveWindow.h"
@@ -111,6 +114,7 @@ struct PlotRequest {
     std::optional<BlockList> selection;
     QString blocks;  // --blocks as given
     TableLayout layout = TableLayout::Wide;
+    std::optional<Limits> limits;  // --limits, read
     FrequencyAxis frequencyAxis;
     int average = 1;  // blocks to an average; 1: none
 
@@ -270,6 +274,38 @@ struct PlotOptions {
                        "polled_at, index, time_s (index * the block's interval, empty without one) and value (in "
                        "counts, or volts with --volts), written as the blocks are read. Default: wide."),
         QStringLiteral("layout"));
+    const QCommandLineOption statsOption = QCommandLineOption(
+        QStringLiteral("stats"),
+        QStringLiteral("Write the statistics of --measure's figures over the blocks (as --blocks selects them), a "
+                       "row for each channel and figure, to standard output unless -o names a file: a table "
+                       "(columns channel, figure, blocks, count, min, max, mean, std, first, last, min_block and "
+                       "max_block), or JSON Lines with --format json. blocks: the channel's blocks; count: those "
+                       "that have the figure (an empty cell does not count); mean: sum / count; std: the sample "
+                       "standard deviation, sqrt(sum((x - mean)^2) / (count - 1)), empty for a count of 1; first, "
+                       "last: the value of the first and last block that has it; min_block, max_block: the block "
+                       "where min and max fell, the first on a tie. In volts with --volts."));
+    const QCommandLineOption limitsOption = QCommandLineOption(
+        QStringLiteral("limits"),
+        QStringLiteral("Judge each block's figures (as --measure gives them, in volts with --volts) against the "
+                       "limits in <file>: under [channel 1] or [channel 2], lines \"figure = low .. high\", "
+                       "\"figure >= low\" or \"figure <= high\" (bounds included), a unit after the numbers "
+                       "optional and checked (V with --volts or counts, Hz, s), # starts a comment. A figure that "
+                       "has a limit and is empty fails. Writes a line a block (\"block 12 channel 1: FAIL "
+                       "frequency_hz 507.3 > 505\", PASS, or \"no limits\" for a channel without) and a summary, "
+                       "to standard output unless -o names a file. Exit status %1 when any block failed. A file "
+                       "that cannot be used is refused before the log is read, naming its line.")
+            .arg(kLimitsFailedStatus),
+        QStringLiteral("file"));
+    const QCommandLineOption reportOption = QCommandLineOption(
+        QStringLiteral("report"),
+        QStringLiteral("With --limits, write a report instead of the lines, which then go with the summary "
+                       "(to standard error when the report goes to standard output), one of %1. junit: a "
+                       "testcase for each block and figure with a limit (classname \"block N channel C\", name "
+                       "the figure), failed with the figure, its value and its limit. json: JSON Lines, an "
+                       "object a block with its block, command, channel, polled_at, samples, figures, checks "
+                       "and verdict (pass, fail or none).")
+            .arg(reportFormatNames(Product::Verdicts)),
+        QStringLiteral("format"));
 
     const QCommandLineOption spanOption = QCommandLineOption(
         QStringLiteral("span"),
@@ -297,7 +333,8 @@ struct PlotOptions {
     std::vector<const QCommandLineOption*> batch() const
     {
         return {&outputOption, &formatOption, &blocksOption, &perPageOption, &measureOption, &spectrumOption,
-                &windowOption, &voltsOption, &layoutOption, &spanOption, &logFrequencyOption, &averageOption};
+                &windowOption, &voltsOption, &layoutOption, &spanOption, &logFrequencyOption, &averageOption,
+                &statsOption, &limitsOption, &reportOption};
     }
 };
 
@@ -335,12 +372,22 @@ QString readRequest(const QCommandLineParser& parser, const PlotOptions& options
     request.input = input;
     request.inputName = request.fromStdin() ? standardInputName() : input;
 
-    if (parser.isSet(options.measureOption) && parser.isSet(options.spectrumOption))
-        return QStringLiteral("--measure and --spectrum cannot be used together (see --help)");
+    QStringList products;
+    for (const QCommandLineOption* option :
+         {&options.measureOption, &options.spectrumOption, &options.statsOption, &options.limitsOption}) {
+        if (parser.isSet(*option))
+            products << QStringLiteral("--") + option->names().last();
+    }
+    if (products.size() > 1)
+        return QStringLiteral("%1 and %2 cannot be used together (see --help)").arg(products[0], products[1]);
     if (parser.isSet(options.measureOption))
         request.product = Product::Measurements;
     else if (parser.isSet(options.spectrumOption))
         request.product = Product::Spectra;
+    else if (parser.isSet(options.statsOption))
+        request.product = Product::Statistics;
+    else if (parser.isSet(options.limitsOption))
+        request.product = Product::Verdicts;
     if (parser.isSet(options.windowOption)) {
         if (request.product != Product::Spectra)
             return QStringLiteral("--window is for --spectrum (see --help)");
@@ -358,6 +405,16 @@ QString readRequest(const QCommandLineParser& parser, const PlotOptions& options
         asked = outputFormatNamed(parser.value(options.formatOption));
         if (!asked)
             return QStringLiteral("--format \"%1\": expected %2").arg(parser.value(options.formatOption), outputFormatChoices());
+    }
+    if (parser.isSet(options.reportOption)) {
+        const QString report = parser.value(options.reportOption);
+        if (request.product != Product::Verdicts)
+            return QStringLiteral("--report is for --limits (see --help)");
+        if (asked)
+            return QStringLiteral("--report and --format cannot be used together (see --help)");
+        asked = outputFormatNamed(report);
+        if (!asked || !asked->carries(Product::Verdicts) || asked == &standardOutputFormat(Product::Verdicts))
+            return QStringLiteral("--report \"%1\": expected one of %2").arg(report, reportFormatNames(Product::Verdicts));
     }
 
     QString& output = request.output;
@@ -432,6 +489,14 @@ QString readRequest(const QCommandLineParser& parser, const PlotOptions& options
 
     if (request.fromStdin() && stdinClosed)
         return closedStandardInputMessage();
+    // Last of all, and before the log is read: a wrong limit is the file's
+    // fault, said with its line.
+    if (request.product == Product::Verdicts) {
+        QString wrong;
+        request.limits = Limits::read(parser.value(options.limitsOption), request.unit, wrong);
+        if (!request.limits)
+            return wrong;
+    }
     return {};
 }
 
@@ -458,7 +523,7 @@ int runRequest(const PlotRequest& request, std::unique_ptr<QCoreApplication>& ap
     }
     const std::unique_ptr<BlockWriter> writer = request.format->writer(
         {request.output, request.product, request.unit, request.window, request.perPage, request.layout,
-         request.frequencyAxis});
+         request.limits ? &*request.limits : nullptr, inputName, request.frequencyAxis});
     PlotOutput out(request, *writer);
     WaveformLogParser logParser(out);
     const QString readError = feedWaveformLog(file, logParser);
@@ -507,7 +572,9 @@ int runRequest(const PlotRequest& request, std::unique_ptr<QCoreApplication>& ap
     std::FILE* const summary = request.toStdout() ? stderr : stdout;
     const QString outputName = request.toStdout() ? QStringLiteral("standard output") : request.output;
     std::fprintf(summary, "%s\n", qPrintable(writer->summary(outputName, what)));
-    return summaryWritten(summary);
+    if (const int failed = summaryWritten(summary); failed != 0)
+        return failed;
+    return writer->status();
 }
 
 } // namespace
@@ -550,12 +617,13 @@ int main(int argc, char* argv[])
         QStringLiteral("Draw the waveform blocks of a saved Velmorit log or their spectra as pictures, or write "
                        "them, their spectra or their measurements as a table, or the blocks as a sigrok session.\n"
                        "\n"
-                       "Exit status: 0 when all that was asked for was done; 1 when something cannot be read or "
-                       "written (standard output included) or the command line is wrong; 130, 143 or 129 (128 + the "
+                       "Exit status: 0 when all that was asked for was done (with --limits, every block passed); 1 when something cannot be read or "
+                       "written (standard output included), the command line or the limits file is wrong; %1 when "
+                       "a block failed its limits (--limits), all else done; 130, 143 or 129 (128 + the "
                        "signal's number) when SIGINT, SIGTERM or SIGHUP ends it, which they do at any moment: an "
                        "output not finished is left as it was, a file being replaced untouched and no temporary file "
                        "beside it, and pages finished before stay, named on standard error. --show ends on them "
-                       "the same way. A SIGHUP ignored when it starts (nohup) stays ignored."));
+                       "the same way. A SIGHUP ignored when it starts (nohup) stays ignored.").arg(kLimitsFailedStatus));
     // Not addHelpOption(): its --help-all would list Qt options this
     // program has none of.
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
@@ -565,7 +633,8 @@ int main(int argc, char* argv[])
     parser.addOptions({helpOption, versionOption, options.outputOption, options.formatOption, options.blocksOption,
                        options.perPageOption, options.measureOption, options.spectrumOption, options.windowOption,
                        options.voltsOption, options.layoutOption, options.spanOption, options.logFrequencyOption,
-                       options.averageOption, options.showOption});
+                       options.averageOption, options.statsOption, options.limitsOption, options.reportOption,
+                       options.showOption});
     parser.addPositionalArgument(
         QStringLiteral("log"),
         QStringLiteral("The saved log to read (default %1); - reads standard input.").arg(defaultLogName()),

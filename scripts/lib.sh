@@ -25,11 +25,12 @@ VELMORIT_PACKAGING_PACKAGES=(dpkg-dev file lintian)
 # what makes and checks the package, and bash-completion, whose helpers the
 # shell completion uses; Debian's numpy, which reads velmorit-plot's tables
 # and computes their figures its own way, and pandas, which reads the long
-# table; sigrok-cli, which reads its sessions back; git, which tells the
-# tree's own files from others.
+# table; sigrok-cli, which reads its sessions back; junitparser and jq, which
+# read its JUnit reports and JSON Lines; git, which tells the tree's own
+# files from others.
 VELMORIT_TEST_PACKAGES=(g++-mingw-w64-x86-64 xvfb xauth openbox xdotool x11-utils
     desktop-file-utils appstream groff-base "${VELMORIT_PACKAGING_PACKAGES[@]}" bash-completion python3-numpy
-    python3-pandas sigrok-cli git)
+    python3-pandas sigrok-cli python3-junitparser jq git)
 # Fonts close to the ones the window was designed with; and DejaVu, which
 # fontconfig takes for "sans-serif", the family velmorit-plot's pictures and
 # live view are drawn with: without it a machine takes whatever sans-serif

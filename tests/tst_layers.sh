@@ -13,12 +13,13 @@ cd "$root" || exit 1
 # reads saved logs, through format/.
 rules=(
     "format:"
+    "judge:format"
     "comm:"
     "cli:"
     "poll:comm format"
     "ui:poll comm format cli"
-    "capture:poll comm format cli"
-    "plot:format cli"
+    "capture:poll comm format judge cli"
+    "plot:format judge cli"
     "sim:cli"
     "sim/replay:format"
 )

@@ -4,7 +4,7 @@
 
 #include "LiveModel.h"
 #include "LiveStatus.h"
-#include "plot/Figures.h"
+#include "judge/Figures.h"
 #include "plot/SpectrumTable.h"
 
 #include <QMouseEvent>

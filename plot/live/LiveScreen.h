@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ScopeScreen.h"
-#include "plot/Measurements.h"
+#include "judge/Measurements.h"
 
 #include <QImage>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "ScopeScreen.h"
 #include "plot/PlotMessages.h"
 
-#include "plot/Figures.h"
+#include "judge/Figures.h"
 
 #include <cmath>
 #include <optional>

@@ -2,8 +2,8 @@
 // Copyright the Velmorit authors
 #pragma once
 
-#include "plot/Measurements.h"
-#include "plot/Volts.h"
+#include "judge/Measurements.h"
+#include "judge/Volts.h"
 #include "format/WaveformLog.h"
 
 #include <QObject>

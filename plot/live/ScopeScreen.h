@@ -4,7 +4,7 @@
 
 #include "format/WaveformLog.h"
 #include "plot/SpectrumPlot.h"
-#include "plot/Volts.h"
+#include "judge/Volts.h"
 
 #include <QColor>
 #include <QFont>

@@ -195,6 +195,8 @@ private slots:
     void lineThatKeepsTalking();
     void exitStatuses_data();
     void exitStatuses();
+    void verdictsAsTheyCome_data();
+    void verdictsAsTheyCome();
     void listPorts_data();
     void listPorts();
     void deviceGoesAway();
@@ -730,6 +732,10 @@ void TestCaptureTool::exitStatuses_data()
         << QStringLiteral("velmorit-capture: cannot read the commands file standard input: %1 (see --help)\n")
                .arg(QString::fromLocal8Bit(std::strerror(EBADF)));
     QTest::newRow("no port of that name") << "bad port" << 1 << "velmorit-capture: \"COM1\" is not a port";
+    QTest::newRow("a wrong limits file") << "limits" << 1
+                                         << "velmorit-capture: rig.limits, line 3: peak_to_peak: reversed range 9 .. 1";
+    QTest::newRow("stop on fail without limits") << "stop on fail" << 1
+                                                 << "velmorit-capture: --stop-on-fail is for --limits (see --help)\n";
     QTest::newRow("port pinned to no device") << "pinned to none" << 2
                                               << "velmorit-capture: COM5: no such device (pinned to none in ";
     QTest::newRow("device missing") << "missing" << 2 << "velmorit-capture: /dev/pts/no-such-line: no such device";
@@ -768,6 +774,11 @@ void TestCaptureTool::exitStatuses()
         arguments << "-c" << "-";
     } else if (fault == "bad port") {
         arguments = QStringList{"-p", "COM1"};
+    } else if (fault == "limits") {
+        QVERIFY(writeFileBytes("rig.limits", "# rig\n[channel 1]\npeak_to_peak = 9 .. 1\n"));
+        arguments << "--limits" << "rig.limits";
+    } else if (fault == "stop on fail") {
+        arguments << "--stop-on-fail";
     } else if (fault == "pinned to none") {
         env.pinPorts({{"COM5", ""}});
         arguments = QStringList{"-p", "5"};
@@ -821,6 +832,71 @@ void TestCaptureTool::exitStatuses()
         QCOMPARE(line.readAvailable(0), QByteArray());
         QCOMPARE(readFileBytes(lock->path()), lock->text());
     }
+}
+
+void TestCaptureTool::verdictsAsTheyCome_data()
+{
+    // The simulator's channel 1 is a sine of 75 counts' amplitude, channel
+    // 2 a square of 50 counts, each with at most 1 count of noise: peaks
+    // to peak of 150 to 152 and 100 to 102 counts.
+    QTest::addColumn<QByteArray>("limits");
+    QTest::addColumn<bool>("stopOnFail");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArrayList>("verdicts");
+    const QByteArray channel1 = "[channel 1]\npeak_to_peak = 149 .. 153 counts\nfrequency_hz = 499 .. 501 Hz\n";
+    QTest::newRow("every block passes") << channel1 + "[channel 2]\npeak_to_peak >= 99\n" << false << 0
+                                        << QByteArrayList{"block 1 channel 1: PASS", "block 2 channel 2: PASS",
+                                                          "block 3 channel 1: PASS", "block 4 channel 2: PASS",
+                                                          "4 blocks: 4 passed, 0 failed"};
+    QTest::newRow("a channel fails") << channel1 + "[channel 2]\nduty_cycle <= 0.4\n" << false << 6
+                                     << QByteArrayList{"block 1 channel 1: PASS", "block 2 channel 2: FAIL duty_cycle",
+                                                       "block 3 channel 1: PASS", "block 4 channel 2: FAIL duty_cycle",
+                                                       "4 blocks: 2 passed, 2 failed"};
+    QTest::newRow("stopped at the first failure")
+        << channel1 + "[channel 2]\nduty_cycle <= 0.4\n" << true << 6
+        << QByteArrayList{"block 1 channel 1: PASS", "block 2 channel 2: FAIL duty_cycle", "2 blocks: 1 passed, 1 failed"};
+    QTest::newRow("a channel without limits") << channel1 << false << 0
+                                              << QByteArrayList{"block 1 channel 1: PASS", "block 2 channel 2: no limits",
+                                                                "block 3 channel 1: PASS", "block 4 channel 2: no limits",
+                                                                "4 blocks: 2 passed, 0 failed, 2 without limits"};
+}
+
+void TestCaptureTool::verdictsAsTheyCome()
+{
+    // Each block is judged as it is logged, and the verdicts are those
+    // velmorit-plot gives of the log: one code judges both.
+    QFETCH(QByteArray, limits);
+    QFETCH(bool, stopOnFail);
+    QFETCH(int, status);
+    QFETCH(QByteArrayList, verdicts);
+    SimProcess sim;
+    TestEnv env;
+    QVERIFY(writeFileBytes("rig.limits", limits));
+    QStringList arguments{"-q", "-p", sim.device(), "--repeat", "2", "--limits", "rig.limits", "-o", "night.csv",
+                          "*lrn?", ":acq1:mem", ":acq2:mem"};
+    if (stopOnFail)
+        arguments << "--stop-on-fail";
+    const Run run = capture(env, arguments);
+    QCOMPARE(run.status, status);
+    QByteArrayList said = run.err.split('\n');
+    QCOMPARE(said.takeLast(), QByteArray());
+    QCOMPARE(said.size(), verdicts.size());
+    for (qsizetype i = 0; i < said.size(); ++i)
+        QVERIFY2(said[i].startsWith("velmorit-capture: " + verdicts[i]), said[i].constData());
+    // The log holds the blocks judged, the one that stopped the run last.
+    const QByteArray log = readFileBytes(env.workDir() + "/night.csv");
+    QCOMPARE(log.count("\r\n:acq1:mem\r\n") + log.count("\r\n:acq2:mem\r\n"), qsizetype(verdicts.size() - 1));
+
+    QProcess plot;
+    plot.setWorkingDirectory(env.workDir());
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), {"--limits", "rig.limits", "night.csv"});
+    QVERIFY(plot.waitForFinished(30000));
+    QCOMPARE(plot.exitCode(), status);
+    QByteArrayList judged = plot.readAllStandardOutput().split('\n');
+    judged.removeLast();
+    for (QByteArray& line : said)
+        line.remove(0, qsizetype(qstrlen("velmorit-capture: ")));
+    QCOMPARE(said, judged);
 }
 
 void TestCaptureTool::listPorts_data()

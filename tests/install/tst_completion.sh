@@ -99,9 +99,10 @@ if [[ " ${programs[*]} " == *" velmorit-plot "* ]]; then
     check velmorit-plot "" --blocks ""
     check velmorit-plot "flattop hann rect" --spectrum --window ""
     check velmorit-plot "flattop" --window f
-    check velmorit-plot "csv png sr svg" --format ""
+    check velmorit-plot "csv json junit png sr svg text" --format ""
     check velmorit-plot "sr svg" --format s
     check velmorit-plot "long wide" --layout ""
+    check velmorit-plot "json junit" --limits rig.limits --report ""
 fi
 if [[ " ${programs[*]} " == *" velmorit-sim "* ]]; then
     check velmorit-sim "--replay --reply-gap" --re

@@ -93,23 +93,30 @@ def check_measurements(path, waveforms):
         name = f"block {row[0]}"
         same(f"{name} samples", int(row[4]), len(x))
         same(f"{name} interval_s", cell(row[5]), dt)
-        same(f"{name} min", cell(row[6]), float(np.min(x)))
-        same(f"{name} max", cell(row[7]), float(np.max(x)))
-        same(f"{name} peak_to_peak", cell(row[8]), float(np.ptp(x)))
-        same(f"{name} mean", cell(row[9]), float(np.mean(x)), 1e-12)
-        same(f"{name} rms", cell(row[10]), float(np.sqrt(np.mean(x * x))), 1e-12)
-        same(f"{name} ac_rms", cell(row[11]), float(np.std(x)), 1e-12)
-        mid, crossings = rising_crossings(t, x)
-        period = frequency = duty = None
-        if len(crossings) >= 2:
-            first, last = crossings[0], crossings[-1]
-            duty = time_above(t, x, mid, first, last) / (last - first)
-            if dt is not None:
-                period = (last - first) * dt / (len(crossings) - 1)
-                frequency = 1 / period
-        same(f"{name} frequency_hz", cell(row[12]), frequency, 1e-9)
-        same(f"{name} period_s", cell(row[13]), period, 1e-9)
-        same(f"{name} duty_cycle", cell(row[14]), duty, 1e-9)
+        f = figures(t, x, dt)
+        for column, tolerance in [("min", 0), ("max", 0), ("peak_to_peak", 0), ("mean", 1e-12), ("rms", 1e-12),
+                                  ("ac_rms", 1e-12), ("frequency_hz", 1e-9), ("period_s", 1e-9), ("duty_cycle", 1e-9)]:
+            same(f"{name} {column}", cell(row[header.index(column)]), f[column], tolerance)
+
+
+FIGURES = ["min", "max", "peak_to_peak", "mean", "rms", "ac_rms", "frequency_hz", "period_s", "duty_cycle"]
+
+
+def figures(t, x, dt):
+    """A block's figures by their definitions in the README, None where empty."""
+    if len(x) == 0:
+        return {column: None for column in FIGURES}
+    mid, crossings = rising_crossings(t, x)
+    period = frequency = duty = None
+    if len(crossings) >= 2:
+        first, last = crossings[0], crossings[-1]
+        duty = time_above(t, x, mid, first, last) / (last - first)
+        if dt is not None:
+            period = (last - first) * dt / (len(crossings) - 1)
+            frequency = 1 / period
+    return {"min": float(np.min(x)), "max": float(np.max(x)), "peak_to_peak": float(np.ptp(x)),
+            "mean": float(np.mean(x)), "rms": float(np.sqrt(np.mean(x * x))), "ac_rms": float(np.std(x)),
+            "frequency_hz": frequency, "period_s": period, "duty_cycle": duty}
 
 
 def window(name, n):
@@ -161,4 +168,5 @@ def main():
     return 0
 
 
-sys.exit(main())
+if __name__ == "__main__":
+    sys.exit(main())

@@ -4,9 +4,9 @@
 // Every expected value is computed here from the figure's definition.
 
 #include "format/WaveformLog.h"
-#include "plot/Measurements.h"
+#include "judge/Measurements.h"
 #include "plot/Spectrum.h"
-#include "plot/Volts.h"
+#include "judge/Volts.h"
 #include "tests/support/PollRig.h"
 
 #include <QTest>

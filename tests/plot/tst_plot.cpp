@@ -134,7 +134,7 @@ void TestPlot::commandLine_data()
                                                 << "velmorit-plot: --log-frequency is for --spectrum (see --help)\n"
                                                 << QStringList{};
     QTest::newRow("format not known") << two << none << QStringList{"--format", "jpg"} << 1
-                                      << "velmorit-plot: --format \"jpg\": expected csv, svg, png or sr\n" << QStringList{};
+                                      << "velmorit-plot: --format \"jpg\": expected csv, svg, png, sr, text, json or junit\n" << QStringList{};
     QTest::newRow("long table") << two << none << QStringList{"--layout", "long", "-o", "l.csv"} << 0 << ""
                                 << QStringList{"l.csv"};
     QTest::newRow("layout not known") << two << none << QStringList{"--layout", "tall", "-o", "l.csv"} << 1
@@ -146,6 +146,21 @@ void TestPlot::commandLine_data()
                                          << "velmorit-plot: --layout is for the waveforms' table (see --help)\n"
                                          << QStringList{};
     QTest::newRow("session") << two << none << QStringList{"-o", "s.sr"} << 0 << "" << QStringList{"s.sr"};
+    QTest::newRow("report without limits") << two << none << QStringList{"--report", "junit"} << 1
+                                           << "velmorit-plot: --report is for --limits (see --help)\n" << QStringList{};
+    QTest::newRow("report of lines") << two << none << QStringList{"--limits", "rig.limits", "--report", "text"} << 1
+                                     << "velmorit-plot: --report \"text\": expected one of json, junit\n" << QStringList{};
+    QTest::newRow("stats and limits") << two << none << QStringList{"--stats", "--limits", "rig.limits"} << 1
+                                      << "velmorit-plot: --stats and --limits cannot be used together (see --help)\n"
+                                      << QStringList{};
+    QTest::newRow("stats as a picture") << two << none << QStringList{"--stats", "-o", "s.png"} << 1
+                                        << "velmorit-plot: --stats writes a table; s.png is a picture's name\n" << QStringList{};
+    QTest::newRow("verdicts as a table") << two << none << QStringList{"--limits", "rig.limits", "-o", "v.csv"} << 1
+                                         << "velmorit-plot: --limits cannot be written as one comma-separated table (see --help)\n"
+                                         << QStringList{};
+    // The reports' endings are theirs alone: the waveforms keep the picture.
+    QTest::newRow("waveforms to a report's name") << two << none << QStringList{"-o", "w.xml"} << 0 << ""
+                                                  << QStringList{"w.xml"};
     QTest::newRow("session by --format") << two << none << QStringList{"-o", "s.zip", "--format", "sr"} << 0 << ""
                                          << QStringList{"s.zip"};
     // A session's channels share one sample rate and one length.
