@@ -232,6 +232,7 @@ void LiveScreen::paintEvent(QPaintEvent* event)
             keysWidth = std::max(keysWidth, metrics.horizontalAdvance(key.keysText()));
         const QRect box = m_layout.area.adjusted(24, 24, -24, -24);
         painter.fillRect(box, QColor(0, 0, 0, 220));
+        painter.setClipRect(box, Qt::IntersectClip);
         painter.setPen(QColor(0xD8, 0xDC, 0xE0));
         int y = box.top() + 8;
         for (const LiveKey& key : liveKeys()) {

@@ -1964,6 +1964,8 @@ void TestLiveView::cursorsReadWhereTheyStand_data()
     QTest::newRow("the cursors crossed") << false << false << 3000.0 << 1000.0 << 10.0 << -10.0;
     QTest::newRow("spectrum") << false << true << 10.3 << 30.6 << -20.0 << 40.0;
     QTest::newRow("spectrum in volts") << true << true << 9.6 << 100.0 << -60.0 << -5.0;
+    QTest::newRow("no time axis") << false << false << 1000.4 << 2999.5 << -37.3 << 88.0;
+    QTest::newRow("spectrum, no time axis") << false << true << 10.3 << 30.6 << -20.0 << 40.0;
 }
 
 void TestLiveView::cursorsReadWhereTheyStand()
@@ -1979,7 +1981,9 @@ void TestLiveView::cursorsReadWhereTheyStand()
     LiveWindow& window = *rig.window;
     const double voltsPerDivision = 0.5;
     const std::vector<std::int16_t> samples = rampSamples();
-    QVERIFY(rig.write(twoChannelLog(samples, sineSamples(80, 60), k2_5us, scaleSettings(voltsPerDivision, 0.2))));
+    const bool timed = !QByteArray(QTest::currentDataTag()).contains("no time axis");
+    const std::uint32_t interval = timed ? k2_5us : 0x7F800000u /* +Inf */;
+    QVERIFY(rig.write(twoChannelLog(samples, sineSamples(80, 60), interval, scaleSettings(voltsPerDivision, 0.2))));
     QTRY_COMPARE(window.model().blocksRead(), 2);
     QTest::keyClick(&window.screen(), Qt::Key_Left);  // to block 1: channel 1 first
     if (volts)
@@ -1991,8 +1995,9 @@ void TestLiveView::cursorsReadWhereTheyStand()
     LiveScreen& screen = window.screen();
     QVERIFY(screen.cursors().acrossShown && screen.cursors().upShown);
 
-    const double dt = std::bit_cast<float>(k2_5us);
-    const double binWidth = 1 / (4000 * dt);
+    // Seconds and hertz, or samples and bins without a time axis.
+    const double dt = timed ? std::bit_cast<float>(k2_5us) : 1;
+    const double binWidth = timed ? 1 / (4000 * dt) : 1;
     const double step = spectrum ? binWidth : dt;
     ScopeScreen::Cursors cursors = screen.cursors();
     cursors.across = {at1 * step, at2 * step};
@@ -2030,14 +2035,21 @@ void TestLiveView::cursorsReadWhereTheyStand()
         return shown && std::abs(*shown - wanted) <= tolerance;
     };
     const auto fourFigures = [](double v) { return 5e-4 * std::abs(v) + 1e-300; };
-    QVERIFY2(near(figureOf(readout[0], a + "1"), t1, fourFigures(t1)), qPrintable(readout[0]));
-    QVERIFY2(near(figureOf(readout[0], a + "2"), t2, fourFigures(t2)), qPrintable(readout[0]));
-    QVERIFY2(near(figureOf(readout[0], QStringLiteral("\u0394") + a), t2 - t1, fourFigures(t2 - t1)), qPrintable(readout[0]));
-    if (!spectrum)
-        QVERIFY2(near(figureOf(readout[0], QStringLiteral("1/\u0394t")), 1 / (t2 - t1), fourFigures(1 / (t2 - t1))),
-                 qPrintable(readout[0]));
-    else
-        QVERIFY(!readout[0].contains(QStringLiteral("1/")));
+    if (!timed) {
+        const QString what = spectrum ? QStringLiteral("bin") : QStringLiteral("sample");
+        QCOMPARE(readout[0], QStringLiteral("%1%2 %3 %4   %1%5 %3 %6   \u0394%1 %7 %3s")
+                                 .arg(a, "1", what, QString::number(at1, 'f', 1), "2", QString::number(at2, 'f', 1),
+                                      QString::number(at2 - at1, 'f', 1)));
+    } else {
+        QVERIFY2(near(figureOf(readout[0], a + "1"), t1, fourFigures(t1)), qPrintable(readout[0]));
+        QVERIFY2(near(figureOf(readout[0], a + "2"), t2, fourFigures(t2)), qPrintable(readout[0]));
+        QVERIFY2(near(figureOf(readout[0], QStringLiteral("\u0394") + a), t2 - t1, fourFigures(t2 - t1)), qPrintable(readout[0]));
+        if (!spectrum)
+            QVERIFY2(near(figureOf(readout[0], QStringLiteral("1/\u0394t")), 1 / (t2 - t1), fourFigures(1 / (t2 - t1))),
+                     qPrintable(readout[0]));
+        else
+            QVERIFY(!readout[0].contains(QStringLiteral("1/")));
+    }
     // Counts and dB to a tenth, volts to four figures.
     const auto levelTolerance = [&](double v) { return volts && !spectrum ? fourFigures(v) : 0.05 + 1e-9; };
     QVERIFY(readout[1].startsWith(QStringLiteral("channel 1   ")));
@@ -2069,6 +2081,16 @@ void TestLiveView::cursorsReadWhereTheyStand()
     }
     QVERIFY(with != without);
     QCOMPARE(shownOn(screen), with);
+
+    // V again: the level cursors stay on their levels, in the other unit.
+    if (volts) {
+        QTest::keyClick(&screen, Qt::Key_V);
+        const std::array<double, 2> counts = spectrum
+            ? std::array{level1 - 20 * std::log10(perCount), level2 - 20 * std::log10(perCount)}
+            : std::array{level1 / perCount, level2 / perCount};
+        for (std::size_t i = 0; i < 2; ++i)
+            QVERIFY(std::abs(screen.cursors().up[i] - counts[i]) <= 1e-9 * std::abs(counts[i]));
+    }
 }
 
 void TestLiveView::cursorsMoveAndStayOnTheirInstants()
