@@ -334,6 +334,8 @@ private slots:
     void cursorsReadWhereTheyStand_data();
     void cursorsReadWhereTheyStand();
     void cursorsMoveAndStayOnTheirInstants();
+    void wheelZoomsAroundThePointer_data();
+    void wheelZoomsAroundThePointer();
     void commandLineWithoutADisplay_data();
     void commandLineWithoutADisplay();
     void viewOnAwkwardSources_data();
@@ -2168,6 +2170,62 @@ void TestLiveView::cursorsMoveAndStayOnTheirInstants()
     const int x = qRound(axes.toX(layout.area, kept.across[1]));
     const QRect where(x - 1, layout.area.top() + layout.area.height() / 2, 3, layout.area.height() / 4);
     QVERIFY(hasColour(image, where, QColor(0xFF, 0x8C, 0x40)));
+}
+
+void TestLiveView::wheelZoomsAroundThePointer_data()
+{
+    QTest::addColumn<bool>("spectrum");
+    QTest::addColumn<double>("at");  // the pointer, as a share of the area's width
+    QTest::addColumn<int>("notches");
+    QTest::newRow("time, a quarter across") << false << 0.25 << 1;
+    QTest::newRow("frequency, a quarter across") << true << 0.25 << 1;
+    QTest::newRow("frequency, near the right, three notches") << true << 0.9 << 3;
+}
+
+void TestLiveView::wheelZoomsAroundThePointer()
+{
+    QFETCH(bool, spectrum);
+    QFETCH(double, at);
+    QFETCH(int, notches);
+    TestEnv env;
+    WindowRig rig;
+    LiveWindow& window = *rig.window;
+    QVERIFY(rig.write(twoChannelLog(sineSamples(40, 80), sineSamples(80, 60))));
+    QTRY_COMPARE(window.model().blocksRead(), 2);
+    LiveScreen& screen = window.screen();
+    if (spectrum)
+        QTest::keyClick(&screen, Qt::Key_F);
+    QTest::keyClick(&screen, Qt::Key_C);
+    const ScopeScreen::Cursors cursors = screen.cursors();
+
+    auto axesNow = [&] {
+        const ScopeScreen shown = screen.screen();
+        const ScopeScreen::Layout layout = shown.layout(screen.rect());
+        return std::pair(layout.area, shown.axes(layout));
+    };
+    const auto [area, before] = axesNow();
+    const QPointF pointer(area.left() + at * area.width(), area.center().y());
+    const double pointed = before.fromX(area, pointer.x());
+    QWheelEvent wheel(pointer, screen.mapToGlobal(pointer), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&screen, &wheel);
+    const auto [areaAfter, after] = axesNow();
+    const double spanBefore = before.across.high - before.across.low;
+    const double spanAfter = after.across.high - after.across.low;
+    // Each notch shows 0.8 of the width before, the instant (or the
+    // frequency) under the pointer staying under it.
+    QVERIFY2(std::abs(spanAfter - spanBefore * std::pow(0.8, notches)) <= 1e-9 * spanBefore,
+             qPrintable(QStringLiteral("%1 of %2").arg(spanAfter).arg(spanBefore)));
+    QVERIFY(std::abs(after.fromX(areaAfter, pointer.x()) - pointed) <= 1e-9 * spanBefore);
+    // The cursors stay on theirs, and are drawn where those now are.
+    QCOMPARE(screen.cursors(), cursors);
+    const QImage image = shownOn(screen);
+    for (const double cursor : cursors.across) {
+        const int x = qRound(after.toX(areaAfter, cursor));
+        if (x < areaAfter.left() || x > areaAfter.right())
+            continue;
+        QVERIFY(hasColour(image, QRect(x - 1, areaAfter.top() + 1, 3, areaAfter.height() - 2), QColor(0xFF, 0x8C, 0x40)));
+    }
 }
 
 void TestLiveView::commandLineWithoutADisplay_data()
