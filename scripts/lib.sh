@@ -166,6 +166,26 @@ _window_settled() {
 DEMO_STEP=(212 76)
 DEMO_SAVE=(308 76)
 
+# Presses "step.." in the window $1 and waits until the simulator (its --log
+# $2) gave its $3-th answer, to the command $4.
+step_answered() {
+    local wid="$1" simlog="$2" n="$3" command="$4" sent
+    xdotool mousemove --window "$wid" "${DEMO_STEP[@]}" click 1
+    wait_until 60 "an answer to \"$command\"" _logged_at_least "$simlog" "$n" answer || return 1
+    sent="$(_answered_command "$simlog" "$n")"
+    if [ "$sent" != "$command" ]; then
+        echo "Step $n sent \"$sent\", not \"$command\"." >&2
+        return 1
+    fi
+}
+
+# Waits until the simulator (its --log $2) has written its $3-th reply, to
+# the command $4, and the window $1 has logged it.
+step_logged() {
+    wait_until 60 "the reply to \"$4\" to be written" _logged_at_least "$2" "$3" written \
+        && wait_until 60 "the window to log the reply to \"$4\"" _window_logged "$1" "$3"
+}
+
 # The demo session that drive_demo_window runs under Xvfb; see there.
 demo_session() {
     local app="$1" simlog="$2" shot="$3" field="$4"
@@ -182,19 +202,12 @@ demo_session() {
     # The port probe's empty line: the program reached the simulator.
     wait_until 30 "the program to probe the simulator's line" grep -q '^silent [0-9.]* 0 $' "$simlog"
 
-    local n=0 command sent
+    local n=0 command
     for command in "$@" ${field:+"$field"}; do
         n=$((n + 1))
-        xdotool mousemove --window "$wid" "${DEMO_STEP[@]}" click 1
-        wait_until 30 "an answer to \"$command\"" _logged_at_least "$simlog" "$n" answer
-        sent="$(_answered_command "$simlog" "$n")"
-        if [ "$sent" != "$command" ]; then
-            echo "Step $n sent \"$sent\", not \"$command\"." >&2
-            return 1
-        fi
+        step_answered "$wid" "$simlog" "$n" "$command"
         [ "$n" -le "$#" ] || break # the field's check: its command went out
-        wait_until 60 "the reply to \"$command\" to be written" _logged_at_least "$simlog" "$n" written
-        wait_until 30 "the window to log the reply to \"$command\"" _window_logged "$wid" "$n"
+        step_logged "$wid" "$simlog" "$n" "$command"
         if [ "$n" -eq "$#" ] && [ -n "$shot" ]; then
             # The pointer back where the last step left it, and the picture
             # once the buttons are drawn at rest.

@@ -40,15 +40,8 @@ wait_until 60 "the window to probe again after \"set\"" _logged_at_least "$simlo
 n=0
 for command in "$@"; do
     n=$((n + 1))
-    xdotool mousemove --window "$wid" "${DEMO_STEP[@]}" click 1
-    wait_until 60 "an answer to \"$command\"" _logged_at_least "$simlog" "$n" answer
-    sent="$(_answered_command "$simlog" "$n")"
-    if [ "$sent" != "$command" ]; then
-        echo "Step $n sent \"$sent\", not \"$command\"." >&2
-        exit 1
-    fi
-    wait_until 60 "the reply to \"$command\" to be written" _logged_at_least "$simlog" "$n" written
-    wait_until 60 "the window to log the reply to \"$command\"" _window_logged "$wid" "$n"
+    step_answered "$wid" "$simlog" "$n" "$command" || exit 1
+    step_logged "$wid" "$simlog" "$n" "$command" || exit 1
 done
 kill "$app"
 wait "$app" || true
