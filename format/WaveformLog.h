@@ -33,6 +33,11 @@ struct LoggedWaveform {
     // older reply's bytes, so those are not kept.
     std::vector<std::int16_t> samples;
     std::vector<std::uint16_t> indices;  // each sample's index, as its line gives it; rising
+    // Empty for a block as the log holds it. A reader that makes a trace of
+    // blocks (an average of several) gives here its values in counts, which
+    // need not be whole, one for each of `indices`; `samples` then holds
+    // them rounded.
+    std::vector<double> values;
     int headerLine = 0;   // 1-based line of the header line
     // Where in the input the block's text begins: its time stamp's line, or
     // its command's, or its header's. Reading on from there gives the same

@@ -142,3 +142,28 @@ QString tickLabel(double value, double step, AxisUnit unit, double largest)
     const QString text = QString::number(shown, 'f', decimals);
     return prefixed ? withUnit(text, used.symbol, unit) : text;
 }
+
+std::vector<LogTick> logTicksOver(double low, double high)
+{
+    std::vector<LogTick> ticks;
+    if (!(low > 0) || !(high > low) || !std::isfinite(high))
+        return ticks;
+    const double decades = std::log10(high / low);
+    if (decades < 1) {
+        const double step = roundStep((high - low) / 5);
+        for (const double value : ticksOver(low, high, step))
+            ticks.push_back({value, step});
+        return ticks;
+    }
+    const std::vector<double> mantissas = decades > 3 ? std::vector<double>{1} : std::vector<double>{1, 2, 5};
+    for (int exponent = int(std::floor(std::log10(low))); exponent <= int(std::ceil(std::log10(high))); ++exponent) {
+        const double decade = std::pow(10.0, exponent);
+        for (const double mantissa : mantissas) {
+            const double value = mantissa * decade;
+            // Within a millionth of the ends, as ticksOver has them.
+            if (value >= low * (1 - 1e-6) && value <= high * (1 + 1e-6))
+                ticks.push_back({value, decade});
+        }
+    }
+    return ticks;
+}

@@ -18,6 +18,17 @@ double roundStep(double atLeast);
 // within a millionth of a step.
 std::vector<double> ticksOver(double low, double high, double step);
 
+// The grid lines of a logarithmic axis from `low` to `high` (0 < low <
+// high), each with the step its label is written to: over more than three
+// decades the powers of ten, over one to three 1, 2 and 5 times them, and
+// within less than a decade the lines of a linear axis over the range
+// (about five), so that a short axis still has lines.
+struct LogTick {
+    double value = 0;
+    double step = 1;
+};
+std::vector<LogTick> logTicksOver(double low, double high);
+
 // A range of `divisions` equal divisions (an even number) that holds the
 // values from `low` to `high`, centred on them: the screen's own, centred
 // on zero with divisions of `screenStep`, when it holds them; otherwise

@@ -48,7 +48,9 @@ void LongWaveformTable::add(const LoggedWaveform& w)
             appendCsvNumber(m_text, double(index) * w.interval);
         m_text += ',';
         if (scale)
-            appendCsvNumber(m_text, countsToVolts(w.samples[i], *scale));
+            appendCsvNumber(m_text, countsToVolts(w.values.empty() ? w.samples[i] : w.values[i], *scale));
+        else if (!w.values.empty())
+            appendCsvNumber(m_text, w.values[i]);
         else
             appendCsvNumber(m_text, (long long)w.samples[i]);
         m_text += kCsvLineEnd;

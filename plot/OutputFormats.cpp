@@ -18,7 +18,7 @@ namespace {
 class PictureWriter : public BlockWriter {
 public:
     PictureWriter(const WriterSettings& s, PictureFormat format)
-        : m_pictures(s.path, format, s.perPage, {s.product == Product::Spectra, s.window, s.unit})
+        : m_pictures(s.path, format, s.perPage, {s.product == Product::Spectra, s.window, s.unit, s.frequencyAxis})
         , m_perPage(s.perPage)
     {
     }

@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "FrequencyAxis.h"
 #include "PanelFrame.h"
 #include "Spectrum.h"
 #include "Volts.h"
@@ -34,6 +35,7 @@ struct WriterSettings {
     SpectrumWindow window = SpectrumWindow::Hann;
     int perPage = 1;
     TableLayout layout = TableLayout::Wide;
+    FrequencyAxis frequencyAxis = {};  // a spectrum picture's
 };
 
 // Takes the blocks as they are read, each with what its output needs (its

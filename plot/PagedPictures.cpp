@@ -61,7 +61,7 @@ bool PagedPictures::writePage(const QString& file)
     if (m_format == PictureFormat::Png && m_page.size() == m_perPage && m_canvas.isNull())
         m_canvas = QImage(size, QImage::Format_RGB32);
     if (m_content.spectrum)
-        m_saved.error = SpectrumPlot(m_page, m_content.window, m_content.unit).save(file, m_format, &m_canvas);
+        m_saved.error = SpectrumPlot(m_page, m_content.window, m_content.unit, m_content.frequencyAxis).save(file, m_format, &m_canvas);
     else
         m_saved.error = WaveformPlot(m_page, m_content.unit).save(file, m_format, &m_canvas);
     m_page.clear();

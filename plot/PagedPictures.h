@@ -2,6 +2,7 @@
 // Copyright the Velmorit authors
 #pragma once
 
+#include "FrequencyAxis.h"
 #include "PanelFrame.h"
 #include "Spectrum.h"
 #include "Volts.h"
@@ -29,11 +30,12 @@ struct SavedPictures {
 };
 
 // What the panels of a picture show: the waveforms, or their spectra
-// (see SpectrumPlot), in counts or volts.
+// (see SpectrumPlot) on a frequency axis, in counts or volts.
 struct PanelContent {
     bool spectrum = false;
     SpectrumWindow window = SpectrumWindow::Hann;
     SampleUnit unit = SampleUnit::Counts;
+    FrequencyAxis frequencyAxis;
 };
 
 // Draws waveforms as they are read, `perPage` panels to a picture: into

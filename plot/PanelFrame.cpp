@@ -65,7 +65,8 @@ PanelFrame::PanelFrame(int index, const PanelAxes& axes)
 QPointF PanelFrame::toPixel(double x, double y) const
 {
     const PanelAxes& a = m_axes;
-    return {m_area.left() + (x - a.xMin) / (a.xMax - a.xMin) * m_area.width(),
+    const double across = a.xLogarithmic ? std::log10(x / a.xMin) / std::log10(a.xMax / a.xMin) : (x - a.xMin) / (a.xMax - a.xMin);
+    return {m_area.left() + across * m_area.width(),
             m_area.bottom() - (y - a.yMin) / (a.yMax - a.yMin) * m_area.height()};
 }
 
@@ -74,9 +75,16 @@ void PanelFrame::paint(QPainter& painter, const QString& title, const QString& f
     paintTitleRow(painter, m_index, title, figures);
     const PanelAxes& a = m_axes;
     // About ten lines across and six up, at whole multiples of a 1-2-5 step.
-    const double xStep = roundStep((a.xMax - a.xMin) / 10);
     const double yStep = roundStep((a.yMax - a.yMin) / 6);
-    for (const double x : ticksOver(a.xMin, a.xMax, xStep)) {
+    std::vector<LogTick> xTicks;
+    if (a.xLogarithmic) {
+        xTicks = logTicksOver(a.xMin, a.xMax);
+    } else {
+        const double xStep = roundStep((a.xMax - a.xMin) / 10);
+        for (const double x : ticksOver(a.xMin, a.xMax, xStep))
+            xTicks.push_back({x, xStep});
+    }
+    for (const auto [x, xStep] : xTicks) {
         const double px = toPixel(x, a.yMin).x();
         painter.setPen(kGrid);
         painter.drawLine(QPointF(px, m_area.top()), QPointF(px, m_area.bottom()));

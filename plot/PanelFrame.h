@@ -40,6 +40,8 @@ struct PanelAxes {
     std::function<QString(double value, double step)> yLabel;
     QString xName;
     QString yName;
+    // x on a logarithmic scale (xMin > 0), its lines from logTicksOver.
+    bool xLogarithmic = false;
 };
 
 class PanelFrame {

@@ -46,22 +46,36 @@ double drawnLevel(double amplitude, const DecibelRange& range)
     return amplitude > 0 ? std::max(decibels(amplitude), range.bottom) : range.bottom;
 }
 
-std::optional<int> spectrumPeak(const LoggedWaveform& w, SpectrumWindow window)
+std::optional<int> spectrumPeak(const LoggedWaveform& w, SpectrumWindow window, const std::optional<ShownBins>& shown)
 {
     // A window shapes DC into the bins beside it (Hann's bin 1 holds DC's
     // level): no peak of the signal's.
-    if (std::adjacent_find(w.samples.begin(), w.samples.end(), std::not_equal_to<>()) == w.samples.end())
+    const std::vector<double> counts = sampleValues(w, SampleUnit::Counts);
+    if (std::adjacent_find(counts.begin(), counts.end(), std::not_equal_to<>()) == counts.end())
         return std::nullopt;
     // Nor is DC's image beside a signal: the bins are searched in the
     // spectrum of the samples less their mean, where it is gone. A scale
     // in volts moves no bin, so counts serve either unit.
     double sum = 0;
-    for (const std::int16_t sample : w.samples)
+    for (const double sample : counts)
         sum += sample;
-    const double mean = sum / double(w.samples.size());
-    std::vector<double> centred(w.samples.size());
-    std::transform(w.samples.begin(), w.samples.end(), centred.begin(), [mean](std::int16_t s) { return s - mean; });
-    return largestPeak(amplitudeSpectrum(centred, window));
+    const double mean = sum / double(counts.size());
+    std::vector<double> centred(counts.size());
+    std::transform(counts.begin(), counts.end(), centred.begin(), [mean](double s) { return s - mean; });
+    const std::vector<double> spectrum = amplitudeSpectrum(centred, window);
+    if (!shown)
+        return largestPeak(spectrum);
+    // DC stays first, as largestPeak judges the rounding against it.
+    const int first = std::max(shown->first, 1);
+    const int last = std::min(shown->last, int(spectrum.size()) - 1);
+    if (first > last)
+        return std::nullopt;
+    std::vector<double> part{spectrum.front()};
+    part.insert(part.end(), spectrum.begin() + first, spectrum.begin() + last + 1);
+    const auto peak = largestPeak(part);
+    if (!peak)
+        return std::nullopt;
+    return first + *peak - 1;
 }
 
 QString peakLabel(const LoggedWaveform& w, int peak)
@@ -72,22 +86,27 @@ QString peakLabel(const LoggedWaveform& w, int peak)
     return engineeringHertz(hertz, hertz);
 }
 
-QString spectrumFigures(const LoggedWaveform& w, std::span<const double> amplitudes, SpectrumWindow window)
+QString spectrumFigures(const LoggedWaveform& w, std::span<const double> amplitudes, SpectrumWindow window,
+                        const std::optional<ShownBins>& shown)
 {
     QString figures = spectrumWindowName(window) + QStringLiteral(" window");
     if (amplitudes.empty())
         return figures;
-    if (const auto peak = spectrumPeak(w, window))
+    if (shown && shown->empty())
+        figures += QStringLiteral("   no bin in the span");
+    else if (const auto peak = spectrumPeak(w, window, shown))
         figures += QStringLiteral("   peak %1, %2 dB").arg(peakLabel(w, *peak)).arg(decibels(amplitudes[std::size_t(*peak)]), 0, 'f', 1);
     else
         figures += QStringLiteral("   no peak");
     return figures;
 }
 
-SpectrumPlot::SpectrumPlot(std::span<const LoggedWaveform> waveforms, SpectrumWindow window, SampleUnit unit)
+SpectrumPlot::SpectrumPlot(std::span<const LoggedWaveform> waveforms, SpectrumWindow window, SampleUnit unit,
+                           const FrequencyAxis& axis)
     : m_waveforms(waveforms)
     , m_window(window)
     , m_unit(unit)
+    , m_axis(axis)
 {
     m_spectra.reserve(waveforms.size());
     for (const LoggedWaveform& w : waveforms)
@@ -122,15 +141,21 @@ void SpectrumPlot::paintPanel(QPainter& painter, int index) const
     const int n = int(w.samples.size());
     const bool timeAxis = w.hasTimeAxis();
     auto xOf = [&](int bin) { return timeAxis ? binFrequency(bin, n, w.interval) : double(bin); };
+    const int bins = int(amplitudes.size());
+    const ShownBins shown = shownBins(bins, n, w.interval, m_axis);
 
-    const auto [smallest, largest] = std::minmax_element(amplitudes.begin(), amplitudes.end());
+    // The levels of the bins shown, or of them all where none is.
+    const auto from = amplitudes.begin() + (shown.empty() ? 0 : shown.first);
+    const auto to = shown.empty() ? amplitudes.end() : amplitudes.begin() + shown.last + 1;
+    const auto [smallest, largest] = std::minmax_element(from, to);
     const DecibelRange levels = decibelRange(*smallest, *largest);
     PanelAxes axes;
     axes.yMax = levels.top;
     axes.yMin = levels.bottom;
-    axes.xMin = 0;
-    axes.xMax = amplitudes.size() > 1 ? xOf(int(amplitudes.size()) - 1) : 1;
-    const double span = axes.xMax;
+    axes.xMin = shown.low;
+    axes.xMax = shown.high;
+    axes.xLogarithmic = m_axis.logarithmic;
+    const double span = std::max(std::abs(axes.xMin), std::abs(axes.xMax));
     axes.xLabel = [timeAxis, span](double x, double step) {
         return timeAxis ? tickLabel(x, step, AxisUnit::Hertz, span) : number(x);
     };
@@ -139,16 +164,25 @@ void SpectrumPlot::paintPanel(QPainter& painter, int index) const
                           : QStringLiteral("bin (interval \"%1\")").arg(QString::fromLatin1(w.intervalText.trimmed()));
     axes.yName = QStringLiteral("dB re 1 ") + (m_unit == SampleUnit::Volts ? QStringLiteral("V") : QStringLiteral("count"));
     const PanelFrame frame(index, axes);
-    frame.paint(painter, panelTitle(w), spectrumFigures(w, amplitudes, m_window));
+    const bool wholeAxis = !m_axis.span && !m_axis.logarithmic;
+    frame.paint(painter, panelTitle(w), spectrumFigures(w, amplitudes, m_window, wholeAxis ? std::nullopt : std::optional(shown)));
+    if (shown.empty()) {
+        painter.setClipping(false);
+        return;
+    }
 
     auto pointOf = [&](int bin) { return frame.toPixel(xOf(bin), drawnLevel(amplitudes[std::size_t(bin)], levels)); };
+    // A bin past either end, where there is one, carries the line to the
+    // frame's edge; the frame clips it.
+    const int firstDrawn = std::max(shown.first - 1, m_axis.logarithmic ? 1 : 0);
+    const int lastDrawn = std::min(shown.last + 1, bins - 1);
     QPainterPath curve;
-    curve.moveTo(pointOf(0));
-    for (int k = 1; k < int(amplitudes.size()); ++k)
+    curve.moveTo(pointOf(firstDrawn));
+    for (int k = firstDrawn + 1; k <= lastDrawn; ++k)
         curve.lineTo(pointOf(k));
     frame.drawCurve(painter, curve);
 
-    if (const auto peak = spectrumPeak(w, m_window)) {
+    if (const auto peak = spectrumPeak(w, m_window, wholeAxis ? std::nullopt : std::optional(shown))) {
         const QPointF at = pointOf(*peak);
         painter.setPen(QPen(kPeak, 1.5));
         painter.drawEllipse(at, 4, 4);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AxisSteps.h"
+#include "FrequencyAxis.h"
 #include "PanelFrame.h"
 #include "Spectrum.h"
 #include "Volts.h"
@@ -23,11 +24,14 @@ class QPainter;
 // amplitude in dB (20·log10 of it, relative to 1 count or to 1 V) against
 // frequency (or against the bin, where the block has no time axis), over
 // the kSpectrumRangeDb below the panel's top, with the largest peak other
-// than DC marked with its frequency (see spectrumPeak). In volts every
-// block must have its scale.
+// than DC marked with its frequency (see spectrumPeak). On `axis` (a span,
+// a logarithmic scale) only the bins it shows are drawn, and the levels
+// and the peak are those of the shown bins. In volts every block must have
+// its scale.
 class SpectrumPlot {
 public:
-    SpectrumPlot(std::span<const LoggedWaveform> waveforms, SpectrumWindow window, SampleUnit unit);
+    SpectrumPlot(std::span<const LoggedWaveform> waveforms, SpectrumWindow window, SampleUnit unit,
+                 const FrequencyAxis& axis = {});
 
     QSize size() const;
     QRect plotArea(int index) const;
@@ -41,6 +45,7 @@ private:
     std::span<const LoggedWaveform> m_waveforms;
     SpectrumWindow m_window;
     SampleUnit m_unit;
+    FrequencyAxis m_axis;
     std::vector<std::vector<double>> m_spectra;
 };
 
@@ -68,12 +73,17 @@ double drawnLevel(double amplitude, const DecibelRange& range);
 // DC's level, flat top's bins 1 to 4 some of it), so that a signal on an
 // offset is not marked at DC's level; the level shown is the drawn
 // spectrum's at that bin. None for a flat block (every sample the same),
-// whose spectrum is DC and the window's image of it.
-std::optional<int> spectrumPeak(const LoggedWaveform& waveform, SpectrumWindow window);
+// whose spectrum is DC and the window's image of it. With `shown`, the
+// largest among the bins it shows (DC never is one), none where it shows
+// no bin but DC.
+std::optional<int> spectrumPeak(const LoggedWaveform& waveform, SpectrumWindow window,
+                                const std::optional<ShownBins>& shown = std::nullopt);
 
 // Where a peak is: "1.25 kHz", or "bin 10" without a time axis.
 QString peakLabel(const LoggedWaveform& waveform, int peak);
 
 // The right of a spectrum panel's title row: "hann window   peak 1.25 kHz,
-// 57.3 dB", or "hann window   no peak".
-QString spectrumFigures(const LoggedWaveform& waveform, std::span<const double> amplitudes, SpectrumWindow window);
+// 57.3 dB", or "hann window   no peak"; with `shown`, the peak among the
+// bins it shows, and "hann window   no bin in the span" where it shows none.
+QString spectrumFigures(const LoggedWaveform& waveform, std::span<const double> amplitudes, SpectrumWindow window,
+                        const std::optional<ShownBins>& shown = std::nullopt);

@@ -9,7 +9,8 @@ bool hasUnit(const LoggedWaveform& waveform, SampleUnit unit)
 
 std::vector<double> sampleValues(const LoggedWaveform& waveform, SampleUnit unit)
 {
-    std::vector<double> values(waveform.samples.begin(), waveform.samples.end());
+    std::vector<double> values = !waveform.values.empty() ? waveform.values
+                                                          : std::vector<double>(waveform.samples.begin(), waveform.samples.end());
     if (unit == SampleUnit::Volts) {
         const double scale = waveform.voltsPerDivision.value();
         for (double& value : values)

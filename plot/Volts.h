@@ -31,7 +31,8 @@ inline double countsToVolts(double counts, double voltsPerDivision)
 // when the log gave its channel's scale before it.
 bool hasUnit(const LoggedWaveform& waveform, SampleUnit unit);
 
-// The block's samples in `unit`, which it must have (see hasUnit).
+// The block's samples in `unit`, which it must have (see hasUnit): its
+// values where it has them (an average), otherwise its samples.
 std::vector<double> sampleValues(const LoggedWaveform& waveform, SampleUnit unit);
 
 // "counts" or "V", as column names and axes write it.

@@ -73,6 +73,7 @@ void WaveformTable::add(const LoggedWaveform& w, SampleUnit unit)
     column.interval = w.interval;
     column.timeAxis = w.hasTimeAxis();
     column.samples = w.samples;
+    column.values = w.values;
     for (std::size_t i = 0; i < w.indices.size(); ++i) {
         if (w.indices[i] != i) {
             column.indices = w.indices;
@@ -103,7 +104,10 @@ bool WaveformTable::write(QIODevice& device) const
                     appendNumber(text, row * column.interval);
                 text += ',';
                 if (column.voltsPerDivision)
-                    appendNumber(text, countsToVolts(column.samples[i], *column.voltsPerDivision));
+                    appendNumber(text, countsToVolts(column.values.empty() ? column.samples[i] : column.values[i],
+                                                     *column.voltsPerDivision));
+                else if (!column.values.empty())
+                    appendNumber(text, column.values[i]);
                 else
                     appendNumber(text, column.samples[i]);
                 ++next[b];

@@ -45,6 +45,7 @@ private:
         bool timeAxis = false;
         std::optional<double> voltsPerDivision;  // set for a table in volts
         std::vector<std::int16_t> samples;
+        std::vector<double> values;  // a trace's, which need not be whole; empty for a logged block
         std::vector<std::uint16_t> indices;  // empty when the samples' indices are 0, 1, 2, ...
     };
 

@@ -5,8 +5,10 @@
 // or as one sigrok session; their measurements as a table; their spectra as
 // pictures or a table; in counts or in volts.
 
+#include "BlockAverage.h"
 #include "BlockList.h"
 #include "Figures.h"
+#include "FrequencyAxis.h"
 #include "MeasurementTable.h"
 #include "OutputFile.h"
 #include "OutputFormats.h"
@@ -110,6 +112,8 @@ struct PlotRequest {
     std::optional<BlockList> selection;
     QString blocks;  // --blocks as given
     TableLayout layout = TableLayout::Wide;
+    FrequencyAxis frequencyAxis;
+    int average = 1;  // blocks to an average; 1: none
 
     bool fromStdin() const { return input == QLatin1String("-"); }
     bool toStdout() const { return output == QLatin1String("-"); }
@@ -125,6 +129,11 @@ public:
         : m_request(request)
         , m_writer(writer)
     {
+        if (request.average > 1) {
+            m_average.emplace(
+                request.average, [this](LoggedWaveform&& average) { write(std::move(average)); },
+                [this](const QString& message) { note(m_request.inputName + QStringLiteral(": ") + message); });
+        }
     }
 
     bool selected(int block) const { return !m_request.selection || m_request.selection->contains(block); }
@@ -137,8 +146,18 @@ public:
             m_failure = QStringLiteral("%1, line %2: %3").arg(m_request.inputName).arg(waveform.headerLine).arg(missingScaleMessage(waveform));
             return;
         }
-        ++m_count;
-        m_writer.add(std::move(waveform));
+        ++m_blocks;
+        if (m_average)
+            m_average->add(std::move(waveform));
+        else
+            write(std::move(waveform));
+    }
+
+    // The log's end: the averages not yet full go out.
+    void finish()
+    {
+        if (m_average && m_failure.isEmpty())
+            m_average->finish();
     }
 
     void warning(LogWarning&& warning) override
@@ -148,14 +167,24 @@ public:
             note(warningText(m_request.inputName, warning));
     }
 
+    // The traces written, and the blocks they were made of.
     int count() const { return m_count; }
+    int blocks() const { return m_blocks; }
     // Why the run cannot go on (a block without its scale), once known.
     const QString& failure() const { return m_failure; }
 
 private:
     const PlotRequest& m_request;
+    void write(LoggedWaveform&& waveform)
+    {
+        ++m_count;
+        m_writer.add(std::move(waveform));
+    }
+
     BlockWriter& m_writer;
+    std::optional<BlockAverage> m_average;
     int m_count = 0;
+    int m_blocks = 0;
     QString m_failure;
 };
 
@@ -239,10 +268,33 @@ struct PlotOptions {
                        "counts, or volts with --volts), written as the blocks are read. Default: wide."),
         QStringLiteral("layout"));
 
+    const QCommandLineOption spanOption = QCommandLineOption(
+        QStringLiteral("span"),
+        QStringLiteral("Draw --spectrum's pictures from <F1> to <F2> Hz alone, such as 0:5k (a number with an "
+                       "optional SI prefix m, k, M or G, and an optional Hz; 0 <= F1 < F2): the bins whose "
+                       "frequency is in the span, the levels and the peak marked being theirs. A table keeps every "
+                       "bin. A block without a time axis is drawn against its bins, whole."),
+        QStringLiteral("F1:F2"));
+    const QCommandLineOption logFrequencyOption = QCommandLineOption(
+        QStringLiteral("log-frequency"),
+        QStringLiteral("Draw --spectrum's pictures on a logarithmic frequency axis, which has no place for DC: "
+                       "from bin 1's frequency (or --span's F1 where it is above 0) up. A table keeps every bin."));
+
+    const QCommandLineOption averageOption = QCommandLineOption(
+        QStringLiteral("average"),
+        QStringLiteral("Average each <n> consecutive blocks of a channel into one, for pictures, tables, sessions, "
+                       "--measure and --spectrum: the mean, sample by sample, sum / n at each index, in counts (or "
+                       "in volts, at the blocks' one scale), among the blocks --blocks selects. An average takes "
+                       "blocks of the same interval, samples and scale as its first: a block that differs, and the "
+                       "log's end, send the average before it with fewer blocks, which is said on standard error. "
+                       "An average is named after its first block, its command followed by \"(average of n blocks, "
+                       "A to B)\". Default: 1, no average."),
+        QStringLiteral("n"), QStringLiteral("1"));
+
     std::vector<const QCommandLineOption*> batch() const
     {
         return {&outputOption, &formatOption, &blocksOption, &perPageOption, &measureOption, &spectrumOption,
-                &windowOption, &voltsOption, &layoutOption};
+                &windowOption, &voltsOption, &layoutOption, &spanOption, &logFrequencyOption, &averageOption};
     }
 };
 
@@ -338,6 +390,22 @@ QString readRequest(const QCommandLineParser& parser, const PlotOptions& options
         if (request.product != Product::Waveforms || request.format->kind != OutputFormat::Kind::Table)
             return QStringLiteral("--layout is for the waveforms' table (see --help)");
     }
+    for (const QCommandLineOption* axis : {&options.spanOption, &options.logFrequencyOption}) {
+        if (!parser.isSet(*axis))
+            continue;
+        const QString name = axis->names().last();
+        if (request.product != Product::Spectra)
+            return QStringLiteral("--%1 is for --spectrum (see --help)").arg(name);
+        if (request.format->kind != OutputFormat::Kind::Picture)
+            return QStringLiteral("--%1 is for pictures; a table keeps every bin").arg(name);
+    }
+    if (parser.isSet(options.spanOption)) {
+        request.frequencyAxis.span = parseFrequencySpan(parser.value(options.spanOption));
+        if (!request.frequencyAxis.span)
+            return QStringLiteral("--span \"%1\": expected F1:F2 in Hz with 0 <= F1 < F2, such as 0:5k")
+                .arg(parser.value(options.spanOption));
+    }
+    request.frequencyAxis.logarithmic = parser.isSet(options.logFrequencyOption);
     // Either way the run writes there: nothing is done that could not be said.
     if (!stdoutOpen)
         return closedStandardOutputMessage();
@@ -348,6 +416,10 @@ QString readRequest(const QCommandLineParser& parser, const PlotOptions& options
         if (!request.selection)
             return QStringLiteral("--blocks \"%1\": expected block numbers from 1, such as 2,4-6").arg(request.blocks);
     }
+    bool averageOk = false;
+    request.average = parser.value(options.averageOption).toInt(&averageOk);
+    if (!averageOk || request.average < 1)
+        return QStringLiteral("--average \"%1\": expected a number of blocks from 1").arg(parser.value(options.averageOption));
     bool perPageOk = false;
     request.perPage = parser.value(options.perPageOption).toInt(&perPageOk);
     if (!perPageOk || request.perPage < 1)
@@ -382,10 +454,12 @@ int runRequest(const PlotRequest& request, std::unique_ptr<QCoreApplication>& ap
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     const std::unique_ptr<BlockWriter> writer = request.format->writer(
-        {request.output, request.product, request.unit, request.window, request.perPage, request.layout});
+        {request.output, request.product, request.unit, request.window, request.perPage, request.layout,
+         request.frequencyAxis});
     PlotOutput out(request, *writer);
     WaveformLogParser logParser(out);
     const QString readError = feedWaveformLog(file, logParser);
+    out.finish();
     if (!out.failure().isEmpty()) {
         // Pages finished before the block went out already, as they do
         // before a page that cannot be written.
@@ -416,7 +490,9 @@ int runRequest(const PlotRequest& request, std::unique_ptr<QCoreApplication>& ap
 
     if (const QString error = writer->save(); !error.isEmpty())
         return fail(error);
-    QString what = plural(out.count(), "waveform");
+    QString what = request.average > 1
+        ? QStringLiteral("%1 of %2").arg(plural(out.count(), "average"), plural(out.blocks(), "waveform"))
+        : plural(out.count(), "waveform");
     if (request.product == Product::Measurements)
         what = QStringLiteral("measurements of ") + what;
     else if (request.product == Product::Spectra)
@@ -485,7 +561,8 @@ int main(int argc, char* argv[])
                                            QStringLiteral("Show the version."));
     parser.addOptions({helpOption, versionOption, options.outputOption, options.formatOption, options.blocksOption,
                        options.perPageOption, options.measureOption, options.spectrumOption, options.windowOption,
-                       options.voltsOption, options.layoutOption, options.showOption});
+                       options.voltsOption, options.layoutOption, options.spanOption, options.logFrequencyOption,
+                       options.averageOption, options.showOption});
     parser.addPositionalArgument(
         QStringLiteral("log"),
         QStringLiteral("The saved log to read (default %1); - reads standard input.").arg(defaultLogName()),

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace sim {
 
@@ -52,6 +53,46 @@ private:
     std::uint32_t m_state;
 };
 
+// Gaussian draws through Box and Muller's transform of the standard's
+// 64-bit Mersenne Twister, which every library gives the same numbers, so
+// that a seed gives the same blocks wherever the simulator is built (the
+// library's normal_distribution may differ between them).
+class GaussianNoise {
+public:
+    void reset(double sigma, std::uint64_t seed)
+    {
+        m_sigma = sigma;
+        m_engine.seed(seed);
+        m_spare.reset();
+    }
+    double sigma() const { return m_sigma; }
+    double next()
+    {
+        if (m_spare) {
+            const double spare = *m_spare;
+            m_spare.reset();
+            return spare;
+        }
+        // u1 in (0, 1], so that its logarithm is finite; u2 in [0, 1).
+        const double u1 = (double(m_engine() >> 11) + 1) * 0x1.0p-53;
+        const double u2 = double(m_engine() >> 11) * 0x1.0p-53;
+        const double radius = m_sigma * std::sqrt(-2 * std::log(u1));
+        m_spare = radius * std::sin(2 * std::numbers::pi * u2);
+        return radius * std::cos(2 * std::numbers::pi * u2);
+    }
+
+private:
+    double m_sigma = 0;
+    std::mt19937_64 m_engine;
+    std::optional<double> m_spare;
+};
+
+GaussianNoise& blockNoise()
+{
+    static GaussianNoise noise;
+    return noise;
+}
+
 // The scales match the waveforms: channel 1 at 1 V a division, channel 2
 // at 2 V (through a 10x probe), the time base at 1 ms, so that a block's
 // 4000 samples 2.5 us apart fill the 10 divisions across.
@@ -71,15 +112,31 @@ const char* const kSettings[] = {
 
 } // namespace
 
+double idealSample(int channel, int i)
+{
+    const double phase = 2.0 * std::numbers::pi * i / 800.0;
+    return channel == 1 ? kSineAmplitude * std::sin(phase) : (std::sin(phase * 2) >= 0 ? kSquareLevel : -kSquareLevel);
+}
+
+void setBlockNoise(double sigma, std::uint64_t seed)
+{
+    blockNoise().reset(sigma, seed);
+}
+
 std::vector<std::int16_t> channelSamples(int channel)
 {
     std::vector<std::int16_t> samples(kSampleCount);
+    GaussianNoise& gaussian = blockNoise();
     Noise noise(std::uint32_t(channel) * 7919u);
     for (int i = 0; i < kSampleCount; ++i) {
-        const double phase = 2.0 * std::numbers::pi * i / 800.0;
-        const double clean =
-            channel == 1 ? kSineAmplitude * std::sin(phase) : (std::sin(phase * 2) >= 0 ? kSquareLevel : -kSquareLevel);
-        samples[i] = std::int16_t(std::lround(clean) + noise.next(kNoiseCounts));
+        if (gaussian.sigma() > 0) {
+            // Drawn before the rounding, so that an average of blocks comes
+            // back to the ideal, not to its rounding.
+            const double drawn = std::round(idealSample(channel, i) + gaussian.next());
+            samples[i] = std::int16_t(std::clamp(drawn, -32768.0, 32767.0));
+        } else {
+            samples[i] = std::int16_t(std::lround(idealSample(channel, i)) + noise.next(kNoiseCounts));
+        }
     }
     return samples;
 }

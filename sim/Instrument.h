@@ -31,6 +31,18 @@ std::optional<std::string> replyTo(std::string_view command);
 // amplitude at 500 Hz and the square +/-4 V at 1 kHz.
 std::vector<std::int16_t> channelSamples(int channel);
 
+// The ideal waveform of a channel, before any noise or rounding: the sine
+// of 75 counts' amplitude, 2π·i/800 in phase at sample i, on channel 1; on
+// channel 2 +50 where sin(2π·i/400) >= 0 and -50 elsewhere.
+double idealSample(int channel, int i);
+
+// --noise SIGMA --seed N: from then on every block's samples are
+// round(idealSample + a Gaussian draw of mean 0 and standard deviation
+// `sigma` counts), drawn anew for every block, in place of the fixed
+// noise; the same `seed` gives the same draws in the same order. `sigma` 0
+// restores the fixed noise.
+void setBlockNoise(double sigma, std::uint64_t seed);
+
 // A whole waveform block: "#48008", the interval as a big-endian single,
 // the channel, three more header bytes, the samples big-endian, and a
 // closing line feed.

@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,8 @@ struct Options {
     long baud = 0; // 0: replies unpaced
     long replyGapMs = 0;
     bool log = false;
+    double noise = 0;  // counts; 0: the fixed noise
+    std::uint64_t seed = 1;
 };
 
 // Writes the answer to --help or --version whole; 0, or 1 with the reason
@@ -91,8 +94,9 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options, 
         "block for :acq1:mem and :acq2:mem, 4000 samples 2.5 us apart, counted as the scope counts them,\n"
         "25 to a division from the screen's centre line: on channel 1 a sine of 3 divisions' amplitude\n"
         "(75 counts, 3 V) at 500 Hz, on channel 2 a square of +/-2 divisions (+/-50 counts, +/-4 V) at\n"
-        "1 kHz, high first; each with at most 1 count of noise, the same every time. Commands it does not\n"
-        "know get no reply.\n"
+        "1 kHz, high first; each with at most 1 count of noise, the same every time, or with --noise\n"
+        "Gaussian noise drawn anew for every block before the rounding. Commands it does not know get\n"
+        "no reply.\n"
         "\n"
         "With --replay, it answers with the replies a saved log (scope.csv, or velmorit-capture's log;\n"
         "- reads standard input) recorded: each command gets its recorded replies in turn, the first\n"
@@ -127,7 +131,16 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options, 
     const QCommandLineOption replay(QStringLiteral("replay"),
                                     QStringLiteral("Answer with the replies the saved log <file> recorded (see above)."),
                                     QStringLiteral("file"));
-    parser.addOptions({help, version, baud, gap, log, replay});
+    const QCommandLineOption noise(QStringLiteral("noise"),
+                                   QStringLiteral("Add Gaussian noise of SIGMA counts (standard deviation) to every "
+                                                  "waveform block, drawn anew for each block before the rounding to "
+                                                  "whole counts, in place of the fixed noise (see the README)."),
+                                   QStringLiteral("SIGMA"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed the noise of --noise with N (a whole number, 1 unless given): the "
+                                                 "same seed gives the same blocks in the same order."),
+                                  QStringLiteral("N"));
+    parser.addOptions({help, version, baud, gap, log, replay, noise, seed});
 
     auto fail = [](const QString& message) {
         std::fprintf(stderr, "velmorit-sim: %s (see --help)\n", qPrintable(message));
@@ -159,7 +172,21 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options, 
             return fail(QStringLiteral("--reply-gap takes milliseconds, 0 or more"));
     }
     options.log = parser.isSet(log);
+    if (parser.isSet(noise)) {
+        options.noise = parser.value(noise).toDouble(&ok);
+        if (!ok || !std::isfinite(options.noise) || options.noise < 0)
+            return fail(QStringLiteral("--noise takes a standard deviation in counts, 0 or more"));
+    }
+    if (parser.isSet(seed)) {
+        options.seed = parser.value(seed).toULongLong(&ok);
+        if (!ok)
+            return fail(QStringLiteral("--seed takes a whole number, 0 or more"));
+        if (!parser.isSet(noise))
+            return fail(QStringLiteral("--seed is for --noise"));
+    }
     if (parser.isSet(replay)) {
+        if (parser.isSet(noise))
+            return fail(QStringLiteral("--noise is for the simulator's own blocks; --replay sends the recorded ones"));
         options.replay = parser.value(replay).toStdString();
         if (options.replay.empty())
             return fail(QStringLiteral("--replay takes a saved log"));
@@ -341,6 +368,9 @@ int main(int argc, char** argv)
     Options options;
     if (const std::optional<int> exitCode = parseOptions(app.arguments(), options, standardOutputOpen))
         return *exitCode;
+
+    if (options.noise > 0)
+        sim::setBlockNoise(options.noise, options.seed);
 
     std::optional<replay::Replay> replayed;
     if (!options.replay.empty()) {

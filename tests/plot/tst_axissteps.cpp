@@ -10,6 +10,12 @@ private slots:
     void secondsWithPrefixes();
     void axisSteps_data();
     void axisSteps();
+    void frequencySpans_data();
+    void frequencySpans();
+    void binsShown_data();
+    void binsShown();
+    void logarithmicLines_data();
+    void logarithmicLines();
 };
 
 void TestAxisSteps::secondsWithPrefixes_data()
@@ -72,6 +78,120 @@ void TestAxisSteps::axisSteps()
     QCOMPARE(int(ticks.size()), 11);
     for (int i = 0; i <= 10; ++i)
         QCOMPARE(ticks[std::size_t(i)], i * step);
+}
+
+void TestAxisSteps::frequencySpans_data()
+{
+    // --span as given; none when it is refused.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("kilohertz") << "0:5k" << true << 0.0 << 5000.0;
+    QTest::newRow("plain hertz") << "100:2500" << true << 100.0 << 2500.0;
+    QTest::newRow("fractions and Hz") << "0.5kHz:1.5MHz" << true << 500.0 << 1.5e6;
+    QTest::newRow("millihertz") << "20m:1" << true << 0.02 << 1.0;
+    QTest::newRow("gigahertz") << "1G:2G" << true << 1e9 << 2e9;
+    QTest::newRow("spaces") << " 1k : 2k " << true << 1000.0 << 2000.0;
+    QTest::newRow("empty span") << "5k:5k" << false << 0.0 << 0.0;
+    QTest::newRow("backwards") << "5k:1k" << false << 0.0 << 0.0;
+    QTest::newRow("negative") << "-1k:1k" << false << 0.0 << 0.0;
+    QTest::newRow("one end") << "5k" << false << 0.0 << 0.0;
+    QTest::newRow("three ends") << "0:1k:2k" << false << 0.0 << 0.0;
+    QTest::newRow("no number") << "0:k" << false << 0.0 << 0.0;
+    QTest::newRow("unknown prefix") << "0:5x" << false << 0.0 << 0.0;
+    QTest::newRow("a comma for a point") << "0:0,5k" << false << 0.0 << 0.0;
+    QTest::newRow("infinite") << "0:inf" << false << 0.0 << 0.0;
+}
+
+void TestAxisSteps::frequencySpans()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    const auto span = parseFrequencySpan(text);
+    QCOMPARE(span.has_value(), valid);
+    if (valid) {
+        QCOMPARE(span->low, low);
+        QCOMPARE(span->high, high);
+    }
+}
+
+void TestAxisSteps::binsShown_data()
+{
+    // 4000 samples 2.5 µs apart: bin k at k / (4000 × 2.5 µs) = 100·k Hz,
+    // bins 0 to 2000 (200 kHz).
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<QString>("span");  // empty: none
+    QTest::addColumn<bool>("logarithmic");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    const double dt = 2.5e-6;
+    const double bin = 1 / (4000 * dt);
+    QTest::newRow("every bin") << dt << "" << false << 0 << 2000 << 0.0 << 2000 * bin;
+    QTest::newRow("0 to 5 kHz") << dt << "0:5k" << false << 0 << 50 << 0.0 << 5000.0;
+    QTest::newRow("between bins") << dt << "150:1k" << false << 2 << 10 << 150.0 << 1000.0;
+    QTest::newRow("past the last bin") << dt << "150k:300k" << false << 1500 << 2000 << 150e3 << 300e3;
+    QTest::newRow("above every bin") << dt << "250k:300k" << false << 1 << 0 << 250e3 << 300e3;
+    QTest::newRow("log, every bin but DC") << dt << "" << true << 1 << 2000 << bin << 2000 * bin;
+    QTest::newRow("log, from 0") << dt << "0:5k" << true << 1 << 50 << bin << 5000.0;
+    QTest::newRow("log, from above 0") << dt << "250:5k" << true << 3 << 50 << 250.0 << 5000.0;
+    // Without a time axis the bins stand for frequencies, and the span
+    // does not apply.
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("no time axis") << inf << "0:5k" << false << 0 << 2000 << 0.0 << 2000.0;
+    QTest::newRow("no time axis, log") << inf << "" << true << 1 << 2000 << 1.0 << 2000.0;
+}
+
+void TestAxisSteps::binsShown()
+{
+    QFETCH(double, interval);
+    QFETCH(QString, span);
+    QFETCH(bool, logarithmic);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    FrequencyAxis axis;
+    axis.logarithmic = logarithmic;
+    if (!span.isEmpty())
+        axis.span = parseFrequencySpan(span);
+    const ShownBins shown = shownBins(2001, 4000, interval, axis);
+    QCOMPARE(shown.empty(), first > last);
+    if (!shown.empty()) {
+        QCOMPARE(shown.first, first);
+        QCOMPARE(shown.last, last);
+    }
+    QCOMPARE(shown.low, low);
+    QCOMPARE(shown.high, high);
+}
+
+void TestAxisSteps::logarithmicLines_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QList<double>>("lines");
+    QTest::newRow("two decades") << 100.0 << 5000.0 << QList<double>{100, 200, 500, 1000, 2000, 5000};
+    QTest::newRow("over three decades: powers of ten")
+        << 100.0 << 200e3 << QList<double>{100, 1000, 10e3, 100e3};
+    QTest::newRow("within a decade: linear") << 1000.0 << 2000.0 << QList<double>{1000, 1200, 1400, 1600, 1800, 2000};
+    QTest::newRow("no range") << 0.0 << 1000.0 << QList<double>{};
+}
+
+void TestAxisSteps::logarithmicLines()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QList<double>, lines);
+    QList<double> got;
+    for (const LogTick& tick : logTicksOver(low, high))
+        got << tick.value;
+    QCOMPARE(got.size(), lines.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QVERIFY2(std::abs(got[i] - lines[i]) <= 1e-9 * lines[i], qPrintable(QString::number(got[i])));
 }
 
 QTEST_MAIN(TestAxisSteps)

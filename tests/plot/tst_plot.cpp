@@ -33,6 +33,8 @@ private slots:
     void spectrumTable_data();
     void spectrumTable();
     void spectrumPictures();
+    void spectrumAxis_data();
+    void spectrumAxis();
     void flatBlocksHaveNoPeak_data();
     void flatBlocksHaveNoPeak();
     void peakOfASignalOnAnOffset_data();
@@ -116,6 +118,21 @@ void TestPlot::commandLine_data()
                                      << QStringList{"s.csv"};
     QTest::newRow("spectrum, no block") << QByteArray("just text\r\n") << none << QStringList{"--spectrum", "-o", "s.csv"}
                                         << 1 << "velmorit-plot: scope.csv: no waveform block found\n" << QStringList{};
+    QTest::newRow("span of a spectrum picture") << two << none << QStringList{"--spectrum", "--span", "0:5k"} << 0 << ""
+                                                << QStringList{"scope-spectrum.png"};
+    QTest::newRow("span not a span") << two << none << QStringList{"--spectrum", "--span", "5k:1k"} << 1
+                                     << "velmorit-plot: --span \"5k:1k\": expected F1:F2 in Hz with 0 <= F1 < F2, such as 0:5k\n"
+                                     << QStringList{};
+    QTest::newRow("span without spectrum") << two << none << QStringList{"--span", "0:5k"} << 1
+                                           << "velmorit-plot: --span is for --spectrum (see --help)\n" << QStringList{};
+    QTest::newRow("span of a table") << two << none << QStringList{"--spectrum", "--span", "0:5k", "-o", "s.csv"} << 1
+                                     << "velmorit-plot: --span is for pictures; a table keeps every bin\n" << QStringList{};
+    QTest::newRow("log frequency of a table") << two << none << QStringList{"--spectrum", "--log-frequency", "--format", "csv"}
+                                              << 1 << "velmorit-plot: --log-frequency is for pictures; a table keeps every bin\n"
+                                              << QStringList{};
+    QTest::newRow("log frequency of waveforms") << two << none << QStringList{"--log-frequency"} << 1
+                                                << "velmorit-plot: --log-frequency is for --spectrum (see --help)\n"
+                                                << QStringList{};
     QTest::newRow("format not known") << two << none << QStringList{"--format", "jpg"} << 1
                                       << "velmorit-plot: --format \"jpg\": expected csv, svg, png or sr\n" << QStringList{};
     QTest::newRow("long table") << two << none << QStringList{"--layout", "long", "-o", "l.csv"} << 0 << ""
@@ -943,6 +960,84 @@ void TestPlot::spectrumPictures()
     QCOMPARE(png.exitCode, 0);
     QCOMPARE(png.out, "scope-spectrum-1.png ... scope-spectrum-2.png: spectra of 2 waveforms on 2 pages of up to 1\n");
     QCOMPARE(QImage("scope-spectrum-2.png").size(), QSize(kPanelWidth, kPanelHeight));
+}
+
+void TestPlot::spectrumAxis_data()
+{
+    // Two tones 2.5 µs apart over 4000 samples, bin k at 100·k Hz: 1000
+    // counts at 500 Hz (bin 5) and 100 at 3 kHz (bin 30). The axis runs
+    // over the span (or from bin 1 on a logarithmic one); the levels and
+    // the peak are those of the bins shown.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("peak");             // its bin; -1: no bin shown
+    QTest::addColumn<QString>("where");        // the peak's label
+    QTest::addColumn<QStringList>("lines");    // frequency labels on the axis
+    QTest::addColumn<QStringList>("notLines"); // and some not
+    QTest::addColumn<double>("across");        // where the peak is, as a share of the axis
+    const double logAxis = std::log10(500.0 / 100) / std::log10(200e3 / 100);
+    QTest::newRow("0 to 5 kHz") << QStringList{"--span", "0:5k"} << 5 << "500 Hz"
+                                << QStringList{"0.0 kHz", "1.0 kHz", "5.0 kHz"} << QStringList{"200 kHz", "100 kHz"} << 500 / 5e3;
+    QTest::newRow("1 to 5 kHz, the smaller tone") << QStringList{"--span", "1k:5k"} << 30 << "3 kHz"
+                                                  << QStringList{"1.0 kHz", "5.0 kHz"} << QStringList{"0.0 kHz", "200 kHz"} << (3e3 - 1e3) / 4e3;
+    QTest::newRow("logarithmic") << QStringList{"--log-frequency"} << 5 << "500 Hz"
+                                 << QStringList{"0.1 kHz", "1 kHz", "10 kHz", "100 kHz"} << QStringList{"0 kHz", "200 kHz"} << logAxis;
+    QTest::newRow("logarithmic, 0 to 5 kHz") << QStringList{"--log-frequency", "--span", "0:5k"} << 5 << "500 Hz"
+                                             << QStringList{"0.1 kHz", "0.2 kHz", "0.5 kHz", "1 kHz", "2 kHz", "5 kHz"}
+                                             << QStringList{"0 kHz"} << std::log10(5.0) / std::log10(50.0);
+    QTest::newRow("above every bin") << QStringList{"--span", "250k:300k"} << -1 << ""
+                                     << QStringList{"250 kHz", "300 kHz"} << QStringList{"200 kHz"} << -1.0;
+}
+
+void TestPlot::spectrumAxis()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, peak);
+    QFETCH(QString, where);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, notLines);
+    QFETCH(double, across);
+    TestEnv env;
+    std::vector<std::int16_t> samples(4000);
+    for (int i = 0; i < 4000; ++i)
+        samples[std::size_t(i)] = std::int16_t(std::lround(1000 * std::sin(2 * std::numbers::pi * 5 * i / 4000.0)
+                                                           + 100 * std::sin(2 * std::numbers::pi * 30 * i / 4000.0)));
+    QVERIFY(writeFileBytes("scope.csv", logOf({{":acq1:mem", waveformBlock(k2_5us, 1, {0, 0, 0}, samples)}})));
+    const PlotRun run = runPlot(env, QStringList{"--spectrum", "-o", "s.svg"} + arguments);
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray svg = readFileBytes("s.svg");
+    const QStringList texts = svgTexts(svg);
+    if (peak < 0) {
+        QVERIFY2(texts.contains("hann window   no bin in the span"), qPrintable(texts.join('|')));
+        QVERIFY(!svg.contains("stroke=\"#c02020\""));
+    } else {
+        const std::vector<double> drawn = directSpectrum(std::vector<double>(samples.begin(), samples.end()), "hann");
+        const QString figures = "hann window   peak " + where + ", "
+            + QString::number(20 * std::log10(drawn[std::size_t(peak)]), 'f', 1) + " dB";
+        QVERIFY2(texts.contains(figures), qPrintable(figures + " among " + texts.join('|')));
+    }
+    for (const QString& line : lines)
+        QVERIFY2(texts.contains(line), qPrintable(line + " among " + texts.join('|')));
+    for (const QString& line : notLines)
+        QVERIFY2(!texts.contains(line), qPrintable(line + " among " + texts.join('|')));
+    if (across < 0)
+        return;
+    // The mark sits on the peak: its ring, left of its label, starts 4
+    // pixels and its pen's half before it.
+    QCOMPARE(runPlot(env, QStringList{"--spectrum", "-o", "s.png"} + arguments).exitCode, 0);
+    const QImage image("s.png");
+    const QRect area = panelPlotArea(0);
+    int leftmost = -1;
+    for (int x = area.left(); x <= area.right() && leftmost < 0; ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() - c.green() > 80 && c.red() - c.blue() > 80) {
+                leftmost = x;
+                break;
+            }
+        }
+    }
+    const double expected = area.left() + across * area.width();
+    QVERIFY2(std::abs(leftmost + 4.75 - expected) <= 2, qPrintable(QStringLiteral("ring from %1, peak expected at %2").arg(leftmost).arg(expected)));
 }
 
 void TestPlot::flatBlocksHaveNoPeak_data()

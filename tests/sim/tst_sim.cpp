@@ -261,6 +261,7 @@ class TestSim : public QObject {
     Q_OBJECT
 
 private slots:
+    void noisyBlocks();
     void waveformOnTheLine_data();
     void waveformOnTheLine();
     void identification();
@@ -643,6 +644,48 @@ void TestSim::logsEachCommand()
     QVERIFY2(pacedSeconds >= wireTimeNs(idn.size(), 9600) / 1e9 - 0.001, qPrintable(QString::number(pacedSeconds)));
 }
 
+void TestSim::noisyBlocks()
+{
+    // --noise 4: each block drawn anew around the ideal the README gives
+    // (75·sin(2π·i/800) on channel 1), with a standard deviation of 4
+    // counts, the rounding's 1/12 count² beside it; the same seed, the same
+    // blocks.
+    auto blocks = [](const QStringList& arguments) {
+        SimLine line(arguments);
+        QList<QByteArray> got;
+        if (!line.driver.OpenPort())
+            return got;
+        for (int i = 0; i < 2; ++i)
+            got << line.ask(":acq1:mem\n", 8015);
+        return got;
+    };
+    const QList<QByteArray> first = blocks({"--noise", "4", "--seed", "7"});
+    const QList<QByteArray> again = blocks({"--noise", "4", "--seed", "7"});
+    const QList<QByteArray> other = blocks({"--noise", "4", "--seed", "8"});
+    QCOMPARE(first.size(), 2);
+    QCOMPARE(other.size(), 2);
+    for (const QByteArray& block : first + other)
+        QCOMPARE(block.size(), 8015);
+    QCOMPARE(again, first);
+    QVERIFY(first[0] != first[1]);
+    QVERIFY(other[0] != first[0]);
+    for (const QByteArray& block : first) {
+        double sum = 0;
+        double squares = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const auto high = std::uint8_t(block[14 + 2 * i]);
+            const auto low = std::uint8_t(block[15 + 2 * i]);
+            const double residual = std::int16_t(high << 8 | low) - 75 * std::sin(2 * std::numbers::pi * i / 800);
+            sum += residual;
+            squares += residual * residual;
+        }
+        const double mean = sum / 4000;
+        const double deviation = std::sqrt(squares / 4000 - mean * mean);
+        QVERIFY2(std::abs(mean) < 0.3 && std::abs(deviation - std::sqrt(16 + 1 / 12.0)) < 0.2,
+                 qPrintable(QStringLiteral("mean %1, deviation %2").arg(mean).arg(deviation)));
+    }
+}
+
 void TestSim::badArguments_data()
 {
     // `said` is all of standard error, or its end after "...".
@@ -655,6 +698,15 @@ void TestSim::badArguments_data()
     QTest::newRow("speed 0") << QStringList{"--baud", "0"} << 2 << usage;
     QTest::newRow("gap below 0") << QStringList{"--reply-gap", "-5"} << 2 << usage;
     QTest::newRow("replay of no file") << QStringList{"--replay", ""} << 2 << usage;
+    QTest::newRow("noise below 0") << QStringList{"--noise", "-1"} << 2
+                                   << "velmorit-sim: --noise takes a standard deviation in counts, 0 or more (see --help)\n";
+    QTest::newRow("noise not a number") << QStringList{"--noise", "loud"} << 2 << usage;
+    QTest::newRow("seed not a number") << QStringList{"--noise", "4", "--seed", "x"} << 2 << usage;
+    QTest::newRow("seed without noise") << QStringList{"--seed", "7"} << 2
+                                        << "velmorit-sim: --seed is for --noise (see --help)\n";
+    QTest::newRow("noise of a replay") << QStringList{"--noise", "4", "--replay", "scope.csv"} << 2
+                                       << "velmorit-sim: --noise is for the simulator's own blocks; --replay sends the "
+                                          "recorded ones (see --help)\n";
     QTest::newRow("two devices") << QStringList{"/dev/null", "/dev/zero"} << 2
                                  << "velmorit-sim: one DEVICE at most (see --help)\n";
     QTest::newRow("no such device") << QStringList{"/nonexistent/ttyS9"} << 1
