@@ -22,6 +22,7 @@
 #include "judge/Volts.h"
 #include "PagedPictures.h"
 #include "format/WaveformLog.h"
+#include "plot/live/LiveKeys.h"
 #include "plot/live/LiveWindow.h"
 
 #include <QApplication>
@@ -234,12 +235,8 @@ struct PlotOptions {
         QStringLiteral("show"),
         QStringLiteral("Show the log in a window and follow it as it grows, is replaced or rewritten, or comes "
                        "back; - follows standard input as it streams, and a FIFO is read as a stream too. Under "
-                       "the screen a line for each shown channel gives its %1, as --measure does. Keys: Left and "
-                       "Right step through the blocks, End follows the newest, V toggles volts (where the log "
-                       "gives the scale, as for --volts), F toggles the spectrum (as --spectrum's, Hann window, "
-                       "dB against frequency), Ctrl+S saves the screen, Ctrl+E the shown blocks, or their "
-                       "spectra, as a table (in volts with V), Ctrl+Q quits.")
-            .arg(screenFiguresForHelp()));
+                       "the screen a line for each shown channel gives its %1, as --measure does. Keys: %2.")
+            .arg(screenFiguresForHelp(), liveKeysForHelp()));
     const QCommandLineOption measureOption = QCommandLineOption(
         QStringLiteral("measure"),
         QStringLiteral("Write a table of figures, a row a block, instead of pictures, to standard output unless -o "

@@ -2,11 +2,13 @@
 // Copyright the Velmorit authors
 #include "LiveScreen.h"
 
+#include "LiveKeys.h"
 #include "LiveModel.h"
 #include "LiveStatus.h"
 #include "judge/Figures.h"
 #include "plot/SpectrumTable.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -22,6 +24,8 @@ constexpr double kZoomPerNotch = 0.8;
 // The narrowest view: some ten samples across.
 constexpr double kNarrowest = 10.0 / WaveformBlock::kSampleCount;
 constexpr int kMarkRadius = 4;
+// A press this near a cursor drags it rather than the view.
+constexpr double kCursorReach = 5;
 
 } // namespace
 
@@ -74,7 +78,18 @@ void LiveScreen::setVoltsAsked(bool asked)
     m_voltsAsked = asked;
     m_hover.reset();
     m_hoverText.clear();
+    const SampleUnit before = m_unit;
     analyse();
+    // The level cursors stay on their levels, in the new unit, by the scale
+    // of the block the view stands on.
+    if (m_unit != before && !m_shown.empty()) {
+        const double perCount = countsToVolts(1, m_shown.front()->voltsPerDivision.value_or(0));
+        const bool toVolts = m_unit == SampleUnit::Volts;
+        for (double& level : m_waveformCursors.up)
+            level = toVolts ? level * perCount : level / perCount;
+        for (double& level : m_spectrumCursors.up)
+            level += (toVolts ? 20 : -20) * std::log10(perCount);
+    }
     takeStatus();
     sceneChanged();
     emit shownChanged();
@@ -151,6 +166,7 @@ ScopeScreen LiveScreen::screen() const
     screen.viewEnd = m_viewEnd;
     screen.statusLines = m_statusLines;
     screen.placeholder = m_placeholder;
+    screen.cursors = m_spectraShown ? m_spectrumCursors : m_waveformCursors;
     return screen;
 }
 
@@ -207,6 +223,28 @@ void LiveScreen::paintEvent(QPaintEvent* event)
     }
     painter.setClipRegion(event->region());
     screen().paintForeground(painter, m_layout, m_axes);
+    if (m_keysShown) {
+        painter.save();
+        painter.setFont(ScopeScreen::font());
+        const QFontMetrics metrics(painter.font());
+        int keysWidth = 0;
+        for (const LiveKey& key : liveKeys())
+            keysWidth = std::max(keysWidth, metrics.horizontalAdvance(key.keysText()));
+        const QRect box = m_layout.area.adjusted(24, 24, -24, -24);
+        painter.fillRect(box, QColor(0, 0, 0, 220));
+        painter.setClipRect(box, Qt::IntersectClip);
+        painter.setPen(QColor(0xD8, 0xDC, 0xE0));
+        int y = box.top() + 8;
+        for (const LiveKey& key : liveKeys()) {
+            const QRect keys(box.left() + 10, y, keysWidth, metrics.height());
+            const QRect what(keys.right() + 16, y, box.right() - keys.right() - 26, metrics.height());
+            painter.drawText(keys, Qt::AlignLeft | Qt::AlignVCenter, key.keysText());
+            painter.drawText(what, Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(QLatin1String(key.what), Qt::ElideRight, what.width()));
+            y += metrics.height() + 2;
+        }
+        painter.restore();
+    }
     if (!m_hover)
         return;
     const QColor colour = ScopeScreen::channelColour(m_hover->block->channel);
@@ -252,6 +290,13 @@ void LiveScreen::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (const auto near = cursorNear(event->position())) {
+        m_draggedCursor = near;
+        shownCursors().selected = near->second;
+        setCursor(near->first ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        sceneChanged();
+        return;
+    }
     m_dragFrom = event->position();
     m_dragViewStart = m_viewStart;
     setCursor(Qt::ClosedHandCursor);
@@ -259,7 +304,9 @@ void LiveScreen::mousePressEvent(QMouseEvent* event)
 
 void LiveScreen::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragFrom) {
+    if (m_draggedCursor) {
+        dragCursorTo(event->position());
+    } else if (m_dragFrom) {
         const QRect area = plotArea();
         const double moved = (event->position().x() - m_dragFrom->x()) / std::max(area.width(), 1);
         const double width = m_viewEnd - m_viewStart;
@@ -274,6 +321,7 @@ void LiveScreen::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     m_dragFrom.reset();
+    m_draggedCursor.reset();
     unsetCursor();
 }
 
@@ -314,4 +362,135 @@ void LiveScreen::hoverAt(QPointF position)
     m_hover = found;
     m_hoverText = scope.describe(*found);
     update(before | hoverRect());
+}
+
+bool LiveScreen::focusNextPrevChild(bool)
+{
+    // Tab is a key of the view: the screen is its one control.
+    return false;
+}
+
+void LiveScreen::frameIfNeeded()
+{
+    if (!m_frameValid)
+        renderFrame();
+}
+
+ScopeScreen::Cursors& LiveScreen::shownCursors()
+{
+    return m_spectraShown ? m_spectrumCursors : m_waveformCursors;
+}
+
+const ScopeScreen::Cursors& LiveScreen::cursors() const
+{
+    return m_spectraShown ? m_spectrumCursors : m_waveformCursors;
+}
+
+void LiveScreen::setCursors(const ScopeScreen::Cursors& cursors)
+{
+    shownCursors() = cursors;
+    sceneChanged();
+}
+
+void LiveScreen::toggleAcrossCursors()
+{
+    frameIfNeeded();
+    ScopeScreen::Cursors& c = shownCursors();
+    c.acrossShown = !c.acrossShown;
+    // Put where the view stands the first time, or when out of it.
+    const auto& across = m_axes.across;
+    const auto inView = [&](double x) { return x >= across.low && x <= across.high; };
+    if (c.acrossShown && (c.across[0] == c.across[1] || !inView(c.across[0]) || !inView(c.across[1])))
+        c.across = {across.low + (across.high - across.low) / 4, across.low + (across.high - across.low) * 3 / 4};
+    sceneChanged();
+}
+
+void LiveScreen::toggleUpCursors()
+{
+    frameIfNeeded();
+    ScopeScreen::Cursors& c = shownCursors();
+    c.upShown = !c.upShown;
+    const auto& up = m_axes.up;
+    const auto inView = [&](double y) { return y >= up.low && y <= up.high; };
+    if (c.upShown && (c.up[0] == c.up[1] || !inView(c.up[0]) || !inView(c.up[1])))
+        c.up = {up.low + (up.high - up.low) / 4, up.low + (up.high - up.low) * 3 / 4};
+    sceneChanged();
+}
+
+void LiveScreen::selectOtherCursor()
+{
+    ScopeScreen::Cursors& c = shownCursors();
+    c.selected = 1 - c.selected;
+    sceneChanged();
+}
+
+bool LiveScreen::moveAcrossCursor(int columns)
+{
+    ScopeScreen::Cursors& c = shownCursors();
+    if (!c.acrossShown)
+        return false;
+    frameIfNeeded();
+    const double perColumn = (m_axes.across.high - m_axes.across.low) / std::max(m_layout.area.width(), 1);
+    c.across[std::size_t(c.selected)] += columns * perColumn;
+    sceneChanged();
+    return true;
+}
+
+bool LiveScreen::moveUpCursor(int rows)
+{
+    ScopeScreen::Cursors& c = shownCursors();
+    if (!c.upShown)
+        return false;
+    frameIfNeeded();
+    const double perRow = (m_axes.up.high - m_axes.up.low) / std::max(m_layout.area.height(), 1);
+    c.up[std::size_t(c.selected)] += rows * perRow;
+    sceneChanged();
+    return true;
+}
+
+void LiveScreen::setKeysShown(bool shown)
+{
+    m_keysShown = shown;
+    sceneChanged();
+}
+
+std::optional<std::pair<bool, int>> LiveScreen::cursorNear(QPointF position)
+{
+    frameIfNeeded();
+    const ScopeScreen::Cursors& c = shownCursors();
+    const QRect& area = m_layout.area;
+    if (!QRectF(area).adjusted(-kCursorReach, -kCursorReach, kCursorReach, kCursorReach).contains(position))
+        return std::nullopt;
+    std::optional<std::pair<bool, int>> nearest;
+    double best = kCursorReach;
+    for (int i = 0; i < 2; ++i) {
+        if (c.acrossShown) {
+            const double distance = std::abs(m_axes.toX(area, c.across[std::size_t(i)]) - position.x());
+            if (distance <= best) {
+                best = distance;
+                nearest = std::pair(true, i);
+            }
+        }
+        if (c.upShown) {
+            const double distance = std::abs(m_axes.toY(area, c.up[std::size_t(i)]) - position.y());
+            if (distance <= best) {
+                best = distance;
+                nearest = std::pair(false, i);
+            }
+        }
+    }
+    return nearest;
+}
+
+void LiveScreen::dragCursorTo(QPointF position)
+{
+    frameIfNeeded();
+    ScopeScreen::Cursors& c = shownCursors();
+    const QRect& area = m_layout.area;
+    const auto i = std::size_t(m_draggedCursor->second);
+    if (m_draggedCursor->first)
+        c.across[i] = m_axes.fromX(area, std::clamp(position.x(), double(area.left()), double(area.left() + area.width())));
+    else
+        c.up[i] = m_axes.fromY(area, std::clamp(position.y(), double(area.top()), double(area.top() + area.height())));
+    sceneChanged();
 }

@@ -63,6 +63,22 @@ public:
     double viewEnd() const { return m_viewEnd; }
     QString hoverText() const { return m_hoverText; }
 
+    // The cursors of what is shown (the waveforms' and the spectra's are
+    // apart: their axes are not the same).
+    const ScopeScreen::Cursors& cursors() const;
+    void setCursors(const ScopeScreen::Cursors& cursors);
+    // C and Shift+C: a pair shown where the view stands, or hidden.
+    void toggleAcrossCursors();
+    void toggleUpCursors();
+    void selectOtherCursor();
+    // Moves the selected cursor by pixel columns (rows up); false when that
+    // pair is not shown.
+    bool moveAcrossCursor(int columns);
+    bool moveUpCursor(int rows);
+    // The list of keys over the screen (? or F1).
+    void setKeysShown(bool shown);
+    bool keysShown() const { return m_keysShown; }
+
 signals:
     // What is shown changed: the blocks, how they are shown, or the status.
     void shownChanged();
@@ -74,6 +90,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -90,6 +107,11 @@ private:
     void clearHover();
     QRect hoverRect() const;
     QRect readoutBox() const;
+    ScopeScreen::Cursors& shownCursors();
+    void frameIfNeeded();
+    // The cursor within reach of `position`: across (true) or up, and which.
+    std::optional<std::pair<bool, int>> cursorNear(QPointF position);
+    void dragCursorTo(QPointF position);
 
     LiveModel& m_model;
     const LiveStatus& m_status;
@@ -113,6 +135,10 @@ private:
     double m_viewEnd = 1;
     std::optional<QPointF> m_dragFrom;
     double m_dragViewStart = 0;
+    ScopeScreen::Cursors m_waveformCursors;
+    ScopeScreen::Cursors m_spectrumCursors;
+    std::optional<std::pair<bool, int>> m_draggedCursor;
+    bool m_keysShown = false;
     std::optional<ScopeScreen::Sample> m_hover;
     QString m_hoverText;
 

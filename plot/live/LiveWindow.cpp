@@ -4,6 +4,7 @@
 
 #include "BackgroundWork.h"
 #include "LiveFeed.h"
+#include "LiveKeys.h"
 #include "LiveModel.h"
 #include "LiveScreen.h"
 #include "LiveStatus.h"
@@ -15,6 +16,7 @@
 #include "plot/PanelFrame.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -39,6 +41,13 @@ std::vector<std::shared_ptr<const LoggedWaveform>> inLogOrder(std::vector<std::s
 }
 
 } // namespace
+
+QString cursorTablePath(const QString& tablePath)
+{
+    const QFileInfo table(tablePath);
+    const QString name = table.completeBaseName().isEmpty() ? table.fileName() : table.completeBaseName();
+    return QDir(table.path()).filePath(name + QStringLiteral("-cursors.csv"));
+}
 
 LiveWindow::LiveWindow(std::unique_ptr<LogFollower> follower, QWidget* parent)
     : QWidget(parent)
@@ -109,10 +118,10 @@ QString LiveWindow::refusal(const QString& path) const
     return {};
 }
 
-void LiveWindow::exportDone(const QString& path, const QString& error)
+void LiveWindow::exportDone(const QString& path, const QString& error, const QString& saved)
 {
     m_exporting.removeOne(path);
-    m_status->say(error.isEmpty() ? QStringLiteral("saved %1").arg(path) : error);
+    m_status->say(error.isEmpty() ? QStringLiteral("saved %1").arg(saved.isEmpty() ? path : saved) : error);
     emit exported(error);
 }
 
@@ -153,12 +162,27 @@ void LiveWindow::saveTable(const QString& path)
     m_status->show(QStringLiteral("saving %1").arg(path));
     const Product product = spectra ? Product::Spectra : Product::Waveforms;
     const OutputFormat& format = exportFormat(path, OutputFormat::Kind::Table, product);
-    m_exports->run([this, blocks, unit, product, &format, path]() -> BackgroundWork::Then {
+    // The cursors' values go beside the table, which stays the batch's.
+    const QByteArray cursors = m_screen->screen().cursorTable();
+    const QString cursorsPath = cursors.isEmpty() ? QString() : cursorTablePath(path);
+    if (!cursorsPath.isEmpty()) {
+        if (const QString refused = refusal(cursorsPath); !refused.isEmpty()) {
+            exportDone(path, refused);
+            return;
+        }
+    }
+    m_exports->run([this, blocks, unit, product, &format, path, cursors, cursorsPath]() -> BackgroundWork::Then {
         const std::unique_ptr<BlockWriter> writer = format.writer({path, product, unit, ScopeScreen::kSpectrumWindow});
         for (const auto& block : blocks)
             writer->add(LoggedWaveform(*block));
-        const QString error = writer->save();
-        return [this, path, error] { exportDone(path, error); };
+        QString error = writer->save();
+        if (error.isEmpty() && !cursorsPath.isEmpty()) {
+            OutputFile file(cursorsPath);
+            if (!file.open() || file.write(cursors) != cursors.size() || !file.commit())
+                error = file.message();
+        }
+        const QString saved = cursorsPath.isEmpty() ? path : QStringLiteral("%1 and %2").arg(path, cursorsPath);
+        return [this, path, saved, error] { exportDone(path, error, saved); };
     });
 }
 
@@ -196,25 +220,82 @@ void LiveWindow::chooseAndSaveTable()
 
 void LiveWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Save)) {
-        chooseAndSavePicture();
-    } else if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_E)) {
-        chooseAndSaveTable();
-    } else if (event->matches(QKeySequence::Quit) || event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
-        close();
-    } else if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier) {
-        m_model->stepBack();
-    } else if (event->key() == Qt::Key_Right && event->modifiers() == Qt::NoModifier) {
-        m_model->stepForward();
-    } else if (event->key() == Qt::Key_End) {
-        m_model->follow();
-    } else if (event->key() == Qt::Key_V && event->modifiers() == Qt::NoModifier) {
-        m_screen->setVoltsAsked(!m_screen->voltsAsked());
-    } else if (event->key() == Qt::Key_F && event->modifiers() == Qt::NoModifier) {
-        m_screen->setSpectraShown(!m_screen->spectraShown());
-    } else {
+    const std::optional<LiveAction> action = liveActionOf(*event);
+    if (!action) {
         QWidget::keyPressEvent(event);
+        return;
     }
+    LiveScreen& screen = *m_screen;
+    switch (*action) {
+    case LiveAction::StepBack:
+        m_model->stepBack();
+        break;
+    case LiveAction::StepForward:
+        m_model->stepForward();
+        break;
+    case LiveAction::Left:
+        if (!screen.moveAcrossCursor(-1))
+            m_model->stepBack();
+        break;
+    case LiveAction::Right:
+        if (!screen.moveAcrossCursor(1))
+            m_model->stepForward();
+        break;
+    case LiveAction::FarLeft:
+        screen.moveAcrossCursor(-10);
+        break;
+    case LiveAction::FarRight:
+        screen.moveAcrossCursor(10);
+        break;
+    case LiveAction::Up:
+        screen.moveUpCursor(1);
+        break;
+    case LiveAction::Down:
+        screen.moveUpCursor(-1);
+        break;
+    case LiveAction::FarUp:
+        screen.moveUpCursor(10);
+        break;
+    case LiveAction::FarDown:
+        screen.moveUpCursor(-10);
+        break;
+    case LiveAction::Follow:
+        m_model->follow();
+        break;
+    case LiveAction::TimeCursors:
+        screen.toggleAcrossCursors();
+        break;
+    case LiveAction::LevelCursors:
+        screen.toggleUpCursors();
+        break;
+    case LiveAction::OtherCursor:
+        screen.selectOtherCursor();
+        break;
+    case LiveAction::Volts:
+        screen.setVoltsAsked(!screen.voltsAsked());
+        break;
+    case LiveAction::Spectra:
+        screen.setSpectraShown(!screen.spectraShown());
+        break;
+    case LiveAction::SavePicture:
+        chooseAndSavePicture();
+        break;
+    case LiveAction::ExportTable:
+        chooseAndSaveTable();
+        break;
+    case LiveAction::Help:
+        screen.setKeysShown(!screen.keysShown());
+        break;
+    case LiveAction::Quit:
+        close();
+        break;
+    }
+}
+
+bool LiveWindow::focusNextPrevChild(bool)
+{
+    // Tab is a key of the view.
+    return false;
 }
 
 QString displayProblem()

@@ -18,11 +18,8 @@ class LogFollower;
 
 // The live view's window: the screen, a title that counts the blocks as
 // they come ("velmorit-plot — scope.csv — 12 blocks"), status lines with a
-// line of figures for each shown block, and the keys: ← and → step through
-// the blocks, End follows the newest again, V toggles volts, F the spectra,
-// Ctrl+S saves the screen as a picture, Ctrl+E the shown blocks (or their
-// spectra) as a table, Ctrl+Q ends. Exports are drawn and written on a
-// thread of their own.
+// line of figures for each shown block, and the keys of LiveKeys.h, which
+// it carries out. Exports are drawn and written on a thread of their own.
 class LiveWindow : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +45,8 @@ public:
     // Starts writing the screen as shown, as a PNG or (for a name ending in
     // .svg) an SVG picture, or the shown blocks as a table: the waveform
     // table, or the spectrum table while spectra are shown, in the unit
-    // shown, the blocks in the log's order. exported() then tells how it
+    // shown, the blocks in the log's order; with cursors shown, their
+    // values beside it (cursorTablePath). exported() then tells how it
     // went, and the status line says so.
     void savePicture(const QString& path);
     void saveTable(const QString& path);
@@ -63,9 +61,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    void exportDone(const QString& path, const QString& error);
+    void exportDone(const QString& path, const QString& error, const QString& saved = {});
     QString refusal(const QString& path) const;
     void chooseAndSavePicture();
     void chooseAndSaveTable();
@@ -79,6 +78,10 @@ private:
     QStringList m_exporting;  // the paths being written
     std::unique_ptr<BackgroundWork> m_exports;
 };
+
+// Where Ctrl+E puts the cursors' values beside the table at `tablePath`:
+// "waveforms.csv" gives "waveforms-cursors.csv".
+QString cursorTablePath(const QString& tablePath);
 
 // Empty when --show can expect to reach a display; otherwise what to say
 // (no display named, or an X display that does not answer), so that the

@@ -28,6 +28,7 @@ const QColor kBackground(0x10, 0x14, 0x18);
 const QColor kGrid(0x3A, 0x42, 0x4A);
 const QColor kCentreLines(0x5A, 0x64, 0x6E);
 const QColor kText(0xD8, 0xDC, 0xE0);
+const QColor kCursor(0xFF, 0x8C, 0x40);
 
 // A status line laid out in `width`: wrapped at spaces, or anywhere in a
 // word longer than the line (a path).
@@ -287,6 +288,11 @@ double ScopeScreen::Axes::fromX(const QRect& area, double px) const
     return across.low + (px - area.left()) / area.width() * (across.high - across.low);
 }
 
+double ScopeScreen::Axes::fromY(const QRect& area, double py) const
+{
+    return up.low + (area.top() + area.height() - py) / area.height() * (up.high - up.low);
+}
+
 double ScopeScreen::Axes::toY(const QRect& area, double y) const
 {
     return area.top() + area.height() - (y - up.low) / (up.high - up.low) * area.height();
@@ -477,6 +483,134 @@ void ScopeScreen::paintForeground(QPainter& painter, const Layout& layout, const
         painter.drawText(box.adjusted(28, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
         y += box.height() + 2;
     }
+    paintCursors(painter, layout, axes);
+}
+
+void ScopeScreen::paintCursors(QPainter& painter, const Layout& layout, const Axes& axes) const
+{
+    if (!cursors.acrossShown && !cursors.upShown)
+        return;
+    const QRect& area = layout.area;
+    const QFontMetrics metrics(painter.font());
+    painter.save();
+    painter.setClipRect(area);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < 2; ++i) {
+        // The selected cursor of each pair solid, the other dashed.
+        const QPen pen(kCursor, 1, i == cursors.selected ? Qt::SolidLine : Qt::DashLine);
+        painter.setPen(pen);
+        const QString name = QString::number(i + 1);
+        if (cursors.acrossShown) {
+            const double x = axes.toX(area, cursors.across[std::size_t(i)]);
+            painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            painter.drawText(QPointF(x + 3, area.bottom() - 4), name);
+        }
+        if (cursors.upShown) {
+            const double y = axes.toY(area, cursors.up[std::size_t(i)]);
+            painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+            painter.drawText(QPointF(area.left() + 3, y - 3), name);
+        }
+    }
+    const QStringList lines = cursorReadout();
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // Under the pointer's read-out, at the right.
+    const QRect box(area.right() - widest - 20, area.top() + 30, widest + 12, int(lines.size()) * metrics.height() + 6);
+    painter.fillRect(box, QColor(0, 0, 0, 180));
+    painter.setPen(kCursor);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QRect(box.left() + 6, box.top() + 3 + int(i) * metrics.height(), widest, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+    painter.restore();
+}
+
+std::optional<double> ScopeScreen::levelAt(double across) const
+{
+    if (blocks.empty())
+        return std::nullopt;
+    const LoggedWaveform& block = *blocks.front();
+    if (spectraShown()) {
+        const std::vector<double>& amplitudes = spectrumOf(0);
+        if (amplitudes.empty())
+            return std::nullopt;
+        const double bin = std::clamp(std::round(across / binWidthOf(block)), 0.0, double(amplitudes.size() - 1));
+        return decibels(amplitudes[std::size_t(bin)]);
+    }
+    if (block.samples.empty())
+        return std::nullopt;
+    // The nearest sample by index, the earlier on a tie.
+    const double index = across / scaleOf(block);
+    const auto after = std::lower_bound(block.indices.begin(), block.indices.end(), index);
+    std::size_t i = std::size_t(after - block.indices.begin());
+    if (i == block.samples.size() || (i > 0 && index - block.indices[i - 1] <= block.indices[i] - index))
+        --i;
+    return valueOf(block, block.samples[i]);
+}
+
+ScopeScreen::CursorReadings ScopeScreen::cursorReadings() const
+{
+    CursorReadings readings;
+    readings.across = cursors.acrossShown;
+    readings.up = cursors.upShown;
+    readings.at = cursors.across;
+    readings.level = cursors.up;
+    if (!blocks.empty())
+        readings.channel = blocks.front()->channel;
+    for (std::size_t i = 0; i < 2; ++i)
+        readings.levelAt[i] = levelAt(cursors.across[i]).value_or(std::numeric_limits<double>::quiet_NaN());
+    return readings;
+}
+
+QStringList ScopeScreen::cursorReadout() const
+{
+    QStringList lines;
+    if ((!cursors.acrossShown && !cursors.upShown) || blocks.empty())
+        return lines;
+    const CursorReadings r = cursorReadings();
+    const bool timed = !withoutTimeAxis();
+    const bool spectra = spectraShown();
+    const QString a = spectra ? QStringLiteral("f") : QStringLiteral("t");
+    auto level = [&](double v) {
+        if (std::isnan(v))
+            return QStringLiteral("\u2014");
+        if (spectra)
+            return QString::number(v == 0 ? 0.0 : v, 'f', 1) + QStringLiteral(" dB");
+        if (unit == SampleUnit::Volts)
+            return QString::number(v == 0 ? 0.0 : v, 'g', 4) + QStringLiteral(" V");
+        return QString::number(v == 0 ? 0.0 : v, 'f', 1) + QStringLiteral(" counts");
+    };
+    if (r.across) {
+        const double delta = r.at[1] - r.at[0];
+        if (timed) {
+            const double scale = std::max(std::abs(r.at[0]), std::abs(r.at[1]));
+            auto at = [&](double v) { return spectra ? engineeringHertz(v, scale) : engineeringSeconds(v, scale); };
+            QString line = QStringLiteral("%1%2 %3   %1%4 %5   \u0394%1 %6")
+                               .arg(a, QStringLiteral("1"), at(r.at[0]), QStringLiteral("2"), at(r.at[1]),
+                                    spectra ? engineeringHertz(delta, std::abs(delta))
+                                            : engineeringSeconds(delta, std::abs(delta)));
+            if (!spectra)
+                line += QStringLiteral("   1/\u0394t ")
+                    + (delta == 0 ? QStringLiteral("\u2014") : engineeringHertz(1 / delta, std::abs(1 / delta)));
+            lines << line;
+        } else {
+            const QString what = spectra ? QStringLiteral("bin") : QStringLiteral("sample");
+            lines << QStringLiteral("%1%2 %3 %4   %1%5 %3 %6   \u0394%1 %7 %3s")
+                         .arg(a, QStringLiteral("1"), what, QString::number(r.at[0], 'f', 1), QStringLiteral("2"),
+                              QString::number(r.at[1], 'f', 1), QString::number(delta, 'f', 1));
+        }
+        lines << QStringLiteral("channel %1   at %2%3 %4   at %2%5 %6   \u0394%7 %8")
+                     .arg(QString::number(r.channel), a, QStringLiteral("1"), level(r.levelAt[0]), QStringLiteral("2"),
+                          level(r.levelAt[1]), spectra ? QStringLiteral("dB") : QStringLiteral("V"),
+                          level(r.levelAt[1] - r.levelAt[0]));
+    }
+    if (r.up) {
+        const QString l = spectra ? QStringLiteral("L") : QStringLiteral("V");
+        lines << QStringLiteral("%1%2 %3   %1%4 %5   \u0394%6 %7")
+                     .arg(l, QStringLiteral("1"), level(r.level[0]), QStringLiteral("2"), level(r.level[1]),
+                          spectra ? QStringLiteral("dB") : QStringLiteral("V"), level(r.level[1] - r.level[0]));
+    }
+    return lines;
 }
 
 void ScopeScreen::paint(QPainter& painter, const QRect& rect) const
@@ -565,4 +699,43 @@ QString ScopeScreen::describe(const Sample& sample) const
     const QString value = unit == SampleUnit::Volts ? QString::number(valueOf(block, counts), 'g', 4) + QStringLiteral(" V")
                                                     : QString::number(counts);
     return QStringLiteral("channel %1   %2   %3").arg(block.channel).arg(at).arg(value);
+}
+
+QByteArray ScopeScreen::cursorTable() const
+{
+    if ((!cursors.acrossShown && !cursors.upShown) || blocks.empty())
+        return {};
+    const CursorReadings r = cursorReadings();
+    const bool timed = !withoutTimeAxis();
+    const bool spectra = spectraShown();
+    const QString a = spectra ? QStringLiteral("f") : QStringLiteral("t");
+    const QString acrossUnit = !timed ? (spectra ? QStringLiteral("bins") : QStringLiteral("samples"))
+        : spectra                     ? QStringLiteral("Hz")
+                                      : QStringLiteral("s");
+    const QString levelUnit = spectra ? QStringLiteral("dB") : unitSymbol(unit);
+    const QString delta = QStringLiteral("\u0394") + (spectra ? QStringLiteral("dB") : QStringLiteral("V"));
+    QString text = QStringLiteral("cursor,value,unit\n");
+    auto row = [&](const QString& name, double value, const QString& unitName) {
+        text += name + QLatin1Char(',') + (std::isfinite(value) ? QString::number(value, 'g', 17) : QString())
+            + QLatin1Char(',') + unitName + QLatin1Char('\n');
+    };
+    if (r.across) {
+        const double d = r.at[1] - r.at[0];
+        row(a + QStringLiteral("1"), r.at[0], acrossUnit);
+        row(a + QStringLiteral("2"), r.at[1], acrossUnit);
+        row(QStringLiteral("\u0394") + a, d, acrossUnit);
+        if (timed && !spectra)
+            row(QStringLiteral("1/\u0394t"), d == 0 ? std::numeric_limits<double>::quiet_NaN() : 1 / d, QStringLiteral("Hz"));
+        const QString channel = QStringLiteral("channel %1 ").arg(r.channel);
+        row(channel + QStringLiteral("at ") + a + QStringLiteral("1"), r.levelAt[0], levelUnit);
+        row(channel + QStringLiteral("at ") + a + QStringLiteral("2"), r.levelAt[1], levelUnit);
+        row(channel + delta, r.levelAt[1] - r.levelAt[0], levelUnit);
+    }
+    if (r.up) {
+        const QString l = spectra ? QStringLiteral("L") : QStringLiteral("V");
+        row(l + QStringLiteral("1"), r.level[0], levelUnit);
+        row(l + QStringLiteral("2"), r.level[1], levelUnit);
+        row(delta, r.level[1] - r.level[0], levelUnit);
+    }
+    return text.toUtf8();
 }

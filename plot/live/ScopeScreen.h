@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,6 +59,40 @@ public:
     QStringList statusLines;
     QString placeholder;  // shown in the empty screen when there is no block
 
+    // Two cursors across (time, or frequency with spectra) and two up
+    // (level, or dB), held in the axes' own units (seconds or sample
+    // indices, hertz or bins; the unit shown, or dB), so that they stay on
+    // their instants when the view is resized or zoomed or a block comes.
+    struct Cursors {
+        bool acrossShown = false;
+        bool upShown = false;
+        std::array<double, 2> across{};
+        std::array<double, 2> up{};
+        int selected = 0;  // 0 or 1, in each pair
+        bool operator==(const Cursors&) const = default;
+    };
+    Cursors cursors;
+    // What the cursors read: where each stands, and the first block's level
+    // at each cursor across, that of its sample (or bin) nearest to it.
+    struct CursorReadings {
+        bool across = false;
+        bool up = false;
+        std::array<double, 2> at{};
+        std::array<double, 2> levelAt{};
+        int channel = 0;
+        std::array<double, 2> level{};
+    };
+    CursorReadings cursorReadings() const;
+    // The read-out's lines, as drawn: "t1 1.25 ms   t2 3.75 ms   Δt 2.5 ms
+    // 1/Δt 400 Hz", "channel 1   at t1 -1000.0 counts   at t2 ...   ΔV ...",
+    // "V1 -50.0 counts   V2 50.0 counts   ΔV 100.0 counts"; with spectra f,
+    // Δf, dB and ΔdB; empty with no cursor shown.
+    QStringList cursorReadout() const;
+    // The same values exact, for a table: "cursor,value,unit" and a row a
+    // value ("t1,0.00125,s", "channel 1 at t1,-1000,counts", "ΔV,100,counts");
+    // empty with no cursor shown.
+    QByteArray cursorTable() const;
+
     struct Layout {
         QRect rect;    // the whole screen
         QRect area;    // where the traces are drawn
@@ -86,6 +121,7 @@ public:
         double toX(const QRect& area, double x) const;
         double fromX(const QRect& area, double px) const;
         double toY(const QRect& area, double y) const;
+        double fromY(const QRect& area, double py) const;
     };
     // Across: seconds, or sample indices when the first block has no time
     // axis; for spectra hertz, or bins.
@@ -116,6 +152,10 @@ public:
     // 40 kHz (bin 400)   57.3 dB", or "bin 400" without a time axis.
     QString describe(const Sample& sample) const;
 
+    // The first block's level at `across` (axis units): that of its sample,
+    // or with spectra its bin, nearest to it; none without one.
+    std::optional<double> levelAt(double across) const;
+
     static QColor channelColour(int channel);
     static QFont font();
 
@@ -136,4 +176,5 @@ private:
     Axis valuesUp() const;
     Axis levelsUp() const;
     Axis across(const Layout& layout) const;
+    void paintCursors(QPainter& painter, const Layout& layout, const Axes& axes) const;
 };

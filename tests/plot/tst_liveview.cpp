@@ -3,6 +3,7 @@
 #include "format/WaveformLog.h"
 #include "plot/AxisSteps.h"
 #include "plot/live/LiveFeed.h"
+#include "plot/live/LiveKeys.h"
 #include "plot/live/LiveModel.h"
 #include "plot/live/LiveScreen.h"
 #include "plot/live/LiveStatus.h"
@@ -327,6 +328,14 @@ private slots:
     void windowShowsTheSpectra();
     void windowExportsWhatIsShown_data();
     void windowExportsWhatIsShown();
+    void keysComeFromOneTable();
+    void keysReachTheirRows();
+    void windowShowsItsKeys();
+    void cursorsReadWhereTheyStand_data();
+    void cursorsReadWhereTheyStand();
+    void cursorsMoveAndStayOnTheirInstants();
+    void wheelZoomsAroundThePointer_data();
+    void wheelZoomsAroundThePointer();
     void commandLineWithoutADisplay_data();
     void commandLineWithoutADisplay();
     void viewOnAwkwardSources_data();
@@ -1737,11 +1746,14 @@ void TestLiveView::windowExportsWhatIsShown_data()
     QTest::addColumn<bool>("volts");    // V pressed
     QTest::addColumn<bool>("scaled");   // the log gives the scales
     QTest::addColumn<QStringList>("batch");  // velmorit-plot's options for the same table
-    QTest::newRow("waveforms") << false << false << true << QStringList{};
-    QTest::newRow("waveforms in volts") << false << true << true << QStringList{"--volts"};
-    QTest::newRow("spectra") << true << false << true << QStringList{"--spectrum"};
-    QTest::newRow("spectra in volts") << true << true << true << QStringList{"--spectrum", "--volts"};
-    QTest::newRow("spectra, volts asked for without a scale") << true << true << false << QStringList{"--spectrum"};
+    QTest::addColumn<bool>("cursors");  // C and Shift+C pressed
+    QTest::newRow("waveforms") << false << false << true << QStringList{} << false;
+    QTest::newRow("waveforms in volts") << false << true << true << QStringList{"--volts"} << false;
+    QTest::newRow("spectra") << true << false << true << QStringList{"--spectrum"} << false;
+    QTest::newRow("spectra in volts") << true << true << true << QStringList{"--spectrum", "--volts"} << false;
+    QTest::newRow("spectra, volts asked for without a scale") << true << true << false << QStringList{"--spectrum"} << false;
+    QTest::newRow("waveforms in volts, with cursors") << false << true << true << QStringList{"--volts"} << true;
+    QTest::newRow("spectra, with cursors") << true << false << true << QStringList{"--spectrum"} << true;
 }
 
 void TestLiveView::windowExportsWhatIsShown()
@@ -1750,6 +1762,7 @@ void TestLiveView::windowExportsWhatIsShown()
     QFETCH(bool, volts);
     QFETCH(bool, scaled);
     QFETCH(QStringList, batch);
+    QFETCH(bool, cursors);
     TestEnv env;
     const QDir work(env.workDir());
     // Blocks 1 to 3, channels 1, 2, 1: the view shows 3 and 2.
@@ -1767,6 +1780,20 @@ void TestLiveView::windowExportsWhatIsShown()
         QTest::keyClick(&window.screen(), Qt::Key_F);
     if (volts)
         QTest::keyClick(&window.screen(), Qt::Key_V);
+    if (cursors) {
+        QTest::keyClick(&window.screen(), Qt::Key_C);
+        QTest::keyClick(&window.screen(), Qt::Key_C, Qt::ShiftModifier);
+    }
+    if (cursors && spectra) {
+        // On the tone (bin 30) and its neighbour: a bin of the noise floor
+        // reads the rounding of the transform, not the block.
+        ScopeScreen::Cursors onTone = window.screen().cursors();
+        const double binWidth = 1 / (4000 * double(std::bit_cast<float>(k2_5us)));
+        onTone.across = {29.8 * binWidth, 31.2 * binWidth};
+        window.screen().setCursors(onTone);
+    }
+    const ScopeScreen::Cursors shownCursors = window.screen().cursors();
+    const std::vector<std::int16_t> standing = window.screen().shownBlocks().front()->samples;
     QString proposed;
     window.setSaveChooser([&](const QString&, const QString& name, const QString&) {
         proposed = name;
@@ -1776,6 +1803,59 @@ void TestLiveView::windowExportsWhatIsShown()
     QTest::keyClick(&window.screen(), Qt::Key_E, Qt::ControlModifier);
     QVERIFY(exported.wait(20000));
     QCOMPARE(exported.last().at(0).toString(), QString());
+    QCOMPARE(QFileInfo::exists(work.filePath("shown-cursors.csv")), cursors);
+    if (cursors) {
+        QVERIFY(window.statusText().contains("saved " + work.filePath("shown.csv") + " and " + work.filePath("shown-cursors.csv")));
+        // Each value exact, as the README defines it: the cursors where they
+        // stand, the standing block's level at the sample (or bin) nearest
+        // each, and the differences.
+        std::map<QString, std::pair<double, QString>> rows;
+        const QStringList lines = QString::fromUtf8(readFileBytes(work.filePath("shown-cursors.csv"))).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QStringLiteral("cursor,value,unit"));
+        for (const QString& line : lines.mid(1)) {
+            const QStringList cells = line.split(',');
+            QCOMPARE(cells.size(), 3);
+            rows[cells[0]] = {cells[1].toDouble(), cells[2]};
+        }
+        const double dt = std::bit_cast<float>(k2_5us);
+        const double perCount = 0.5 / 25;  // channel 1's scale
+        std::array<double, 2> levels{};
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (spectra) {
+                const std::vector<double> amplitudes = hannSpectrumOf(standing);
+                const double bin = shownCursors.across[i] * 4000 * dt;
+                levels[i] = 20 * std::log10(amplitudes[std::size_t(std::clamp(std::round(bin), 0.0, 2000.0))]);
+            } else {
+                const double index = shownCursors.across[i] / dt;
+                const double nearest = index - std::floor(index) <= 0.5 ? std::floor(index) : std::floor(index) + 1;
+                levels[i] = standing[std::size_t(std::clamp(nearest, 0.0, 3999.0))] * (volts ? perCount : 1);
+            }
+        }
+        const QString a = spectra ? "f" : "t";
+        const QString level = spectra ? "dB" : volts ? "V" : "counts";
+        const QString delta = spectra ? QStringLiteral("\u0394dB") : QStringLiteral("\u0394V");
+        const QString l = spectra ? "L" : "V";
+        std::map<QString, std::pair<double, QString>> expected = {
+            {a + "1", {shownCursors.across[0], spectra ? "Hz" : "s"}},
+            {a + "2", {shownCursors.across[1], spectra ? "Hz" : "s"}},
+            {"\u0394" + a, {shownCursors.across[1] - shownCursors.across[0], spectra ? "Hz" : "s"}},
+            {"channel 1 at " + a + "1", {levels[0], level}},
+            {"channel 1 at " + a + "2", {levels[1], level}},
+            {"channel 1 " + delta, {levels[1] - levels[0], level}},
+            {l + "1", {shownCursors.up[0], level}},
+            {l + "2", {shownCursors.up[1], level}},
+            {delta, {shownCursors.up[1] - shownCursors.up[0], level}},
+        };
+        if (!spectra)
+            expected["1/\u0394t"] = {1 / (shownCursors.across[1] - shownCursors.across[0]), "Hz"};
+        QCOMPARE(rows.size(), expected.size());
+        for (const auto& [name, value] : expected) {
+            QVERIFY2(rows.count(name), qPrintable(name));
+            QCOMPARE(rows[name].second, value.second);
+            QVERIFY2(std::abs(rows[name].first - value.first) <= 1e-9 * std::max(1.0, std::abs(value.first)),
+                     qPrintable(QStringLiteral("%1: %2 against %3").arg(name).arg(rows[name].first).arg(value.first)));
+        }
+    }
     QCOMPARE(proposed, spectra ? QStringLiteral("spectrum.csv") : QStringLiteral("waveforms.csv"));
 
     // The batch's table of the same blocks, byte for byte.
@@ -1787,6 +1867,365 @@ void TestLiveView::windowExportsWhatIsShown()
     const QByteArray table = readFileBytes(work.filePath("shown.csv"));
     QVERIFY(!table.isEmpty());
     QCOMPARE(table, readFileBytes(work.filePath("batch.csv")));
+}
+
+void TestLiveView::keysComeFromOneTable()
+{
+    // The README's list, item by item, its lines joined.
+    QFile readme(QStringLiteral(VELMORIT_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+    const qsizetype heading = lines.indexOf(QRegularExpression(QStringLiteral("The view's keys .*")));
+    QVERIFY(heading >= 0);
+    qsizetype at = heading + 1;
+    while (at < lines.size() && !lines[at].startsWith(QStringLiteral("- ")))
+        ++at;
+    QStringList listed;
+    for (; at < lines.size() && !lines[at].isEmpty(); ++at) {
+        if (lines[at].startsWith(QStringLiteral("- ")))
+            listed << lines[at];
+        else
+            listed.back() += QLatin1Char(' ') + lines[at].trimmed();
+    }
+    QCOMPARE(listed, liveKeysForReadme());
+
+    // --help, from which help2man makes the man page, as one text.
+    QProcess plot;
+    plot.start(QStringLiteral(VELMORIT_PLOT_BINARY), {QStringLiteral("--help")});
+    QVERIFY(plot.waitForFinished(20000));
+    const QString help = QString::fromUtf8(plot.readAllStandardOutput()).simplified();
+    QVERIFY2(help.contains(QStringLiteral("Keys: ") + liveKeysForHelp() + QLatin1Char('.')), qPrintable(help));
+}
+
+void TestLiveView::keysReachTheirRows()
+{
+    // No row shadows another: each key (Shift+Left beside Left) gives its own.
+    for (const LiveKey& row : liveKeys()) {
+        for (const QKeyCombination key : row.keys) {
+            if (key.key() == Qt::Key_unknown)
+                continue;
+            const QKeyEvent event(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+            QCOMPARE(liveActionOf(event), std::optional(row.action));
+        }
+    }
+    // "?" is typed with Shift on most layouts; a letter with Shift is another key.
+    QCOMPARE(liveActionOf(QKeyEvent(QEvent::KeyPress, Qt::Key_Question, Qt::ShiftModifier)), std::optional(LiveAction::Help));
+    QCOMPARE(liveActionOf(QKeyEvent(QEvent::KeyPress, Qt::Key_V, Qt::ShiftModifier)), std::nullopt);
+    QCOMPARE(liveActionOf(QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier)), std::nullopt);
+}
+
+void TestLiveView::windowShowsItsKeys()
+{
+    TestEnv env;
+    WindowRig rig;
+    LiveWindow& window = *rig.window;
+    QVERIFY(rig.write(twoChannelLog(sineSamples(40, 80), sineSamples(80, 60))));
+    QTRY_COMPARE(window.model().blocksRead(), 2);
+    const QImage before = shownOn(window.screen());
+    QTest::keyClick(&window.screen(), Qt::Key_Question, Qt::ShiftModifier);
+    QVERIFY(window.screen().keysShown());
+    QVERIFY(shownOn(window.screen()) != before);
+    QTest::keyClick(&window.screen(), Qt::Key_F1);
+    QVERIFY(!window.screen().keysShown());
+    QCOMPARE(shownOn(window.screen()), before);
+}
+
+namespace {
+
+// A ramp, -200 to 199 over each 400 samples: the sample at an index is
+// known at a glance.
+std::vector<std::int16_t> rampSamples()
+{
+    std::vector<std::int16_t> samples(4000);
+    for (int i = 0; i < 4000; ++i)
+        samples[std::size_t(i)] = std::int16_t(i % 400 - 200);
+    return samples;
+}
+
+// The index nearest to `index` among 0..n-1, the earlier of two as near.
+std::size_t nearestIndex(double index, std::size_t n)
+{
+    const double below = std::floor(index);
+    const double chosen = index - below <= 0.5 ? below : below + 1;
+    return std::size_t(std::clamp(chosen, 0.0, double(n - 1)));
+}
+
+} // namespace
+
+void TestLiveView::cursorsReadWhereTheyStand_data()
+{
+    QTest::addColumn<bool>("volts");
+    QTest::addColumn<bool>("spectrum");
+    QTest::addColumn<double>("at1");  // in samples (bins with the spectrum)
+    QTest::addColumn<double>("at2");
+    QTest::addColumn<double>("level1");
+    QTest::addColumn<double>("level2");
+    // The second cursor halfway between two samples reads the earlier.
+    QTest::newRow("counts") << false << false << 1000.4 << 2999.5 << -37.3 << 88.0;
+    QTest::newRow("volts") << true << false << 399.6 << 12.2 << -1.35 << 2.5;
+    QTest::newRow("the cursors crossed") << false << false << 3000.0 << 1000.0 << 10.0 << -10.0;
+    QTest::newRow("spectrum") << false << true << 10.3 << 30.6 << -20.0 << 40.0;
+    QTest::newRow("spectrum in volts") << true << true << 9.6 << 100.0 << -60.0 << -5.0;
+    QTest::newRow("no time axis") << false << false << 1000.4 << 2999.5 << -37.3 << 88.0;
+    QTest::newRow("spectrum, no time axis") << false << true << 10.3 << 30.6 << -20.0 << 40.0;
+}
+
+void TestLiveView::cursorsReadWhereTheyStand()
+{
+    QFETCH(bool, volts);
+    QFETCH(bool, spectrum);
+    QFETCH(double, at1);
+    QFETCH(double, at2);
+    QFETCH(double, level1);
+    QFETCH(double, level2);
+    TestEnv env;
+    WindowRig rig;
+    LiveWindow& window = *rig.window;
+    const double voltsPerDivision = 0.5;
+    const std::vector<std::int16_t> samples = rampSamples();
+    const bool timed = !QByteArray(QTest::currentDataTag()).contains("no time axis");
+    const std::uint32_t interval = timed ? k2_5us : 0x7F800000u /* +Inf */;
+    QVERIFY(rig.write(twoChannelLog(samples, sineSamples(80, 60), interval, scaleSettings(voltsPerDivision, 0.2))));
+    QTRY_COMPARE(window.model().blocksRead(), 2);
+    QTest::keyClick(&window.screen(), Qt::Key_Left);  // to block 1: channel 1 first
+    if (volts)
+        QTest::keyClick(&window.screen(), Qt::Key_V);
+    if (spectrum)
+        QTest::keyClick(&window.screen(), Qt::Key_F);
+    QTest::keyClick(&window.screen(), Qt::Key_C);
+    QTest::keyClick(&window.screen(), Qt::Key_C, Qt::ShiftModifier);
+    LiveScreen& screen = window.screen();
+    QVERIFY(screen.cursors().acrossShown && screen.cursors().upShown);
+
+    // Seconds and hertz, or samples and bins without a time axis.
+    const double dt = timed ? std::bit_cast<float>(k2_5us) : 1;
+    const double binWidth = timed ? 1 / (4000 * dt) : 1;
+    const double step = spectrum ? binWidth : dt;
+    ScopeScreen::Cursors cursors = screen.cursors();
+    cursors.across = {at1 * step, at2 * step};
+    cursors.up = {level1, level2};
+    screen.setCursors(cursors);
+
+    // By the definition: the level of the nearest sample, or bin, of the
+    // block the view stands on.
+    std::array<double, 2> expected{};
+    const std::vector<double> amplitudes = spectrum ? hannSpectrumOf(samples) : std::vector<double>{};
+    const double perCount = voltsPerDivision / 25;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double at = i == 0 ? at1 : at2;
+        if (spectrum) {
+            const double amplitude = amplitudes[nearestIndex(at, amplitudes.size())] * (volts ? perCount : 1);
+            expected[i] = 20 * std::log10(amplitude);
+        } else {
+            expected[i] = samples[nearestIndex(at, samples.size())] * (volts ? perCount : 1);
+        }
+    }
+    const ScopeScreen shown = screen.screen();
+    const ScopeScreen::CursorReadings readings = shown.cursorReadings();
+    QCOMPARE(readings.channel, 1);
+    for (std::size_t i = 0; i < 2; ++i)
+        QVERIFY2(std::abs(readings.levelAt[i] - expected[i]) <= 1e-9 * std::max(1.0, std::abs(expected[i])),
+                 qPrintable(QStringLiteral("%1 against %2").arg(readings.levelAt[i]).arg(expected[i])));
+
+    // The read-out as the README words it, to its figures.
+    const QStringList readout = shown.cursorReadout();
+    QCOMPARE(readout.size(), 3);
+    const QString a = spectrum ? QStringLiteral("f") : QStringLiteral("t");
+    const double t1 = at1 * step;
+    const double t2 = at2 * step;
+    auto near = [](std::optional<double> shown, double wanted, double tolerance) {
+        return shown && std::abs(*shown - wanted) <= tolerance;
+    };
+    const auto fourFigures = [](double v) { return 5e-4 * std::abs(v) + 1e-300; };
+    if (!timed) {
+        const QString what = spectrum ? QStringLiteral("bin") : QStringLiteral("sample");
+        QCOMPARE(readout[0], QStringLiteral("%1%2 %3 %4   %1%5 %3 %6   \u0394%1 %7 %3s")
+                                 .arg(a, "1", what, QString::number(at1, 'f', 1), "2", QString::number(at2, 'f', 1),
+                                      QString::number(at2 - at1, 'f', 1)));
+    } else {
+        QVERIFY2(near(figureOf(readout[0], a + "1"), t1, fourFigures(t1)), qPrintable(readout[0]));
+        QVERIFY2(near(figureOf(readout[0], a + "2"), t2, fourFigures(t2)), qPrintable(readout[0]));
+        QVERIFY2(near(figureOf(readout[0], QStringLiteral("\u0394") + a), t2 - t1, fourFigures(t2 - t1)), qPrintable(readout[0]));
+        if (!spectrum)
+            QVERIFY2(near(figureOf(readout[0], QStringLiteral("1/\u0394t")), 1 / (t2 - t1), fourFigures(1 / (t2 - t1))),
+                     qPrintable(readout[0]));
+        else
+            QVERIFY(!readout[0].contains(QStringLiteral("1/")));
+    }
+    // Counts and dB to a tenth, volts to four figures.
+    const auto levelTolerance = [&](double v) { return volts && !spectrum ? fourFigures(v) : 0.05 + 1e-9; };
+    QVERIFY(readout[1].startsWith(QStringLiteral("channel 1   ")));
+    QVERIFY2(near(figureOf(readout[1], "at " + a + "1"), expected[0], levelTolerance(expected[0])), qPrintable(readout[1]));
+    QVERIFY2(near(figureOf(readout[1], "at " + a + "2"), expected[1], levelTolerance(expected[1])), qPrintable(readout[1]));
+    const QString delta = QStringLiteral("\u0394") + (spectrum ? QStringLiteral("dB") : QStringLiteral("V"));
+    const double levelDelta = expected[1] - expected[0];
+    QVERIFY2(near(figureOf(readout[1], delta), levelDelta, levelTolerance(levelDelta)), qPrintable(readout[1]));
+    const QString l = spectrum ? QStringLiteral("L") : QStringLiteral("V");
+    QVERIFY2(near(figureOf(readout[2], l + "1"), level1, levelTolerance(level1)), qPrintable(readout[2]));
+    QVERIFY2(near(figureOf(readout[2], l + "2"), level2, levelTolerance(level2)), qPrintable(readout[2]));
+    QVERIFY2(near(figureOf(readout[2], delta), level2 - level1, levelTolerance(level2 - level1)), qPrintable(readout[2]));
+    const QString unit = spectrum ? QStringLiteral(" dB") : volts ? QStringLiteral(" V") : QStringLiteral(" counts");
+    QVERIFY2(readout[2].endsWith(unit), qPrintable(readout[2]));
+
+    // A saved picture carries the cursors and their read-out: it is drawn
+    // as the screen shows it, and differs from one without them.
+    QImage with(screen.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&with);
+        shown.paint(painter, with.rect());
+    }
+    ScopeScreen bare = shown;
+    bare.cursors = {};
+    QImage without(screen.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&without);
+        bare.paint(painter, without.rect());
+    }
+    QVERIFY(with != without);
+    QCOMPARE(shownOn(screen), with);
+
+    // V again: the level cursors stay on their levels, in the other unit.
+    if (volts) {
+        QTest::keyClick(&screen, Qt::Key_V);
+        const std::array<double, 2> counts = spectrum
+            ? std::array{level1 - 20 * std::log10(perCount), level2 - 20 * std::log10(perCount)}
+            : std::array{level1 / perCount, level2 / perCount};
+        for (std::size_t i = 0; i < 2; ++i)
+            QVERIFY(std::abs(screen.cursors().up[i] - counts[i]) <= 1e-9 * std::abs(counts[i]));
+    }
+}
+
+void TestLiveView::cursorsMoveAndStayOnTheirInstants()
+{
+    TestEnv env;
+    WindowRig rig;
+    LiveWindow& window = *rig.window;
+    const QByteArray log = alternatingLog(3);
+    const qsizetype third = log.lastIndexOf("Polled At:");
+    QVERIFY(rig.write(log.left(third)));
+    QTRY_COMPARE(window.model().blocksRead(), 2);
+    LiveScreen& screen = window.screen();
+    QTest::keyClick(&screen, Qt::Key_C);
+    QTest::keyClick(&screen, Qt::Key_C, Qt::ShiftModifier);
+
+    // Shown at a quarter and three quarters of the axes.
+    ScopeScreen shown = screen.screen();
+    ScopeScreen::Layout layout = shown.layout(screen.rect());
+    ScopeScreen::Axes axes = shown.axes(layout);
+    const double width = axes.across.high - axes.across.low;
+    QCOMPARE(screen.cursors().across[0], axes.across.low + width / 4);
+    QCOMPARE(screen.cursors().across[1], axes.across.low + width * 3 / 4);
+    const double height = axes.up.high - axes.up.low;
+    QCOMPARE(screen.cursors().up[0], axes.up.low + height / 4);
+    QCOMPARE(screen.cursors().up[1], axes.up.low + height * 3 / 4);
+
+    // The arrows move the selected cursor by pixel columns and rows; with
+    // the time cursors shown Left no longer steps back, PgUp does.
+    const double column = width / layout.area.width();
+    const double row = (axes.up.high - axes.up.low) / layout.area.height();
+    const ScopeScreen::Cursors start = screen.cursors();
+    QTest::keyClick(&screen, Qt::Key_Right);
+    QTest::keyClick(&screen, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&screen, Qt::Key_Tab);
+    QTest::keyClick(&screen, Qt::Key_Left);
+    QTest::keyClick(&screen, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&screen, Qt::Key_Down);
+    QCOMPARE(screen.cursors().selected, 1);
+    QVERIFY(std::abs(screen.cursors().across[0] - (start.across[0] + 11 * column)) < 1e-12 * width);
+    QVERIFY(std::abs(screen.cursors().across[1] - (start.across[1] - column)) < 1e-12 * width);
+    QVERIFY(std::abs(screen.cursors().up[1] - (start.up[1] + 9 * row)) < 1e-9);
+    QCOMPARE(screen.cursors().up[0], start.up[0]);
+    QCOMPARE(shownNumber(window.model()), 2);
+    QTest::keyClick(&screen, Qt::Key_PageUp);
+    QCOMPARE(shownNumber(window.model()), 1);
+    QTest::keyClick(&screen, Qt::Key_PageDown);
+
+    // A drag moves the cursor it takes, to the pointer's instant.
+    const ScopeScreen::Cursors moved = screen.cursors();
+    const QPoint from(qRound(axes.toX(layout.area, moved.across[0])), layout.area.center().y() + 17);
+    const QPoint to(layout.area.left() + layout.area.width() / 10, from.y());
+    QTest::mousePress(&screen, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(&screen, to);
+    QTest::mouseRelease(&screen, Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(screen.cursors().selected, 0);
+    QCOMPARE(screen.cursors().across[0], axes.fromX(layout.area, to.x()));
+    QCOMPARE(screen.viewStart(), 0.0);  // the view was not panned
+
+    // Resized, zoomed and with a new block, the cursors stay on their
+    // instants and levels, and are drawn where those now are.
+    const ScopeScreen::Cursors kept = screen.cursors();
+    window.resize(760, 520);
+    QTRY_COMPARE(screen.width(), 760);
+    QVERIFY(rig.write(log.mid(third)));
+    QTRY_COMPARE(window.model().blocksRead(), 3);
+    QWheelEvent wheel(QPointF(layout.area.center()), screen.mapToGlobal(QPointF(layout.area.center())), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&screen, &wheel);
+    QVERIFY(screen.viewEnd() - screen.viewStart() < 1);
+    QCOMPARE(screen.cursors(), kept);
+    shown = screen.screen();
+    layout = shown.layout(screen.rect());
+    axes = shown.axes(layout);
+    const QImage image = shownOn(screen);
+    const int x = qRound(axes.toX(layout.area, kept.across[1]));
+    const QRect where(x - 1, layout.area.top() + layout.area.height() / 2, 3, layout.area.height() / 4);
+    QVERIFY(hasColour(image, where, QColor(0xFF, 0x8C, 0x40)));
+}
+
+void TestLiveView::wheelZoomsAroundThePointer_data()
+{
+    QTest::addColumn<bool>("spectrum");
+    QTest::addColumn<double>("at");  // the pointer, as a share of the area's width
+    QTest::addColumn<int>("notches");
+    QTest::newRow("time, a quarter across") << false << 0.25 << 1;
+    QTest::newRow("frequency, a quarter across") << true << 0.25 << 1;
+    QTest::newRow("frequency, near the right, three notches") << true << 0.9 << 3;
+}
+
+void TestLiveView::wheelZoomsAroundThePointer()
+{
+    QFETCH(bool, spectrum);
+    QFETCH(double, at);
+    QFETCH(int, notches);
+    TestEnv env;
+    WindowRig rig;
+    LiveWindow& window = *rig.window;
+    QVERIFY(rig.write(twoChannelLog(sineSamples(40, 80), sineSamples(80, 60))));
+    QTRY_COMPARE(window.model().blocksRead(), 2);
+    LiveScreen& screen = window.screen();
+    if (spectrum)
+        QTest::keyClick(&screen, Qt::Key_F);
+    QTest::keyClick(&screen, Qt::Key_C);
+    const ScopeScreen::Cursors cursors = screen.cursors();
+
+    auto axesNow = [&] {
+        const ScopeScreen shown = screen.screen();
+        const ScopeScreen::Layout layout = shown.layout(screen.rect());
+        return std::pair(layout.area, shown.axes(layout));
+    };
+    const auto [area, before] = axesNow();
+    const QPointF pointer(area.left() + at * area.width(), area.center().y());
+    const double pointed = before.fromX(area, pointer.x());
+    QWheelEvent wheel(pointer, screen.mapToGlobal(pointer), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&screen, &wheel);
+    const auto [areaAfter, after] = axesNow();
+    const double spanBefore = before.across.high - before.across.low;
+    const double spanAfter = after.across.high - after.across.low;
+    // Each notch shows 0.8 of the width before, the instant (or the
+    // frequency) under the pointer staying under it.
+    QVERIFY2(std::abs(spanAfter - spanBefore * std::pow(0.8, notches)) <= 1e-9 * spanBefore,
+             qPrintable(QStringLiteral("%1 of %2").arg(spanAfter).arg(spanBefore)));
+    QVERIFY(std::abs(after.fromX(areaAfter, pointer.x()) - pointed) <= 1e-9 * spanBefore);
+    // The cursors stay on theirs, and are drawn where those now are.
+    QCOMPARE(screen.cursors(), cursors);
+    const QImage image = shownOn(screen);
+    for (const double cursor : cursors.across) {
+        const int x = qRound(after.toX(areaAfter, cursor));
+        if (x < areaAfter.left() || x > areaAfter.right())
+            continue;
+        QVERIFY(hasColour(image, QRect(x - 1, areaAfter.top() + 1, 3, areaAfter.height() - 2), QColor(0xFF, 0x8C, 0x40)));
+    }
 }
 
 void TestLiveView::commandLineWithoutADisplay_data()
