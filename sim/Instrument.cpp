@@ -59,13 +59,13 @@ private:
 // library's normal_distribution may differ between them).
 class GaussianNoise {
 public:
-    void reset(double sigma, std::uint64_t seed)
+    void reset(std::optional<double> sigma, std::uint64_t seed)
     {
         m_sigma = sigma;
         m_engine.seed(seed);
         m_spare.reset();
     }
-    double sigma() const { return m_sigma; }
+    bool on() const { return m_sigma.has_value(); }
     double next()
     {
         if (m_spare) {
@@ -76,13 +76,13 @@ public:
         // u1 in (0, 1], so that its logarithm is finite; u2 in [0, 1).
         const double u1 = (double(m_engine() >> 11) + 1) * 0x1.0p-53;
         const double u2 = double(m_engine() >> 11) * 0x1.0p-53;
-        const double radius = m_sigma * std::sqrt(-2 * std::log(u1));
+        const double radius = *m_sigma * std::sqrt(-2 * std::log(u1));
         m_spare = radius * std::sin(2 * std::numbers::pi * u2);
         return radius * std::cos(2 * std::numbers::pi * u2);
     }
 
 private:
-    double m_sigma = 0;
+    std::optional<double> m_sigma;  // none: the fixed noise
     std::mt19937_64 m_engine;
     std::optional<double> m_spare;
 };
@@ -118,7 +118,7 @@ double idealSample(int channel, int i)
     return channel == 1 ? kSineAmplitude * std::sin(phase) : (std::sin(phase * 2) >= 0 ? kSquareLevel : -kSquareLevel);
 }
 
-void setBlockNoise(double sigma, std::uint64_t seed)
+void setBlockNoise(std::optional<double> sigma, std::uint64_t seed)
 {
     blockNoise().reset(sigma, seed);
 }
@@ -129,7 +129,7 @@ std::vector<std::int16_t> channelSamples(int channel)
     GaussianNoise& gaussian = blockNoise();
     Noise noise(std::uint32_t(channel) * 7919u);
     for (int i = 0; i < kSampleCount; ++i) {
-        if (gaussian.sigma() > 0) {
+        if (gaussian.on()) {
             // Drawn before the rounding, so that an average of blocks comes
             // back to the ideal, not to its rounding.
             const double drawn = std::round(idealSample(channel, i) + gaussian.next());

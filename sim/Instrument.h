@@ -39,9 +39,9 @@ double idealSample(int channel, int i);
 // --noise SIGMA --seed N: from then on every block's samples are
 // round(idealSample + a Gaussian draw of mean 0 and standard deviation
 // `sigma` counts), drawn anew for every block, in place of the fixed
-// noise; the same `seed` gives the same draws in the same order. `sigma` 0
-// restores the fixed noise.
-void setBlockNoise(double sigma, std::uint64_t seed);
+// noise (σ 0: the ideal, rounded); the same `seed` gives the same draws in
+// the same order. No `sigma` restores the fixed noise.
+void setBlockNoise(std::optional<double> sigma, std::uint64_t seed);
 
 // A whole waveform block: "#48008", the interval as a big-endian single,
 // the channel, three more header bytes, the samples big-endian, and a

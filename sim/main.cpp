@@ -57,7 +57,7 @@ struct Options {
     long baud = 0; // 0: replies unpaced
     long replyGapMs = 0;
     bool log = false;
-    double noise = 0;  // counts; 0: the fixed noise
+    std::optional<double> noise;  // counts; none: the fixed noise
     std::uint64_t seed = 1;
 };
 
@@ -174,7 +174,7 @@ std::optional<int> parseOptions(const QStringList& arguments, Options& options, 
     options.log = parser.isSet(log);
     if (parser.isSet(noise)) {
         options.noise = parser.value(noise).toDouble(&ok);
-        if (!ok || !std::isfinite(options.noise) || options.noise < 0)
+        if (!ok || !std::isfinite(*options.noise) || *options.noise < 0)
             return fail(QStringLiteral("--noise takes a standard deviation in counts, 0 or more"));
     }
     if (parser.isSet(seed)) {
@@ -369,7 +369,7 @@ int main(int argc, char** argv)
     if (const std::optional<int> exitCode = parseOptions(app.arguments(), options, standardOutputOpen))
         return *exitCode;
 
-    if (options.noise > 0)
+    if (options.noise)
         sim::setBlockNoise(options.noise, options.seed);
 
     std::optional<replay::Replay> replayed;

@@ -134,7 +134,7 @@ void TestAverage::noiseAveragedAway()
     sim::setBlockNoise(4, 2026);
     for (int i = 0; i < 64; ++i)
         rig.exchange(":acq1:mem", QByteArray::fromStdString(sim::waveformBlock(1)));
-    sim::setBlockNoise(0, 0);
+    sim::setBlockNoise(std::nullopt, 0);
     QVERIFY(writeFileBytes("scope.csv", rig.log.text));
     for (const auto& [arguments, summary] :
          {std::pair{QStringList{"-o", "blocks.csv"}, QString("blocks.csv: 64 waveforms in a table\n")},

@@ -262,6 +262,7 @@ class TestSim : public QObject {
 
 private slots:
     void noisyBlocks();
+    void noiseOfZeroIsTheIdeal();
     void waveformOnTheLine_data();
     void waveformOnTheLine();
     void identification();
@@ -683,6 +684,27 @@ void TestSim::noisyBlocks()
         const double deviation = std::sqrt(squares / 4000 - mean * mean);
         QVERIFY2(std::abs(mean) < 0.3 && std::abs(deviation - std::sqrt(16 + 1 / 12.0)) < 0.2,
                  qPrintable(QStringLiteral("mean %1, deviation %2").arg(mean).arg(deviation)));
+    }
+}
+
+void TestSim::noiseOfZeroIsTheIdeal()
+{
+    // --noise 0 asks for no noise at all: each sample the README's ideal
+    // rounded to a count, not the fixed noise of a run without --noise.
+    SimLine line({"--noise", "0"});
+    QVERIFY(line.driver.OpenPort());
+    for (int channel = 1; channel <= 2; ++channel) {
+        const QByteArray block = line.ask(QByteArrayLiteral(":acq") + QByteArray::number(channel) + ":mem\n", 8015);
+        QCOMPARE(block.size(), 8015);
+        for (int i = 0; i < 4000; ++i) {
+            const auto high = std::uint8_t(block[14 + 2 * i]);
+            const auto low = std::uint8_t(block[15 + 2 * i]);
+            const double phase = 2 * std::numbers::pi * i / 800;
+            const double ideal = channel == 1 ? 75 * std::sin(phase) : (std::sin(2 * phase) >= 0 ? 50 : -50);
+            if (std::int16_t(high << 8 | low) != std::round(ideal))
+                QFAIL(qPrintable(QStringLiteral("channel %1, sample %2: %3, not %4")
+                                     .arg(channel).arg(i).arg(std::int16_t(high << 8 | low)).arg(std::round(ideal))));
+        }
     }
 }
 
