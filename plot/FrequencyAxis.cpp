@@ -73,9 +73,16 @@ ShownBins shownBins(int bins, int samples, double interval, const FrequencyAxis&
         shown.last = last;
     }
     if (axis.logarithmic && !(shown.low > 0)) {
-        shown.low = bins > 1 ? xOf(1) : 1;
-        if (!(shown.high > shown.low))
-            shown.high = shown.low * 10;
+        const double firstBin = bins > 1 ? xOf(1) : 1;
+        if (timeAxis && axis.span && !(firstBin < shown.high)) {
+            // A span from 0 that ends below bin 1 holds no bin to draw: its
+            // last decade, not one above the span that nobody asked for.
+            shown.low = shown.high / 10;
+        } else {
+            shown.low = firstBin;
+            if (!(shown.high > shown.low))
+                shown.high = shown.low * 10;
+        }
     }
     return shown;
 }

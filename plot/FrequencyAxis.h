@@ -34,7 +34,8 @@ struct FrequencyAxis {
 // frequency lies in it, and the axis is the span. Without, every bin, and
 // the axis runs from 0 to the last bin's frequency. On a logarithmic axis
 // DC (0 Hz) has no place: the bins start at 1, and an axis that would start
-// at 0 starts at bin 1's frequency instead. `interval` must be a positive
+// at 0 starts at bin 1's frequency instead (at a tenth of the span's end
+// where the span ends below bin 1, no bin shown). `interval` must be a positive
 // finite number; without one a spectrum is drawn against its bins, the
 // span does not apply, and bin numbers stand for the frequencies.
 struct ShownBins {

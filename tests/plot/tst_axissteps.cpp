@@ -139,6 +139,7 @@ void TestAxisSteps::binsShown_data()
     QTest::newRow("log, every bin but DC") << dt << "" << true << 1 << 2000 << bin << 2000 * bin;
     QTest::newRow("log, from 0") << dt << "0:5k" << true << 1 << 50 << bin << 5000.0;
     QTest::newRow("log, from above 0") << dt << "250:5k" << true << 3 << 50 << 250.0 << 5000.0;
+    QTest::newRow("log, from 0 to below bin 1") << dt << "0:50" << true << 1 << 0 << 5.0 << 50.0;
     // Without a time axis the bins stand for frequencies, and the span
     // does not apply.
     const double inf = std::numeric_limits<double>::infinity();
