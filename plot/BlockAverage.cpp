@@ -71,10 +71,10 @@ void BlockAverage::add(LoggedWaveform&& block)
 void BlockAverage::finish()
 {
     for (auto& [channel, running] : m_channels) {
-        m_note(QStringLiteral("the log ends with the average of channel %1's blocks %2 to %3 unfinished: it holds %4 of %5 blocks")
+        m_note(QStringLiteral("the log ends with the average of channel %1's %2 unfinished: it holds %3 of %4 blocks")
                    .arg(channel)
-                   .arg(running.first.number)
-                   .arg(running.lastNumber)
+                   .arg(running.blocks == 1 ? QStringLiteral("block %1").arg(running.first.number)
+                                            : QStringLiteral("blocks %1 to %2").arg(running.first.number).arg(running.lastNumber))
                    .arg(running.blocks)
                    .arg(m_count));
         send(running);
@@ -85,10 +85,11 @@ void BlockAverage::finish()
 void BlockAverage::send(Running& running)
 {
     LoggedWaveform average = std::move(running.first);
-    average.command += QStringLiteral(" (average of %1 blocks, %2 to %3)")
-                           .arg(running.blocks)
-                           .arg(average.number)
-                           .arg(running.lastNumber)
+    average.command += (running.blocks == 1 ? QStringLiteral(" (average of 1 block, %1)").arg(average.number)
+                                            : QStringLiteral(" (average of %1 blocks, %2 to %3)")
+                                                  .arg(running.blocks)
+                                                  .arg(average.number)
+                                                  .arg(running.lastNumber))
                            .toLatin1();
     average.command = average.command.trimmed();
     average.values = std::move(running.sums);

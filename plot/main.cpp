@@ -314,7 +314,8 @@ struct PlotOptions {
     const QCommandLineOption logFrequencyOption = QCommandLineOption(
         QStringLiteral("log-frequency"),
         QStringLiteral("Draw --spectrum's pictures on a logarithmic frequency axis, which has no place for DC: "
-                       "from bin 1's frequency (or --span's F1 where it is above 0) up. A table keeps every bin."));
+                       "from bin 1's frequency (or --span's F1 where it is above 0, or a tenth of F2 where a span from 0 ends "
+                       "below bin 1) up. A table keeps every bin."));
 
     const QCommandLineOption averageOption = QCommandLineOption(
         QStringLiteral("average"),
@@ -324,7 +325,8 @@ struct PlotOptions {
                        "blocks of the same interval, samples and scale as its first: a block that differs, and the "
                        "log's end, send the average before it with fewer blocks, which is said on standard error. "
                        "An average is named after its first block, its command followed by \"(average of n blocks, "
-                       "A to B)\". Default: 1, no average."),
+                       "A to B)\", and written once its last block is read (so two channels' averages come in the order they "
+                       "fill). Default: 1, no average."),
         QStringLiteral("n"), QStringLiteral("1"));
 
     std::vector<const QCommandLineOption*> batch() const

@@ -56,24 +56,24 @@ void TestAverage::averages_data()
     QTest::newRow("three, and the log ends")
         << 3 << QList<Given>{{1, "2.5E-06", a, {}}, {1, "2.5E-06", b, {}}, {1, "2.5E-06", c, {}}, {1, "2.5E-06", a, {}}}
         << QList<Average>{{1, ":acq1:mem (average of 3 blocks, 1 to 3)", {5 / 3.0, 3, 0}},
-                          {1, ":acq1:mem (average of 1 blocks, 4 to 4)", {0, 1, 7}}}
-        << QStringList{"the log ends with the average of channel 1's blocks 4 to 4 unfinished: it holds 1 of 3 blocks"};
+                          {1, ":acq1:mem (average of 1 block, 4)", {0, 1, 7}}}
+        << QStringList{"the log ends with the average of channel 1's block 4 unfinished: it holds 1 of 3 blocks"};
     QTest::newRow("another interval")
         << 2 << QList<Given>{{1, "2.5E-06", a, {}}, {1, "1.0E-03", b, {}}, {1, "1.0E-03", c, {}}}
-        << QList<Average>{{1, ":acq1:mem (average of 1 blocks, 1 to 1)", {0, 1, 7}},
+        << QList<Average>{{1, ":acq1:mem (average of 1 block, 1)", {0, 1, 7}},
                           {1, ":acq1:mem (average of 2 blocks, 2 to 3)", {2.5, 4, -3.5}}}
         << QStringList{"block 2 (channel 1) differs in its interval from block 1 before it: their average holds 1 of 2 "
                        "blocks, and a new one starts"};
     QTest::newRow("fewer samples")
         << 2 << QList<Given>{{1, "2.5E-06", a, {}}, {1, "2.5E-06", {1, 2}, {}}}
-        << QList<Average>{{1, ":acq1:mem (average of 1 blocks, 1 to 1)", {0, 1, 7}},
-                          {1, ":acq1:mem (average of 1 blocks, 2 to 2)", {1, 2}}}
+        << QList<Average>{{1, ":acq1:mem (average of 1 block, 1)", {0, 1, 7}},
+                          {1, ":acq1:mem (average of 1 block, 2)", {1, 2}}}
         << QStringList{"block 2 (channel 1) differs in its samples from block 1 before it: their average holds 1 of 2 "
                        "blocks, and a new one starts",
-                       "the log ends with the average of channel 1's blocks 2 to 2 unfinished: it holds 1 of 2 blocks"};
+                       "the log ends with the average of channel 1's block 2 unfinished: it holds 1 of 2 blocks"};
     QTest::newRow("another scale")
         << 2 << QList<Given>{{1, "2.5E-06", a, 1.0}, {1, "2.5E-06", b, 2.0}, {1, "2.5E-06", c, 2.0}}
-        << QList<Average>{{1, ":acq1:mem (average of 1 blocks, 1 to 1)", {0, 1, 7}},
+        << QList<Average>{{1, ":acq1:mem (average of 1 block, 1)", {0, 1, 7}},
                           {1, ":acq1:mem (average of 2 blocks, 2 to 3)", {2.5, 4, -3.5}}}
         << QStringList{"block 2 (channel 1) differs in its scale from block 1 before it: their average holds 1 of 2 "
                        "blocks, and a new one starts"};
@@ -171,10 +171,10 @@ void TestAverage::averageOption_data()
                                      << "m.csv: measurements of 3 waveforms in a table\n";
     // Blocks 1 and 3 of channel 1, then block 2 of channel 2 alone.
     QTest::newRow("measurements") << QStringList{"--average", "2", "--measure", "-o", "m.csv"} << 0
-                                  << "velmorit-plot: scope.csv: the log ends with the average of channel 2's blocks 2 to 2 "
+                                  << "velmorit-plot: scope.csv: the log ends with the average of channel 2's block 2 "
                                      "unfinished: it holds 1 of 2 blocks\n"
                                   << "m.csv: measurements of 2 averages of 3 waveforms in a table\n";
-    const QString end = "velmorit-plot: scope.csv: the log ends with the average of channel 2's blocks 2 to 2 "
+    const QString end = "velmorit-plot: scope.csv: the log ends with the average of channel 2's block 2 "
                         "unfinished: it holds 1 of 2 blocks\n";
     QTest::newRow("pictures") << QStringList{"--average", "2", "-o", "w.svg"} << 0 << end
                               << "w.svg: 2 averages of 3 waveforms\n";
@@ -183,7 +183,7 @@ void TestAverage::averageOption_data()
     QTest::newRow("long table") << QStringList{"--average", "2", "--layout", "long", "-o", "l.csv"} << 0 << end
                                 << "l.csv: 2 averages of 3 waveforms in a table\n";
     QTest::newRow("spectra") << QStringList{"--average", "2", "--spectrum", "-o", "s.svg"} << 0
-                             << "velmorit-plot: scope.csv: the log ends with the average of channel 2's blocks 2 to 2 "
+                             << "velmorit-plot: scope.csv: the log ends with the average of channel 2's block 2 "
                                 "unfinished: it holds 1 of 2 blocks\n"
                              << "s.svg: spectra of 2 averages of 3 waveforms\n";
 }
