@@ -156,8 +156,11 @@ public:
     bool sawCarriageReturnInLine() const
     {
         // The line being read counts too: a log whose lines end in CR alone
-        // is one line that never ends.
-        return m_carriageReturnInLine || (m_partial.size() > 1 && QByteArrayView(m_partial).chopped(1).contains('\r'));
+        // is one line that never ends. A stray CR here and there in a file
+        // of LF lines (a binary, a picture) is no sign of CR line ends.
+        const qsizetype lone = m_carriageReturnsInLines
+            + (m_partial.size() > 1 ? QByteArrayView(m_partial).chopped(1).count('\r') : 0);
+        return lone > 0 && lone >= m_number;
     }
     qint64 bytesFed() const { return m_lineEnd + m_partialBytes; }
 
@@ -224,7 +227,7 @@ private:
         RecentLine& slot = m_recent[std::size_t(m_number) % m_recent.size()];
         slot.number = m_number;
         slot.offset = m_lineStart;
-        m_carriageReturnInLine = m_carriageReturnInLine || m_line.contains('\r');
+        m_carriageReturnsInLines += m_line.count('\r');
         slot.text.resize(m_line.size());
         if (!m_line.isEmpty())
             std::memcpy(slot.text.data(), m_line.data(), std::size_t(m_line.size()));
@@ -368,7 +371,7 @@ private:
     bool m_terminated = false;
     int m_number = 0;
     int m_blocks = 0;
-    bool m_carriageReturnInLine = false;
+    qsizetype m_carriageReturnsInLines = 0;  // outside the blocks, before a line's end
     qint64 m_lineStart = 0;
     qint64 m_lineEnd = 0;
     // Enough for the look-back: the banner up to kLookBack lines above the

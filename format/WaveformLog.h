@@ -98,9 +98,9 @@ public:
 
     int blocks() const;          // block headers seen, damaged ones included
     qint64 bytesFed() const;
-    // A line outside the blocks held a carriage return before its end (or
-    // the line being read does): the log's lines may end in CR alone,
-    // which is not read as a line end.
+    // Lines outside the blocks held carriage returns before their ends (or
+    // the line being read does), at least as many as there are lines: the
+    // log's lines may end in CR alone, which is not read as a line end.
     bool sawCarriageReturnInLine() const;
 
 private:

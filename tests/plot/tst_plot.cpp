@@ -232,6 +232,10 @@ void TestPlot::commandLine_data()
                                   << "velmorit-plot: scope.csv: no waveform block found (its lines seem to end in CR alone; "
                                      "lines must end in CR LF or LF)\n"
                                   << QStringList{};
+    // A stray CR in a file of LF lines (a picture, a program given by
+    // mistake) says nothing of its line ends.
+    QTest::newRow("stray CR, no log") << QByteArray("hello\rworld\nfoo\n") << none << QStringList{} << 1
+                                      << "velmorit-plot: scope.csv: no waveform block found\n" << QStringList{};
 
     // Damage: a warning with the place, the other blocks drawn.
     const QByteArray damaged = replacedFirst(two, " 7,1000\r\n", " 7,10x0\r\n");
