@@ -22,6 +22,7 @@ expected_files() {
     echo "share/doc/velmorit/changelog.gz"
     echo "share/applications/$id.waveforms.desktop"
     echo "share/doc/velmorit/copyright"
+    echo "share/doc/velmorit/README.md.gz"
 }
 
 # Prints the files under $1, relative to it, sorted like expected_files.
