@@ -46,6 +46,27 @@ std::optional<FrequencySpan> parseFrequencySpan(const QString& text)
     return FrequencySpan{*low, *high};
 }
 
+QString frequencySpanProblem(const QString& text)
+{
+    const QStringList ends = text.split(QLatin1Char(':'));
+    if (ends.size() != 2)
+        return QStringLiteral("not two frequencies with a colon between");
+    for (const QString& end : ends) {
+        if (parseHertz(end))
+            continue;
+        const QString given = end.trimmed();
+        if (given.isEmpty())
+            return QStringLiteral("a frequency is missing");
+        // Engineers write 5K for 5 kHz; SI's kilo is a small k.
+        if (given.endsWith(QLatin1Char('K')) || given.endsWith(QLatin1String("KHz")))
+            return QStringLiteral("\"%1\": the prefix for kilo is k, not K").arg(given);
+        return QStringLiteral("\"%1\" is not a frequency").arg(given);
+    }
+    if (!parseFrequencySpan(text))
+        return QStringLiteral("F1 is not below F2");
+    return {};
+}
+
 ShownBins shownBins(int bins, int samples, double interval, const FrequencyAxis& axis)
 {
     ShownBins shown;

@@ -22,6 +22,9 @@ struct FrequencySpan {
 std::optional<double> parseHertz(const QString& text);
 // "0:5k": F1:F2 as parseHertz reads each, with F1 < F2; none otherwise.
 std::optional<FrequencySpan> parseFrequencySpan(const QString& text);
+// Why parseFrequencySpan refuses `text`, in a few words; empty when it
+// does not.
+QString frequencySpanProblem(const QString& text);
 
 struct FrequencyAxis {
     std::optional<FrequencySpan> span;  // none: every bin, 0 Hz to the last

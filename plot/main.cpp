@@ -461,8 +461,8 @@ QString readRequest(const QCommandLineParser& parser, const PlotOptions& options
     if (parser.isSet(options.spanOption)) {
         request.frequencyAxis.span = parseFrequencySpan(parser.value(options.spanOption));
         if (!request.frequencyAxis.span)
-            return QStringLiteral("--span \"%1\": expected F1:F2 in Hz with 0 <= F1 < F2, such as 0:5k")
-                .arg(parser.value(options.spanOption));
+            return QStringLiteral("--span \"%1\": %2; expected F1:F2 in Hz with 0 <= F1 < F2, such as 0:5k")
+                .arg(parser.value(options.spanOption), frequencySpanProblem(parser.value(options.spanOption)));
     }
     request.frequencyAxis.logarithmic = parser.isSet(options.logFrequencyOption);
     // Either way the run writes there: nothing is done that could not be said.

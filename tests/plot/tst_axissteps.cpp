@@ -12,6 +12,8 @@ private slots:
     void axisSteps();
     void frequencySpans_data();
     void frequencySpans();
+    void spanProblems_data();
+    void spanProblems();
     void binsShown_data();
     void binsShown();
     void logarithmicLines_data();
@@ -116,6 +118,28 @@ void TestAxisSteps::frequencySpans()
         QCOMPARE(span->low, low);
         QCOMPARE(span->high, high);
     }
+}
+
+void TestAxisSteps::spanProblems_data()
+{
+    // What a refused --span is told, so that the user knows what to mend.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a span") << "0:5k" << "";
+    QTest::newRow("backwards") << "5k:1k" << "F1 is not below F2";
+    QTest::newRow("empty span") << "5k:5k" << "F1 is not below F2";
+    QTest::newRow("one end") << "5k" << "not two frequencies with a colon between";
+    QTest::newRow("an end missing") << "0:" << "a frequency is missing";
+    QTest::newRow("a capital K") << "0:5K" << "\"5K\": the prefix for kilo is k, not K";
+    QTest::newRow("a capital K before Hz") << "1KHz:5k" << "\"1KHz\": the prefix for kilo is k, not K";
+    QTest::newRow("unknown prefix") << "0:5x" << "\"5x\" is not a frequency";
+}
+
+void TestAxisSteps::spanProblems()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    QCOMPARE(frequencySpanProblem(text), problem);
 }
 
 void TestAxisSteps::binsShown_data()

@@ -121,7 +121,7 @@ void TestPlot::commandLine_data()
     QTest::newRow("span of a spectrum picture") << two << none << QStringList{"--spectrum", "--span", "0:5k"} << 0 << ""
                                                 << QStringList{"scope-spectrum.png"};
     QTest::newRow("span not a span") << two << none << QStringList{"--spectrum", "--span", "5k:1k"} << 1
-                                     << "velmorit-plot: --span \"5k:1k\": expected F1:F2 in Hz with 0 <= F1 < F2, such as 0:5k\n"
+                                     << "velmorit-plot: --span \"5k:1k\": F1 is not below F2; expected F1:F2 in Hz with 0 <= F1 < F2, such as 0:5k\n"
                                      << QStringList{};
     QTest::newRow("span without spectrum") << two << none << QStringList{"--span", "0:5k"} << 1
                                            << "velmorit-plot: --span is for --spectrum (see --help)\n" << QStringList{};
