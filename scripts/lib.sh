@@ -168,6 +168,23 @@ _window_settled() {
 DEMO_STEP=(212 76)
 DEMO_SAVE=(308 76)
 
+# An X display number that no X server holds, for xvfb-run -n: no lock
+# file, no socket file and no abstract socket. xvfb-run -a looks at the
+# lock files alone, and an X server in another root on the same machine (a
+# chroot's test run) holds an abstract socket that a server started on the
+# same number cannot take, so that its clients reach the other server.
+free_x_display() {
+    local n
+    for ((n = 99; n < 1000; n++)); do
+        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
+        if [ -r /proc/net/unix ] && grep -qE "@/tmp/\.X11-unix/X$n\$" /proc/net/unix; then continue; fi
+        echo "$n"
+        return 0
+    done
+    echo "No free X display number from 99 to 999." >&2
+    return 1
+}
+
 # Presses "step.." in the window $1 and waits until the simulator (its --log
 # $2) gave its $3-th answer, to the command $4.
 step_answered() {
@@ -233,7 +250,9 @@ demo_session() {
 drive_demo_window() {
     local config="$1" folder="$2"
     shift 2
-    (cd "$folder" && XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 1280x800x24" \
+    local display
+    display="$(free_x_display)" || return 1
+    (cd "$folder" && XDG_CONFIG_HOME="$config" xvfb-run -n "$display" -s "-screen 0 1280x800x24" \
         bash -c 'source "$0" && demo_session "$@"' "$VELMORIT_ROOT/scripts/lib.sh" \
         "$VELMORIT_BUILD/velmorit" "$config/sim.out" "$@")
 }

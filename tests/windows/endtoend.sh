@@ -146,7 +146,8 @@ simulator_for window-linux "${pace[@]}"
     || fail "the Linux window did not log its three replies"
 stop_simulator
 simulator_for window-windows "${pace[@]}"
-(cd "$work/window-windows" && xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
+display="$(free_x_display)"
+(cd "$work/window-windows" && xvfb-run -n "$display" -s "-screen 0 1280x800x24 -noreset" \
     bash "$VELMORIT_ROOT/tests/windows/window-session.sh" "$wine_run" "$VELMORIT_WINDOWS_BUILD/velmorit.exe" \
     "$work/window-windows/sim.out" "${window_commands[@]}") || fail "the window under Wine did not log its three replies"
 stop_simulator

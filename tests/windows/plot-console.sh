@@ -73,11 +73,16 @@ fi
 kill "$feeder" "$HOLDER" 2>/dev/null || true
 
 # --- The window and the live view, under Xvfb --------------------------
+# Wine's desktop process starts with the first program of a wineserver and
+# keeps the display it found: the programs above ran with none, so the
+# prefix's wineserver must have ended before the views start on Xvfb.
+"$(dirname "${VELMORIT_WINE:-/usr/lib/wine/wine64}")/wineserver" -w
 mkdir -p "$work/view"
 cp "$work/two.csv" "$work/view/scope.csv"
 mkfifo "$work/view/in.fifo"
 cp "$work/feed" "$work/view/feed"
-(cd "$work/view" && xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
+display="$(free_x_display)"
+(cd "$work/view" && xvfb-run -n "$display" -s "-screen 0 1280x800x24 -noreset" \
     bash "$VELMORIT_ROOT/tests/windows/plot-console-view.sh" "$wine_run" "$VELMORIT_WINDOWS_BUILD") || failures=$((failures + 1))
 
 [ "$failures" -eq 0 ]
