@@ -14,11 +14,6 @@ void RunJudge::waveform(LoggedWaveform&& waveform)
 {
     const BlockVerdict verdict =
         judgeBlock(m_limits, waveform.number, waveform.channel, measureWaveform(waveform, SampleUnit::Counts));
-    if (!verdict.judged())
-        ++m_unjudged;
-    else if (verdict.passed())
-        ++m_passed;
-    else
-        ++m_failed;
+    m_tally.count(verdict);
     m_onVerdict(verdict);
 }

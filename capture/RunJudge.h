@@ -23,9 +23,9 @@ public:
 
     void logWritten(QByteArrayView bytes) { m_parser.feed(bytes); }
 
-    int failed() const { return m_failed; }
+    int failed() const { return m_tally.failed; }
     // "12 blocks: 11 passed, 1 failed".
-    QString summary() const { return verdictSummary(m_passed, m_failed, m_unjudged); }
+    QString summary() const { return m_tally.summary(); }
 
 private:
     void waveform(LoggedWaveform&& waveform) override;
@@ -34,7 +34,5 @@ private:
     Limits m_limits;
     OnVerdict m_onVerdict;
     WaveformLogParser m_parser{*this};
-    int m_passed = 0;
-    int m_failed = 0;
-    int m_unjudged = 0;
+    VerdictTally m_tally;
 };

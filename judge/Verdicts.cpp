@@ -52,7 +52,17 @@ BlockVerdict judgeBlock(const Limits& limits, int block, int channel, const Meas
     return verdict;
 }
 
-QString verdictSummary(int passed, int failed, int unjudged)
+void VerdictTally::count(const BlockVerdict& verdict)
+{
+    if (!verdict.judged())
+        ++unjudged;
+    else if (verdict.passed())
+        ++passed;
+    else
+        ++failed;
+}
+
+QString VerdictTally::summary() const
 {
     QString text = QStringLiteral("%1 block%2: %3 passed, %4 failed")
                        .arg(passed + failed + unjudged)

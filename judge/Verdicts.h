@@ -42,5 +42,15 @@ constexpr int kLimitsFailedStatus = 6;
 // Pure: the same for whatever judges a block's figures.
 BlockVerdict judgeBlock(const Limits& limits, int block, int channel, const Measurements& figures);
 
-// "12 blocks: 11 passed, 1 failed" (", 2 without limits" where some were not judged).
-QString verdictSummary(int passed, int failed, int unjudged);
+// The verdicts of a run so far, counted the same way by both programs for
+// their summary and their exit status.
+struct VerdictTally {
+    int passed = 0;
+    int failed = 0;
+    int unjudged = 0;  // blocks of a channel without limits
+
+    void count(const BlockVerdict& verdict);
+    // "12 blocks: 11 passed, 1 failed" (", 2 without limits" where some
+    // were not judged).
+    QString summary() const;
+};

@@ -141,12 +141,7 @@ public:
     {
         const Measurements figures = measureWaveform(w, m_settings.unit);
         BlockVerdict verdict = judgeBlock(*m_settings.limits, w.number, w.channel, figures);
-        if (!verdict.judged())
-            ++m_unjudged;
-        else if (verdict.passed())
-            ++m_passed;
-        else
-            ++m_failed;
+        m_tally.count(verdict);
         m_lines += verdict.line() + QLatin1Char('\n');
         if (m_form == ReportForm::JsonLines)
             m_report += jsonLine(jsonOf(w, figures, verdict));
@@ -157,7 +152,7 @@ public:
     QString save() override
     {
         if (m_form == ReportForm::Text)
-            return saved(m_settings.path, (m_lines + verdictSummary(m_passed, m_failed, m_unjudged) + QLatin1Char('\n')).toUtf8());
+            return saved(m_settings.path, (m_lines + m_tally.summary() + QLatin1Char('\n')).toUtf8());
         if (m_form == ReportForm::JUnit)
             return saved(m_settings.path, junit());
         return saved(m_settings.path, m_report);
@@ -169,10 +164,10 @@ public:
         if (m_form == ReportForm::Text)
             return written;
         // Beside a report the verdicts are said as they are without one.
-        return m_lines + verdictSummary(m_passed, m_failed, m_unjudged) + QLatin1Char('\n') + written;
+        return m_lines + m_tally.summary() + QLatin1Char('\n') + written;
     }
 
-    int status() const override { return m_failed > 0 ? kLimitsFailedStatus : 0; }
+    int status() const override { return m_tally.failed > 0 ? kLimitsFailedStatus : 0; }
 
 private:
     static QJsonObject jsonOf(const LoggedWaveform& w, const Measurements& figures, const BlockVerdict& verdict)
@@ -249,9 +244,7 @@ private:
     QString m_lines;
     QByteArray m_report;
     std::vector<BlockVerdict> m_verdicts;
-    int m_passed = 0;
-    int m_failed = 0;
-    int m_unjudged = 0;
+    VerdictTally m_tally;
 };
 
 } // namespace
