@@ -184,6 +184,19 @@ bool SigrokSession::write(const QByteArray& bytes)
     return true;
 }
 
+void SigrokSession::putSharedFields(QByteArray& out, const Member& member) const
+{
+    put16(out, 0);  // flags
+    put16(out, member.method);
+    put16(out, m_dosTime);
+    put16(out, m_dosDate);
+    put32(out, member.crc);
+    put32(out, member.storedSize);
+    put32(out, member.size);
+    put16(out, std::uint32_t(member.name.size()));
+    put16(out, 0);  // extra field
+}
+
 bool SigrokSession::writeMember(const QByteArray& name, const QByteArray& bytes)
 {
     if (!m_deflate) {
@@ -220,15 +233,7 @@ bool SigrokSession::writeMember(const QByteArray& name, const QByteArray& bytes)
     QByteArray header;
     put32(header, 0x04034b50);
     put16(header, kVersionNeeded);
-    put16(header, 0);  // flags
-    put16(header, member.method);
-    put16(header, m_dosTime);
-    put16(header, m_dosDate);
-    put32(header, member.crc);
-    put32(header, member.storedSize);
-    put32(header, member.size);
-    put16(header, std::uint32_t(name.size()));
-    put16(header, 0);  // extra field
+    putSharedFields(header, member);
     header += name;
     m_members.push_back(std::move(member));
     return write(header) && write(store ? bytes : QByteArray::fromRawData(m_deflated.constData(), qsizetype(stream.total_out)));
@@ -250,15 +255,7 @@ QString SigrokSession::finish()
         put32(directory, 0x02014b50);
         put16(directory, kVersionMadeBy);
         put16(directory, kVersionNeeded);
-        put16(directory, 0);  // flags
-        put16(directory, member.method);
-        put16(directory, m_dosTime);
-        put16(directory, m_dosDate);
-        put32(directory, member.crc);
-        put32(directory, member.storedSize);
-        put32(directory, member.size);
-        put16(directory, std::uint32_t(member.name.size()));
-        put16(directory, 0);  // extra field
+        putSharedFields(directory, member);
         put16(directory, 0);  // comment
         put16(directory, 0);  // disk
         put16(directory, 0);  // internal attributes

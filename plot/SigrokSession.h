@@ -75,6 +75,9 @@ private:
 
     QString differs(const LoggedWaveform& waveform) const;
     bool writeMember(const QByteArray& name, const QByteArray& bytes);
+    // The fields a member's local header and its directory entry share,
+    // from the flags to the extra field's length.
+    void putSharedFields(QByteArray& out, const Member& member) const;
     bool write(const QByteArray& bytes);
 
     QString m_path;
